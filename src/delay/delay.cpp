@@ -1,0 +1,1 @@
+#include "delay/delay.h"

@@ -1,0 +1,4 @@
+// (stub: the module joins with its own change)
+#pragma once
+
+namespace delay {}

@@ -1,0 +1,1 @@
+#include "mouse/mouse.h"

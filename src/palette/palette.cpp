@@ -1,0 +1,5 @@
+#include "palette/palette.h"
+
+namespace palette {
+void createSharedPalette() {}
+}  // namespace palette

@@ -1,0 +1,28 @@
+// Code page 437, the PC's character set, and UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The Unicode character of each byte; 0..31 and 127 as the PC showed them
+// (0 and 255 as blanks, 1 as a smiley face, 127 as a house, ...).
+char32_t cp437ToUnicode(uint8_t byte);
+
+// The byte that shows `c`, if code page 437 has it. ASCII maps to itself.
+std::optional<uint8_t> unicodeToCp437(char32_t c);
+
+// Bytes of code page 437 as UTF-8 text.
+std::string cp437ToUtf8(std::string_view bytes);
+
+// Appends the UTF-8 form of c.
+void appendUtf8(std::string& out, char32_t c);
+
+// Decodes one UTF-8 character from text at pos, advancing pos; a malformed
+// sequence gives U+FFFD and skips one byte.
+char32_t nextUtf8(std::string_view text, size_t& pos);
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+// The integer rules of the emulated machine, in one place.
+//
+// Program integers are signed 16-bit. Sums and products that leave the range
+// wrap (two's complement), exactly as the 16-bit machine did; a real becomes an
+// integer by rounding to the nearest, halves to even, unless the caller means
+// "rounded down" and says so with std::floor.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// The low 16 bits of v as a signed 16-bit integer.
+constexpr int16_t wrap16(int64_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v & 0xFFFF)); }
+constexpr int16_t add16(int16_t a, int16_t b) { return wrap16(int64_t{a} + b); }
+constexpr int16_t sub16(int16_t a, int16_t b) { return wrap16(int64_t{a} - b); }
+constexpr int16_t mul16(int16_t a, int16_t b) { return wrap16(int64_t{a} * b); }
+
+// Nearest integer, halves to even (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).
+// Independent of the floating-point rounding mode. Values beyond the int64
+// range saturate; callers that need 16 bits use toInt16.
+int64_t roundHalfEven(double v);
+
+// roundHalfEven(v) as a 16-bit integer; outside -32768..32767 it raises the
+// run-time error "Overflow".
+int16_t toInt16(double v);
+
+}  // namespace platform

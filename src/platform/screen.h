@@ -1,0 +1,122 @@
+// The screen: display modes, video memory, drawing and text output.
+//
+// Mode 12 is 640 x 480 in 16 attributes. Video memory is the VGA's 64 KiB per
+// plane: 80 bytes a pixel row, so rows 0..818 exist, and rows 480 and up are
+// what the display start address (crtc.cpp) can scroll into view. Every
+// drawing operation clips to 640 x 480; attribute n shows DAC entry n.
+// Mode 0 is an 80 x 25 text screen of (character, attribute) cells.
+//
+// Colours: above 15 draw 15; negative colours draw nothing. Coordinates
+// outside the screen are skipped, never an error, except where stated.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+inline constexpr int kScreenWidth = 640;
+inline constexpr int kScreenHeight = 480;
+inline constexpr int kBytesPerRow = 80;
+inline constexpr int kTextColumns = 80;
+inline constexpr int kTextRows = 25;           // mode 0
+inline constexpr int kGraphicsTextRows = 30;   // mode 12, 8 x 16 cells
+
+// 12: the graphics mode; 0: the text mode. Entering a mode clears its memory,
+// sets the display start to 0, loads the standard 16 colours into DAC entries
+// 0..15 and homes the cursor. Setting the current mode again changes nothing.
+// Any other mode raises "Illegal function call".
+void setScreenMode(int16_t mode);
+int16_t screenMode();
+
+// All blank (attribute 0), cursor home.
+void clearScreen();
+
+// Text colours for printText. The one-argument form keeps the background.
+void setTextColor(int16_t foreground);
+void setTextColor(int16_t foreground, int16_t background);
+
+// 1-based row and column; outside the screen raises "Illegal function call".
+void locateCursor(int16_t row, int16_t column);
+
+// Prints bytes (code page 437) at the cursor in the text colours and, with
+// lineEnd, moves to the start of the next line. A line that reaches the last
+// column wraps; passing the last row scrolls the screen up one text row. In
+// mode 12 each cell is painted whole: glyph pixels in the foreground colour,
+// the rest in the background colour.
+void printText(std::string_view text, bool lineEnd);
+
+// DAC entry `attribute` (0..15) := colour = red + 256 * green + 65536 * blue,
+// each 0..63. Other values raise "Illegal function call".
+void setPaletteEntry(int16_t attribute, int32_t colour);
+
+// The line pixel rule: if x1 > x2 the ends are swapped (equal x: the given
+// order). dx = x2 - x1, ady = |y2 - y1|, sy = +1 if y2 >= y1 else -1,
+// n = max(dx, ady); pixels i = 0..n. If dx >= ady, pixel i is
+// (x1 + i, y1 + sy * floor((2 i ady + dx) / (2 dx))) (dx = 0: one pixel);
+// else (x1 + floor((2 i dx + ady) / (2 ady)), y1 + sy * i).
+// Pixel i is set only where mask bit 15 - (i mod 16) is 1; pixels off screen
+// are skipped but still use their bit.
+void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour, uint16_t mask = 0xFFFF);
+
+// Filled rectangle, both corners included, in any corner order; clipped.
+void fillBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour);
+
+// The seed is rounded half to even; off screen or on a border pixel: nothing.
+// A run is a maximal horizontal segment of a row with no border pixel; runs
+// in adjacent rows sharing a column are neighbours. The seed's run is painted
+// and spreads; every other run reached is painted and spreads only if
+// painting it changed at least one pixel.
+void floodFill(double x, double y, int16_t paint, int16_t border);
+
+void setPixel(int16_t x, int16_t y, int16_t colour);
+// The attribute 0..15 of a screen pixel, or -1 outside 640 x 480.
+int16_t getPixel(int16_t x, int16_t y);
+
+// The pixel actions of putBlock.
+enum class PutAction { copy, inverseCopy, andWith, orWith, xorWith };
+
+// The block layout in a 16-bit array (little-endian bytes from element
+// `start`): width in pixels, height in rows, then per row four plane rows
+// (plane 0 first) of ceil(width / 8) bytes, most significant bit leftmost.
+//
+// captureBlock writes the block of the rectangle spanning both corners;
+// pixels outside the screen read as 0. An array too small for the block
+// raises "Illegal function call".
+void captureBlock(int16_t x1, int16_t y1, int16_t x2, int16_t y2, std::span<int16_t> array, size_t start);
+
+// Draws the block starting at element `start` with its upper-left corner at
+// (x, y). A block whose data lies beyond the array, or whose lower-right pixel
+// lies outside the screen, raises "Illegal function call".
+void putBlock(int16_t x, int16_t y, std::span<const int16_t> array, size_t start, PutAction action);
+
+// Bytes of block layout for a width x height block.
+size_t blockBytes(int32_t width, int32_t height);
+
+// ---- What the hosts read -------------------------------------------------
+
+// The picture the display shows now: 640 x 480 attributes in mode 12 (video
+// memory from the display start, wrapping at 64 KiB), 640 x 400 in mode 0.
+struct Frame {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> pixels;  // attributes 0..15, row by row
+};
+Frame currentFrame();
+
+// The text cells of the screen (mode 0: 80 x 25, mode 12: 80 x 30) as UTF-8
+// lines, trailing blanks removed.
+std::vector<std::string> textLines();
+
+// The attribute byte (foreground + 16 * background) of a mode 0 cell, and
+// its character; rows and columns from 0.
+uint8_t textCellCharacter(int row, int column);
+uint8_t textCellAttribute(int row, int column);
+
+// Raw video memory pixel (any row 0..818), for tests and tools.
+uint8_t videoPixel(int32_t x, int32_t y);
+
+}  // namespace platform
