@@ -22,6 +22,8 @@ void openFile(std::string_view name, char mode, int16_t number);
 void closeFile(int16_t number);     // a number that is not open is left alone
 void closeAllFiles();
 int16_t freeFileNumber();           // the lowest number not in use
+// Whether `name` names a file in the current directory (same lookup as openFile).
+bool fileExists(std::string_view name);
 int32_t fileLength(int16_t number);
 
 // The next number item of a text file: items are separated by commas, blanks
