@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace platform {
 
@@ -24,5 +25,10 @@ int64_t roundHalfEven(double v);
 // roundHalfEven(v) as a 16-bit integer; outside -32768..32767 it raises the
 // run-time error "Overflow".
 int16_t toInt16(double v);
+
+// Reads `text` as one decimal number: blanks around it, an optional sign,
+// digits with an optional fraction, an optional exponent (E or D). False when
+// the text is anything else (an empty text is no number either).
+bool parseNumber(std::string_view text, double& value);
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/error.h"
+#include "platform/files.h"
 #include "platform/keyboard.h"
 
 namespace testsupport {

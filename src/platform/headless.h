@@ -1,0 +1,75 @@
+// The headless host: the machine without a window, for tests and pictures.
+//
+// Keys come from a script and are typed one at a time, only when the program
+// reads an empty keyboard, as if typed when asked. The clock is virtual
+// (waits take no time) or real. Snapshots and text dumps in the script run
+// at the moment the next key would be typed; those left when the program has
+// ended run on the final screen.
+//
+// Script: every character is a key typed (UTF-8, as its code page 437 byte),
+// except: \r and \n (and real line ends) are Enter, \\ a backslash, \{ a
+// brace; {Enter} {Esc} {Backspace} {Tab} {Space} {Up} {Down} {Left} {Right}
+// {F1}..{F10} are those keys; {shot FILE} writes a snapshot PNG; {text FILE}
+// writes the screen's text cells as UTF-8 lines.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace platform {
+
+struct ScriptItem {
+  enum class Kind { key, shot, text };
+  Kind kind = Kind::key;
+  uint8_t character = 0;
+  uint8_t scanCode = 0;
+  std::string file;
+
+  bool operator==(const ScriptItem&) const = default;
+};
+
+// The items of a key script; an error message instead when it is malformed.
+struct ParsedScript {
+  std::vector<ScriptItem> items;
+  std::string error;
+};
+ParsedScript parseKeyScript(std::string_view script);
+
+// The PC scan code of a typed character byte (0 when it has none).
+uint8_t scanCodeFor(uint8_t character);
+
+class HeadlessHost : public Host {
+ public:
+  HeadlessHost(std::vector<ScriptItem> script, bool realTime);
+
+  uint64_t now() override;
+  void sleepUntil(uint64_t deadline) override;
+  void keyboardEmpty() override;
+
+  // Runs the snapshots and text dumps left in the script (after the end).
+  void finish();
+  bool scriptExhausted() const { return next_ >= script_.size(); }
+
+ private:
+  void runOutputsUpToNextKey();
+
+  std::vector<ScriptItem> script_;
+  size_t next_ = 0;
+  bool realTime_;
+  uint64_t clock_ = 0;
+  uint64_t startNanos_ = 0;
+};
+
+// Writes the snapshot / the text lines of the screen; false on failure.
+bool writeSnapshot(const std::string& path);
+bool writeTextDump(const std::string& path);
+
+// "HH:MM:SS" as microseconds after midnight.
+std::optional<uint64_t> parseTimeOfDay(std::string_view text);
+
+}  // namespace platform

@@ -1,0 +1,208 @@
+// Text on the screen: the cursor, the text colours and printText, in the
+// 80 x 25 text mode (cells of character and attribute) and in mode 12 (80 x 30
+// cells of 8 x 16 pixels painted into video memory). Also the picture of the
+// display that the hosts show.
+//
+// Mode 0 attributes are foreground + 16 * background (0..7), plus 128 for a
+// foreground of 16..31 (blinking, shown steady). A line that fills its last
+// column leaves the cursor pending there: the next character or line end
+// moves on, so a full line followed by a line end uses one row, not two.
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "platform/cp437.h"
+#include "platform/error.h"
+#include "platform/host.h"
+#include "platform/internal.h"
+#include "platform/pc.h"
+#include "platform/screen.h"
+
+namespace platform {
+namespace {
+
+#include "platform/textfont.inc"
+
+struct Cell {
+  uint8_t character = ' ';
+  uint8_t attribute = 0x07;
+};
+
+std::array<std::array<Cell, kTextColumns>, kGraphicsTextRows> cells;
+int textMode = 0;
+int cursorRow = 0, cursorColumn = 0;
+bool pendingWrap = false;
+int foreground = 7, background = 0;
+
+int rows() { return textMode == 12 ? kGraphicsTextRows : kTextRows; }
+
+uint8_t cellAttribute() {
+  if (textMode == 12) return static_cast<uint8_t>(std::min(foreground, 15) | (std::min(background, 15) << 4));
+  return static_cast<uint8_t>((foreground & 15) | ((background & 7) << 4) | ((foreground & 16) ? 0x80 : 0));
+}
+
+void paintGraphicsCell(int row, int column, uint8_t character, uint8_t attribute) {
+  const uint8_t fg = attribute & 15, bg = attribute >> 4;
+  uint8_t* memory = internal::videoMemory();
+  for (int r = 0; r < 16; ++r) {
+    const uint8_t bits = kTextFont[character * 16 + r];
+    uint8_t* pixel = memory + static_cast<size_t>(row * 16 + r) * kScreenWidth + column * 8;
+    for (int b = 0; b < 8; ++b) pixel[b] = (bits & (0x80 >> b)) ? fg : bg;
+  }
+}
+
+void putCell(uint8_t character) {
+  const uint8_t attribute = cellAttribute();
+  cells[cursorRow][cursorColumn] = {character, attribute};
+  if (textMode == 12) paintGraphicsCell(cursorRow, cursorColumn, character, attribute);
+}
+
+void scrollUp() {
+  std::move(cells.begin() + 1, cells.begin() + rows(), cells.begin());
+  cells[rows() - 1].fill(Cell{' ', static_cast<uint8_t>(textMode == 12 ? 0 : 0x07)});
+  if (textMode == 12) {
+    uint8_t* memory = internal::videoMemory();
+    const size_t rowBytes = static_cast<size_t>(kScreenWidth) * 16;
+    std::memmove(memory, memory + rowBytes, rowBytes * (kGraphicsTextRows - 1));
+    std::memset(memory + rowBytes * (kGraphicsTextRows - 1), 0, rowBytes);
+  }
+}
+
+void newLine() {
+  pendingWrap = false;
+  cursorColumn = 0;
+  if (++cursorRow >= rows()) {
+    scrollUp();
+    cursorRow = rows() - 1;
+  }
+}
+
+void writeCharacter(uint8_t character) {
+  if (pendingWrap) newLine();
+  putCell(character);
+  if (cursorColumn == kTextColumns - 1) {
+    pendingWrap = true;
+  } else {
+    ++cursorColumn;
+  }
+}
+
+void blankCells() {
+  for (auto& row : cells) row.fill(Cell{' ', 0});
+  cursorRow = cursorColumn = 0;
+  pendingWrap = false;
+}
+
+}  // namespace
+
+namespace internal {
+
+void textModeEntered(int16_t mode) {
+  textMode = mode;
+  blankCells();
+  for (auto& row : cells) row.fill(Cell{' ', static_cast<uint8_t>(mode == 12 ? 0 : 0x07)});
+  foreground = mode == 12 ? 15 : 7;
+  background = 0;
+}
+
+void resetText() { textModeEntered(textMode); }
+
+void echoCharacter(uint8_t character) { writeCharacter(character); }
+
+void eraseBackward() {
+  if (pendingWrap) {
+    pendingWrap = false;
+  } else if (cursorColumn > 0) {
+    --cursorColumn;
+  } else {
+    return;
+  }
+  putCell(' ');
+}
+
+void lineEnd() { newLine(); }
+
+int cursorColumnIndex() { return cursorColumn; }
+int textColumnsLeft() { return pendingWrap ? 0 : kTextColumns - cursorColumn; }
+
+}  // namespace internal
+
+void clearScreen() {
+  blankCells();
+  if (textMode == 12) internal::clearVideoMemory();
+}
+
+void setTextColor(int16_t fg) {
+  if (fg < 0 || fg > 31) raiseError(kIllegalFunctionCall);
+  foreground = fg;
+}
+
+void setTextColor(int16_t fg, int16_t bg) {
+  if (fg < 0 || fg > 31 || bg < 0 || bg > 15) raiseError(kIllegalFunctionCall);
+  foreground = fg;
+  background = bg;
+}
+
+void locateCursor(int16_t row, int16_t column) {
+  if (row < 1 || row > rows() || column < 1 || column > kTextColumns) raiseError(kIllegalFunctionCall);
+  cursorRow = row - 1;
+  cursorColumn = column - 1;
+  pendingWrap = false;
+}
+
+void printText(std::string_view text, bool lineEnd) {
+  if (tracing()) trace("print \"" + cp437ToUtf8(text) + "\"");
+  for (char c : text) writeCharacter(static_cast<uint8_t>(c));
+  if (lineEnd) newLine();
+}
+
+std::vector<std::string> textLines() {
+  std::vector<std::string> lines;
+  for (int r = 0; r < rows(); ++r) {
+    std::string bytes;
+    for (const Cell& cell : cells[r]) bytes += static_cast<char>(cell.character);
+    const size_t end = bytes.find_last_not_of(std::string_view(" \0\xFF", 3));
+    bytes.resize(end == std::string::npos ? 0 : end + 1);
+    lines.push_back(cp437ToUtf8(bytes));
+  }
+  return lines;
+}
+
+uint8_t textCellCharacter(int row, int column) { return cells.at(row).at(column).character; }
+uint8_t textCellAttribute(int row, int column) { return cells.at(row).at(column).attribute; }
+
+Frame currentFrame() {
+  Frame frame;
+  frame.width = kScreenWidth;
+  if (textMode == 12) {
+    frame.height = kScreenHeight;
+    frame.pixels.resize(static_cast<size_t>(kScreenWidth) * kScreenHeight);
+    const uint8_t* memory = internal::videoMemory();
+    const uint32_t start = displayStart();
+    uint8_t* out = frame.pixels.data();
+    for (uint32_t row = 0; row < kScreenHeight; ++row) {
+      for (uint32_t byte = 0; byte < kBytesPerRow; ++byte) {
+        const uint32_t address = (start + row * kBytesPerRow + byte) & 0xFFFF;
+        std::memcpy(out, memory + static_cast<size_t>(address) * 8, 8);
+        out += 8;
+      }
+    }
+    return frame;
+  }
+  frame.height = kTextRows * 16;
+  frame.pixels.resize(static_cast<size_t>(frame.width) * frame.height);
+  for (int r = 0; r < kTextRows; ++r) {
+    for (int c = 0; c < kTextColumns; ++c) {
+      const Cell& cell = cells[r][c];
+      const uint8_t fg = cell.attribute & 15, bg = (cell.attribute >> 4) & 7;
+      for (int y = 0; y < 16; ++y) {
+        const uint8_t bits = kTextFont[cell.character * 16 + y];
+        uint8_t* pixel = frame.pixels.data() + static_cast<size_t>(r * 16 + y) * frame.width + c * 8;
+        for (int b = 0; b < 8; ++b) pixel[b] = (bits & (0x80 >> b)) ? fg : bg;
+      }
+    }
+  }
+  return frame;
+}
+
+}  // namespace platform
