@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/files.h"
+#include "support/machine.h"
+
+namespace {
+
+using platform::closeFile;
+using platform::fileLength;
+using platform::openFile;
+using platform::readField;
+using platform::readFileNumber;
+using platform::readNumbers;
+using testsupport::errorOf;
+
+class FilesTest : public ::testing::Test {
+ protected:
+  FilesTest() { machine.useTempDir(); }
+  testsupport::Machine machine;
+};
+
+std::vector<std::string> entriesOfWorkingDir() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// ---- number items --------------------------------------------------------
+
+struct NumbersCase {
+  std::string text;
+  std::vector<int16_t> expected;
+};
+
+TEST(ReadNumbers, ItemsSeparatorsAndRounding) {
+  const NumbersCase cases[] = {
+      {"1,2,3", {1, 2, 3}},
+      {"  4 5\r\n6\n7\r8", {4, 5, 6, 7, 8}},
+      {"1 , 2", {1, 2}},
+      {"1,,2", {1, 0, 2}},
+      {",5", {0, 5}},
+      {"2.5 3.5 -2.5 0.5 1.5 -0.5", {2, 4, -2, 0, 2, 0}},
+      {"2.51 -3.49 .5 7.", {3, -3, 0, 7}},
+      {"1E2 1.5D1 -3e-1 +7 2e+1", {100, 15, 0, 7, 20}},
+      {"12abc x -", {12, 0, 0}},
+      {"1E 5e", {1, 5}},
+      {"32767 -32768 32767.4 -32768.5 1E-400", {32767, -32768, 32767, -32768, 0}},
+      {"5\x1A" "6", {5}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(readNumbers(c.text, c.expected.size()), c.expected) << c.text;
+  }
+}
+
+struct NumbersErrorCase {
+  std::string text;
+  size_t count;
+  std::string message;
+};
+
+TEST(ReadNumbers, OverflowAndPastEnd) {
+  const NumbersErrorCase cases[] = {
+      {"32767.5", 1, platform::kOverflow},
+      {"-32769", 1, platform::kOverflow},
+      {"1E400", 1, platform::kOverflow},
+      {std::string(400, '9'), 1, platform::kOverflow},
+      {"", 1, platform::kInputPastEnd},
+      {"  \r\n \t", 1, platform::kInputPastEnd},
+      {"1,2", 3, platform::kInputPastEnd},
+      {"1,", 2, platform::kInputPastEnd},
+      {"5\x1A" "6", 2, platform::kInputPastEnd},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(errorOf([&] { readNumbers(c.text, c.count); }), c.message) << c.text;
+  }
+}
+
+TEST_F(FilesTest, ReadFileNumberContinuesAcrossLinesThenStops) {
+  machine.writeFile("3D.DAT", "10, 20\r\n30.5\r\n31.5\r\n");
+  openFile("3d.dat", 'I', 1);
+  EXPECT_EQ(readFileNumber(1), 10);
+  EXPECT_EQ(readFileNumber(1), 20);
+  EXPECT_EQ(readFileNumber(1), 30);
+  EXPECT_EQ(readFileNumber(1), 32);
+  EXPECT_EQ(errorOf([] { readFileNumber(1); }), platform::kInputPastEnd);
+}
+
+// ---- text fields ---------------------------------------------------------
+
+struct FieldCase {
+  std::string bytes;
+  std::vector<std::string> fields;  // then "Input past end of file"
+};
+
+TEST_F(FilesTest, ReadFieldRules) {
+  const std::string row(641, 'g');
+  const FieldCase cases[] = {
+      {std::string("\0QEL sprite data\x1B\r\n\0 2\r\n\0 1\r\n\0des\r\n", 35),
+       {"QEL sprite data\x1B", " 2", " 1", "des"}},
+      {"   abc  def\r\nx", {"abc  def", "x"}},
+      {"a,b\nc\r\rd", {"a", "b", "c", "", "d"}},
+      {"\"a, b\r\nc\" tail,next", {"a, b\r\nc", "next"}},
+      {std::string("  \0  x", 6), {"  x"}},
+      {std::string("a\0b\0", 4), {"ab"}},
+      {std::string("\0\r\n", 3), {""}},
+      {"ab\x1A" "cd", {"ab"}},
+      {"x\r\n   ", {"x"}},
+      {"\0" + row + "\r\n", {row}},
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    machine.writeFile("FIELDS.TXT", c.bytes);
+    openFile("FIELDS.TXT", 'I', 1);
+    for (const auto& expected : c.fields) EXPECT_EQ(readField(1), expected) << c.bytes;
+    EXPECT_EQ(errorOf([] { readField(1); }), platform::kInputPastEnd) << c.bytes;
+    closeFile(1);
+  }
+}
+
+// ---- opening, names, modes -----------------------------------------------
+
+TEST_F(FilesTest, NamesMatchIgnoringCaseAndNewNamesKeepTheirCase) {
+  machine.writeFile("Hello.Txt", "old");
+  EXPECT_TRUE(platform::fileExists("HELLO.TXT"));
+  EXPECT_FALSE(platform::fileExists("HELLO.TX"));
+  EXPECT_FALSE(platform::fileExists("a/b"));
+
+  openFile("hello.TXT", 'O', 2);
+  platform::writeLine(2, "new");
+  closeFile(2);
+  openFile("New.Dat", 'O', 3);
+  closeFile(3);
+
+  EXPECT_EQ(entriesOfWorkingDir(), (std::vector<std::string>{"Hello.Txt", "New.Dat"}));
+  EXPECT_EQ(machine.readFile("Hello.Txt"), "new\r\n");
+}
+
+TEST_F(FilesTest, BinaryModeCreatesOnlyOnWrite) {
+  openFile("MISSING.BIN", 'B', 1);
+  EXPECT_EQ(fileLength(1), 0);
+  std::array<uint8_t, 3> block{9, 9, 9};
+  platform::readFileBlock(1, 1, block);
+  EXPECT_EQ(block, (std::array<uint8_t, 3>{0, 0, 0}));
+  closeFile(1);
+  EXPECT_FALSE(std::filesystem::exists("MISSING.BIN"));
+
+  openFile("MISSING.BIN", 'B', 1);
+  platform::writeLine(1, "ab");
+  EXPECT_EQ(fileLength(1), 4);
+  closeFile(1);
+  EXPECT_EQ(machine.readFile("MISSING.BIN"), "ab\r\n");
+}
+
+TEST_F(FilesTest, ReadFileBlockFillsPastTheEndWithZeros) {
+  machine.writeFile("FONT.FNT", "ABCDE");
+  openFile("font.fnt", 'B', 1);
+  EXPECT_EQ(fileLength(1), 5);
+  struct {
+    int32_t position;
+    std::array<uint8_t, 4> expected;
+  } cases[] = {
+      {1, {'A', 'B', 'C', 'D'}},
+      {4, {'D', 'E', 0, 0}},
+      {6, {0, 0, 0, 0}},
+      {100000, {0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    std::array<uint8_t, 4> block{7, 7, 7, 7};
+    platform::readFileBlock(1, c.position, block);
+    EXPECT_EQ(block, c.expected) << c.position;
+  }
+}
+
+TEST_F(FilesTest, WritesReachTheDiskOnFlushAndClose) {
+  openFile("OUT.TXT", 'O', 1);
+  platform::writeLine(1, std::string("\0 2", 3));
+  platform::writeLine(1, "");
+  EXPECT_EQ(fileLength(1), 7);
+  platform::flushFile(1);
+  EXPECT_EQ(machine.readFile("OUT.TXT"), std::string("\0 2\r\n\r\n", 7));
+  platform::writeLine(1, "x");
+  platform::closeAllFiles();
+  EXPECT_EQ(machine.readFile("OUT.TXT"), std::string("\0 2\r\n\r\nx\r\n", 10));
+
+  machine.writeFile("OUT.TXT", "long old contents");
+  openFile("OUT.TXT", 'O', 1);
+  closeFile(1);
+  EXPECT_EQ(machine.readFile("OUT.TXT"), "");
+}
+
+TEST_F(FilesTest, OpenAndCloseAreTraced) {
+  machine.writeFile("3D.DAT", "1");
+  openFile("3d.dat", 'I', 1);
+  closeFile(1);
+  closeFile(1);
+  EXPECT_EQ(machine.trace.str(), "0 open 3d.dat I 1\n0 close 1\n");
+}
+
+TEST_F(FilesTest, FileNumbersAndTheirErrors) {
+  machine.writeFile("A.TXT", "1");
+  openFile("A.TXT", 'I', 1);
+  openFile("A.TXT", 'I', 2);
+  EXPECT_EQ(platform::freeFileNumber(), 3);
+  closeFile(1);
+  EXPECT_EQ(platform::freeFileNumber(), 1);
+  openFile("B.TXT", 'O', 3);
+
+  const struct {
+    const char* what;
+    std::function<void()> f;
+    std::string message;
+  } cases[] = {
+      {"open an open number", [] { openFile("A.TXT", 'I', 2); }, platform::kFileAlreadyOpen},
+      {"number 0", [] { openFile("A.TXT", 'I', 0); }, platform::kBadFileNumber},
+      {"number 256", [] { openFile("A.TXT", 'I', 256); }, platform::kBadFileNumber},
+      {"path in name", [] { openFile("sub/A.TXT", 'I', 4); }, platform::kBadFileName},
+      {"backslash in name", [] { openFile("C:\\A.TXT", 'I', 4); }, platform::kBadFileName},
+      {"empty name", [] { openFile("", 'O', 4); }, platform::kBadFileName},
+      {"missing input", [] { openFile("NONE.TXT", 'I', 4); }, platform::kFileNotFound},
+      {"unknown mode", [] { openFile("A.TXT", 'R', 4); }, platform::kBadFileMode},
+      {"read a closed number", [] { readFileNumber(1); }, platform::kBadFileNumber},
+      {"field of a closed number", [] { readField(9); }, platform::kBadFileNumber},
+      {"length of a closed number", [] { fileLength(9); }, platform::kBadFileNumber},
+      {"write a closed number", [] { platform::writeLine(9, "x"); }, platform::kBadFileNumber},
+      {"read an output file", [] { readFileNumber(3); }, platform::kBadFileMode},
+      {"write an input file", [] { platform::writeLine(2, "x"); }, platform::kBadFileMode},
+  };
+  for (const auto& c : cases) EXPECT_EQ(errorOf(c.f), c.message) << c.what;
+  EXPECT_FALSE(std::filesystem::exists("NONE.TXT"));
+}
+
+TEST_F(FilesTest, AFullDiskIsReportedWhenTheDataIsWritten) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  std::filesystem::create_symlink("/dev/full", "FULL.TXT");
+  openFile("FULL.TXT", 'O', 1);
+  platform::writeLine(1, "data");
+  EXPECT_EQ(errorOf([] { platform::flushFile(1); }), platform::kDiskFull);
+  EXPECT_EQ(errorOf([] { closeFile(1); }), platform::kDiskFull);
+  EXPECT_EQ(errorOf([] { closeFile(1); }), "");
+  const std::array<int16_t, 1> array{1};
+  EXPECT_EQ(errorOf([&] { platform::saveMemoryImage("FULL.TXT", array, 0, 2); }), platform::kDiskFull);
+}
+
+// ---- memory images -------------------------------------------------------
+
+TEST_F(FilesTest, MemoryImageRoundTrip) {
+  const std::array<int16_t, 4> saved{0x0201, 0x0403, -1, 0x0605};
+  platform::saveMemoryImage("PIC.SPR", saved, 1, 5);
+  EXPECT_EQ(machine.readFile("PIC.SPR"), std::string("\xFD\x00\x00\x02\x00\x05\x00\x03\x04\xFF\xFF\x05", 12));
+
+  std::array<int16_t, 4> loaded{0, 0, 0x7700, 0};
+  platform::loadMemoryImage("pic.spr", loaded, 0);
+  EXPECT_EQ(loaded, (std::array<int16_t, 4>{0x0403, -1, 0x7705, 0}));
+
+  std::array<int16_t, 3> whole{};
+  platform::saveMemoryImage("EMPTY.SPR", saved, 4, 0);
+  platform::loadMemoryImage("EMPTY.SPR", whole, 3);
+  EXPECT_EQ(whole, (std::array<int16_t, 3>{}));
+}
+
+TEST_F(FilesTest, MemoryImageErrorsLeaveTheArrayAlone) {
+  machine.writeFile("SHORT.SPR", std::string("\xFD\x00\x00\x00\x00\x02", 6));
+  machine.writeFile("TRUNC.SPR", std::string("\xFD\x00\x00\x00\x00\x04\x00\x01\x02\x03", 10));
+  machine.writeFile("FOUR.SPR", std::string("\xFD\x00\x00\x00\x00\x04\x00\x01\x02\x03\x04", 11));
+  machine.writeFile("ODD.SPR", std::string("\x00\x00\x00\x00\x00\x03\x00\x01\x02\x03", 10));
+  std::array<int16_t, 2> array{5, 6};
+  const struct {
+    const char* name;
+    size_t start;
+    std::string message;
+  } cases[] = {
+      {"SHORT.SPR", 0, platform::kBadFileMode},
+      {"TRUNC.SPR", 0, platform::kBadFileMode},
+      {"FOUR.SPR", 1, platform::kSubscriptOutOfRange},
+      {"FOUR.SPR", 3, platform::kSubscriptOutOfRange},
+      {"ODD.SPR", 1, platform::kSubscriptOutOfRange},
+      {"NONE.SPR", 0, platform::kFileNotFound},
+      {"a/b.SPR", 0, platform::kBadFileName},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(errorOf([&] { platform::loadMemoryImage(c.name, array, c.start); }), c.message) << c.name;
+    EXPECT_EQ(array, (std::array<int16_t, 2>{5, 6})) << c.name;
+  }
+  platform::loadMemoryImage("FOUR.SPR", array, 0);
+  EXPECT_EQ(array, (std::array<int16_t, 2>{0x0201, 0x0403}));
+
+  EXPECT_EQ(errorOf([&] { platform::saveMemoryImage("BIG.SPR", array, 1, 3); }), platform::kSubscriptOutOfRange);
+  EXPECT_EQ(errorOf([&] { platform::saveMemoryImage("BIG.SPR", array, 3, 0); }), platform::kSubscriptOutOfRange);
+  EXPECT_FALSE(std::filesystem::exists("BIG.SPR"));
+}
+
+}  // namespace
