@@ -41,6 +41,8 @@ class Host {
 // The host the platform talks to; a default virtual-clock host with no keys
 // (every key wait ends the program with status 3) until attachHost.
 void attachHost(Host& host);
+// Back to the default host (before the attached one goes away).
+void detachHost();
 Host& host();
 
 // Time of day when the machine starts, in microseconds after midnight.

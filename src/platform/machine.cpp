@@ -43,6 +43,8 @@ void attachHost(Host& h) {
   lastDeadline = h.now();
 }
 
+void detachHost() { attachHost(defaultHost); }
+
 Host& host() { return *attached; }
 
 void setTimeOfDayAtStart(uint64_t microseconds) { timeOfDayAtStart = microseconds % kMicrosPerDay; }

@@ -28,6 +28,7 @@ Machine::Machine() {
 Machine::~Machine() {
   platform::setTrace(nullptr);
   platform::closeAllFiles();
+  platform::detachHost();
   if (!tempDir_.empty()) {
     std::error_code ec;
     std::filesystem::current_path(previousDir_, ec);
