@@ -1,0 +1,65 @@
+#include "support/runner.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+
+namespace testsupport {
+namespace {
+
+std::filesystem::path fromEnv(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::filesystem::path(value) : std::filesystem::path(fallback);
+}
+
+std::string slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+std::filesystem::path buildDir() { return fromEnv("TALUKO_BUILD", "build"); }
+std::filesystem::path sourceDir() { return fromEnv("TALUKO_SOURCE", "."); }
+
+RunResult runHeadless(const std::filesystem::path& dir, const std::vector<std::string>& args) {
+  const std::filesystem::path program = std::filesystem::absolute(buildDir() / "taluko-headless");
+  const std::filesystem::path traceFile = dir / "run.trace";
+  const std::filesystem::path errorFile = dir / "run.stderr";
+  std::vector<std::string> argv = {program.string(), "--trace", traceFile.string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+
+  RunResult result;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    const int in = open("/dev/null", O_RDONLY);
+    const int err = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, 0);
+    dup2(err, 2);
+    std::vector<char*> raw;
+    for (std::string& a : argv) raw.push_back(a.data());
+    raw.push_back(nullptr);
+    execv(raw[0], raw.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.errors = slurp(errorFile);
+  result.trace = slurp(traceFile);
+  return result;
+}
+
+void copyData(const std::filesystem::path& dir, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    std::filesystem::copy_file(sourceDir() / "data" / name, dir / name,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+}
+
+}  // namespace testsupport
