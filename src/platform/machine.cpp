@@ -1,6 +1,8 @@
 // The machine as a whole: its host, its clock, the event trace, the power-on
 // state, and the run of the program with its way out.
+#include <cstdio>
 #include <iostream>
+#include <string>
 #include <new>
 
 #include "platform/error.h"
@@ -102,7 +104,14 @@ void showError(const std::string& message) {
 }
 
 int ended(int status) {
-  closeAllFiles();
+  try {
+    closeAllFiles();
+  } catch (const RuntimeError& error) {
+    // What could not be written at the end is a failure, not a normal end.
+    trace(std::string("error ") + error.what());
+    std::cerr << error.what() << '\n';
+    status = 1;
+  }
   if (traceStream != nullptr) {
     trace("end " + std::to_string(status));
     traceStream->flush();
