@@ -25,6 +25,7 @@ constexpr const char* kUsage =
     "                      {F1}..{F10}; {shot FILE} snapshot PNG; {text FILE} screen text\n"
     "  --trace FILE        write one line per event: <virtual us> <event>\n"
     "  --realtime          waits take real time (default: a virtual clock)\n"
+    "  --record FILE.gif   record everything the display shows as an animated GIF\n"
     "  --time HH:MM:SS     time of day at start (default 00:00:00)\n"
     "  --mouse N           a mouse driver with N buttons (0: no driver, the default)\n"
     "  --dos MAJOR.MINOR   the DOS version (default 6.22)\n"
@@ -51,7 +52,7 @@ std::optional<int> parseInt(std::string_view text, int base = 10) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string keys, traceFile;
+  std::string keys, traceFile, recordFile;
   bool realTime = false;
   uint64_t timeOfDay = 0;
   platform::MachineSettings settings;
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
       realTime = true;
     } else if (arg == "--ega") {
       settings.egaAnswers = true;
-    } else if (arg == "--keys" || arg == "--trace" || arg == "--time" || arg == "--mouse" || arg == "--dos" ||
+    } else if (arg == "--keys" || arg == "--trace" || arg == "--record" || arg == "--time" || arg == "--mouse" || arg == "--dos" ||
                arg == "--adapter" || arg == "--mode") {
       const auto v = value();
       if (!v) return usageError(std::string(arg) + " needs a value");
@@ -77,6 +78,8 @@ int main(int argc, char** argv) {
         keys = *v;
       } else if (arg == "--trace") {
         traceFile = *v;
+      } else if (arg == "--record") {
+        recordFile = *v;
       } else if (arg == "--time") {
         const auto t = platform::parseTimeOfDay(*v);
         if (!t) return usageError("--time wants HH:MM:SS, not '" + std::string(*v) + "'");
@@ -127,13 +130,20 @@ int main(int argc, char** argv) {
   }
 
   platform::HeadlessHost host(std::move(script.items), realTime);
+  if (!recordFile.empty() && !host.record(recordFile)) {
+    std::cerr << "taluko-headless: cannot write " << recordFile << '\n';
+    return 2;
+  }
   platform::attachHost(host);
   platform::configureMachine(settings);
   platform::setTimeOfDayAtStart(timeOfDay);
   platform::resetMachine();
 
-  const int status = platform::runProgram(driver::runProgram);
-  host.finish();
+  int status = platform::runProgram(driver::runProgram);
+  if (!host.finish()) {
+    std::cerr << "taluko-headless: the recording " << recordFile << " could not be written\n";
+    if (status == 0) status = 1;
+  }
   platform::setTrace(nullptr);
   return status;
 }

@@ -137,6 +137,7 @@ uint64_t HeadlessHost::now() {
 }
 
 void HeadlessHost::sleepUntil(uint64_t deadline) {
+  recorder_.advanceTo(deadline);
   if (!realTime_) {
     if (deadline > clock_) clock_ = deadline;
     return;
@@ -155,6 +156,7 @@ void HeadlessHost::runOutputsUpToNextKey() {
 }
 
 void HeadlessHost::keyboardEmpty() {
+  recorder_.keyWait(now());
   runOutputsUpToNextKey();
   if (next_ >= script_.size()) {
     std::cerr << "taluko-headless: the key script ran out while the program waits for a key\n";
@@ -164,7 +166,10 @@ void HeadlessHost::keyboardEmpty() {
   pushKey(item.character, item.scanCode);
 }
 
-void HeadlessHost::finish() { runOutputsUpToNextKey(); }
+bool HeadlessHost::finish() {
+  runOutputsUpToNextKey();
+  return recorder_.close(now());
+}
 
 bool writeSnapshot(const std::string& path) { return writeIndexedPng(path, snapshot()); }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/recorder.h"
 
 namespace platform {
 
@@ -51,8 +52,12 @@ class HeadlessHost : public Host {
   void sleepUntil(uint64_t deadline) override;
   void keyboardEmpty() override;
 
-  // Runs the snapshots and text dumps left in the script (after the end).
-  void finish();
+  // Records everything the display shows into an animated GIF.
+  bool record(const std::string& path) { return recorder_.open(path); }
+
+  // Runs the snapshots and text dumps left in the script (after the end) and
+  // closes the recording; false when the recording could not be written.
+  bool finish();
   bool scriptExhausted() const { return next_ >= script_.size(); }
 
  private:
@@ -63,6 +68,7 @@ class HeadlessHost : public Host {
   bool realTime_;
   uint64_t clock_ = 0;
   uint64_t startNanos_ = 0;
+  GifRecorder recorder_;
 };
 
 // Writes the snapshot / the text lines of the screen; false on failure.

@@ -1,0 +1,123 @@
+#include "platform/recorder.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/pc.h"
+#include "platform/png.h"
+#include "platform/screen.h"
+
+namespace platform {
+namespace {
+
+constexpr uint64_t kSamplePeriod = 20'000;   // microseconds
+constexpr uint64_t kKeyHold = 500'000;
+
+GifFileType* gifOf(void* file) { return static_cast<GifFileType*>(file); }
+
+}  // namespace
+
+bool GifRecorder::open(const std::string& path) {
+  int error = 0;
+  GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
+  if (gif == nullptr) return false;
+  EGifSetGifVersion(gif, true);
+  if (EGifPutScreenDesc(gif, kScreenWidth, kScreenHeight, 4, 0, nullptr) == GIF_ERROR) {
+    EGifCloseFile(gif, &error);
+    return false;
+  }
+  // Loop for ever.
+  static const GifByteType kNetscape[] = "NETSCAPE2.0";
+  static const GifByteType kLoop[] = {1, 0, 0};
+  EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE);
+  EGifPutExtensionBlock(gif, 11, kNetscape);
+  EGifPutExtensionBlock(gif, 3, kLoop);
+  EGifPutExtensionTrailer(gif);
+  file_ = gif;
+  return true;
+}
+
+void GifRecorder::sample(uint64_t at) {
+  Frame frame = currentFrame();
+  std::vector<uint8_t> pixels(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0);
+  std::memcpy(pixels.data(), frame.pixels.data(), std::min(pixels.size(), frame.pixels.size()));
+  std::vector<uint8_t> palette;
+  for (int i = 0; i < 16; ++i) {
+    const DacColour c = dacEntry(i);
+    palette.insert(palette.end(), {dacTo8Bit(c.red), dacTo8Bit(c.green), dacTo8Bit(c.blue)});
+  }
+  if (havePending_ && pixels == pendingPixels_ && palette == pendingPalette_) return;
+  flushPending(at);
+  pendingPixels_ = std::move(pixels);
+  pendingPalette_ = std::move(palette);
+  pendingStart_ = at;
+  havePending_ = true;
+}
+
+void GifRecorder::flushPending(uint64_t until) {
+  if (!havePending_ || failed_) return;
+  GifFileType* gif = gifOf(file_);
+  const uint64_t micros = until - pendingStart_ + heldExtra_;
+  heldExtra_ = 0;
+  GraphicsControlBlock control{};
+  control.DisposalMode = DISPOSAL_UNSPECIFIED;
+  control.DelayTime = static_cast<int>(std::clamp<uint64_t>((micros + 5'000) / 10'000, 2, 65535));
+  control.TransparentColor = NO_TRANSPARENT_COLOR;
+  GifByteType extension[4];
+  EGifGCBToExtension(&control, extension);
+  GifColorType colours[16];
+  for (int i = 0; i < 16; ++i) {
+    colours[i] = {pendingPalette_[i * 3], pendingPalette_[i * 3 + 1], pendingPalette_[i * 3 + 2]};
+  }
+  ColorMapObject* map = GifMakeMapObject(16, colours);
+  bool ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) != GIF_ERROR &&
+            EGifPutImageDesc(gif, 0, 0, kScreenWidth, kScreenHeight, false, map) != GIF_ERROR;
+  for (int y = 0; ok && y < kScreenHeight; ++y) {
+    ok = EGifPutLine(gif, pendingPixels_.data() + static_cast<size_t>(y) * kScreenWidth, kScreenWidth) != GIF_ERROR;
+  }
+  GifFreeMapObject(map);
+  if (!ok) failed_ = true;
+  havePending_ = false;
+}
+
+void GifRecorder::advanceTo(uint64_t now) {
+  if (file_ == nullptr) return;
+  if (!havePending_) {
+    sample(now);
+    nextSample_ = now + kSamplePeriod;
+  }
+  while (nextSample_ <= now) {
+    sample(nextSample_);
+    nextSample_ += kSamplePeriod;
+  }
+}
+
+void GifRecorder::keyWait(uint64_t now) {
+  if (file_ == nullptr) return;
+  advanceTo(now);
+  sample(now);
+  heldExtra_ += kKeyHold;
+}
+
+bool GifRecorder::close(uint64_t now) {
+  if (file_ == nullptr) return true;
+  advanceTo(now);
+  sample(now);
+  heldExtra_ += kKeyHold * 4;  // the last picture stays a while before the loop
+  flushPending(now);
+  int error = 0;
+  const bool closed = EGifCloseFile(gifOf(file_), &error) != GIF_ERROR;
+  file_ = nullptr;
+  return closed && !failed_;
+}
+
+GifRecorder::~GifRecorder() {
+  if (file_ != nullptr) {
+    int error = 0;
+    EGifCloseFile(gifOf(file_), &error);
+  }
+}
+
+}  // namespace platform

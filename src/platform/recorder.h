@@ -1,0 +1,45 @@
+// An animated GIF of everything the display shows, on the machine's clock.
+//
+// The recorder samples the display every 20 ms of the clock (50 frames a
+// second, the finest step GIF delays keep) and at every key the program
+// takes; identical frames are merged into one longer frame. A key wait holds
+// its picture for half a second, as if the key took that long to press.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class GifRecorder {
+ public:
+  // Opens the file; false (and nothing recorded) when it cannot be written.
+  bool open(const std::string& path);
+  bool isOpen() const { return file_ != nullptr; }
+
+  // The clock has advanced to `now`: samples the frames due up to it.
+  void advanceTo(uint64_t now);
+  // The program waits for a key at `now`: the picture is held.
+  void keyWait(uint64_t now);
+  // Writes the last frame and closes the file; false on a write error.
+  bool close(uint64_t now);
+
+  ~GifRecorder();
+
+ private:
+  void sample(uint64_t at);
+  void flushPending(uint64_t until);
+
+  void* file_ = nullptr;  // GifFileType
+  uint64_t nextSample_ = 0;
+  uint64_t pendingStart_ = 0;
+  uint64_t heldExtra_ = 0;  // hold time added by key waits, not on the clock
+  bool havePending_ = false;
+  std::vector<uint8_t> pendingPixels_;
+  std::vector<uint8_t> pendingPalette_;
+  bool failed_ = false;
+};
+
+}  // namespace platform
