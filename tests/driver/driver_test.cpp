@@ -9,8 +9,9 @@
 
 namespace {
 
-// Keys that take the program from its start to the first prompt.
-const std::string kToPrompt = "";
+// Keys that take the program from its start to the first prompt: one for each
+// key wait of the intro.
+const std::string kToPrompt = "xx";
 
 size_t count(const std::string& text, const std::string& what) {
   size_t n = 0;
@@ -20,7 +21,10 @@ size_t count(const std::string& text, const std::string& what) {
 
 class DriverRun : public ::testing::Test {
  protected:
-  void SetUp() override { dir = machine.useTempDir(); }
+  void SetUp() override {
+    dir = machine.useTempDir();
+    testsupport::copyData(dir, {"QEL.PAL", "DORAVIN.PAL", "DORAVIN.SPR", "HANGUL.FNT", "ENGLISH.FNT"});
+  }
   void writeSurface() {
     std::ofstream out(dir / "3D.DAT");
     for (int i = 0; i < 1440; ++i) out << (i % 72 < 36 ? 10 : 12) << (i % 72 == 71 ? "\r\n" : ",");
