@@ -1,0 +1,161 @@
+// The picture conversions of tools/taluko-sprite.
+#include "convert.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+#include "sprite/sprite.h"
+#include "support/machine.h"
+
+namespace {
+
+using testsupport::errorOf;
+
+// Sixteen DAC colours, as 8-bit values the DAC shows exactly.
+platform::Rgb shown(int red, int green, int blue) {
+  return {platform::dacTo8Bit(static_cast<uint8_t>(red)), platform::dacTo8Bit(static_cast<uint8_t>(green)),
+          platform::dacTo8Bit(static_cast<uint8_t>(blue))};
+}
+
+platform::IndexedImage sixteenColourPicture(int width, int height) {
+  platform::IndexedImage image;
+  image.width = width;
+  image.height = height;
+  for (int i = 0; i < 16; ++i) image.palette.push_back(shown(i * 4 + 3, 63 - i * 4, (i * 23) % 64));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) image.pixels.push_back(static_cast<uint8_t>((x / 3 + y * 5) % 16));
+  return image;
+}
+
+spritetool::RgbPicture readPicture(const std::string& path) {
+  spritetool::RgbPicture picture;
+  std::string error;
+  EXPECT_TRUE(platform::readRgbPng(path, picture.width, picture.height, picture.rgb, error)) << error;
+  return picture;
+}
+
+class ConvertTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir = machine.useTempDir(); }
+  testsupport::Machine machine;
+  std::filesystem::path dir;
+};
+
+TEST_F(ConvertTest, SixteenColourPictureRoundTripsThroughTheSpriteFiles) {
+  const platform::IndexedImage original = sixteenColourPicture(37, 11);
+  ASSERT_TRUE(platform::writeIndexedPng("IN.PNG", original));
+  const spritetool::RgbPicture in = readPicture("IN.PNG");
+
+  const spritetool::SixteenColours image = spritetool::toSixteenColours(in, true);
+  EXPECT_FALSE(image.reduced);
+  EXPECT_EQ(image.sourceColours, 16);
+  spritetool::writeSpriteFiles(image, dir / "PIC.SPR", dir / "PIC.PAL");
+  ASSERT_TRUE(platform::writeIndexedPng("OUT.PNG", spritetool::readSpriteFiles(dir / "PIC.SPR", dir / "PIC.PAL")));
+
+  const spritetool::RgbPicture out = readPicture("OUT.PNG");
+  EXPECT_EQ(out.width, 37);
+  EXPECT_EQ(out.height, 11);
+  EXPECT_EQ(out.rgb, in.rgb);
+}
+
+TEST_F(ConvertTest, SpriteFileIsWhatSaveBlockFileWrites) {
+  const platform::IndexedImage original = sixteenColourPicture(21, 6);
+  spritetool::RgbPicture in{21, 6, {}};
+  for (uint8_t p : original.pixels) {
+    const platform::Rgb c = original.palette[p];
+    in.rgb.insert(in.rgb.end(), {c.red, c.green, c.blue});
+  }
+  const spritetool::SixteenColours image = spritetool::toSixteenColours(in, true);
+  spritetool::writeSpriteFiles(image, dir / "TOOL.SPR", dir / "TOOL.PAL");
+
+  platform::setScreenMode(12);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 21; ++x)
+      platform::setPixel(static_cast<int16_t>(x + 3), static_cast<int16_t>(y + 5), image.pixels[y * 21 + x]);
+  sprite::saveBlockFile(3, 5, 20, 5, "PROGRAM.SPR");
+  EXPECT_EQ(machine.readFile("TOOL.SPR"), machine.readFile("PROGRAM.SPR"));
+}
+
+TEST_F(ConvertTest, PaletteFileHoldsFortyEightNumbersInOrderMet) {
+  // 8-bit components become 6-bit ones rounded: 255 -> 63, 170 -> 42, 2 -> 0, 3 -> 1.
+  spritetool::RgbPicture in{3, 1, {255, 0, 0, 0, 0, 170, 2, 3, 255}};
+  const spritetool::SixteenColours image = spritetool::toSixteenColours(in, true);
+  spritetool::writeSpriteFiles(image, dir / "TWO.SPR", dir / "TWO.PAL");
+  std::string expected = "63,0,0\r\n0,0,42\r\n0,1,63\r\n";
+  for (int i = 3; i < 16; ++i) expected += "0,0,0\r\n";
+  EXPECT_EQ(machine.readFile("TWO.PAL"), expected);
+}
+
+double toLinear(double v) {
+  v /= 255.0;
+  return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+// Dithering keeps the picture's light: its average in linear light, what the
+// eye sees of a dithered patch, stays close to the original's.
+TEST_F(ConvertTest, ManyColoursAreReducedToSixteenKeepingTheAverageLight) {
+  spritetool::RgbPicture in{96, 64, {}};
+  double sum[3] = {0, 0, 0};
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 96; ++x) {
+      const uint8_t c[3] = {static_cast<uint8_t>(x * 255 / 95), static_cast<uint8_t>(y * 4),
+                            static_cast<uint8_t>((x * y) % 256)};
+      for (int k = 0; k < 3; ++k) sum[k] += toLinear(c[k]);
+      in.rgb.insert(in.rgb.end(), c, c + 3);
+    }
+  const spritetool::SixteenColours image = spritetool::toSixteenColours(in, true);
+  EXPECT_TRUE(image.reduced);
+  EXPECT_GT(image.sourceColours, 16);
+  EXPECT_LE(image.usedEntries, 16);
+  EXPECT_GE(image.usedEntries, 12);
+
+  double shownSum[3] = {0, 0, 0};
+  for (uint8_t p : image.pixels) {
+    ASSERT_LT(p, image.usedEntries);
+    const platform::DacColour c = image.palette[p];
+    shownSum[0] += toLinear(platform::dacTo8Bit(c.red));
+    shownSum[1] += toLinear(platform::dacTo8Bit(c.green));
+    shownSum[2] += toLinear(platform::dacTo8Bit(c.blue));
+  }
+  const double pixels = static_cast<double>(image.pixels.size());
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(shownSum[k] / pixels, sum[k] / pixels, 0.01) << "component " << k;
+
+  const spritetool::SixteenColours again = spritetool::toSixteenColours(in, true);
+  EXPECT_EQ(again.pixels, image.pixels);
+  EXPECT_EQ(std::memcmp(again.palette.data(), image.palette.data(), sizeof image.palette), 0);
+}
+
+TEST_F(ConvertTest, SizesThatFitAMemoryImageFile) {
+  struct Case {
+    int width, height;
+    bool fits;
+  };
+  const Case cases[] = {{640, 204, true}, {640, 205, false}, {632, 205, true}, {641, 1, false},
+                        {1, 480, true},   {1, 481, false},   {0, 5, false},    {420, 290, true}};
+  for (const Case& c : cases) EXPECT_EQ(spritetool::fitsBlockFile(c.width, c.height), c.fits) << c.width << "x" << c.height;
+}
+
+TEST_F(ConvertTest, BadSpriteAndPaletteFilesAreReported) {
+  std::string palette;
+  for (int i = 0; i < 47; ++i) palette += "1\r\n";
+  machine.writeFile("SHORT.PAL", palette);
+  machine.writeFile("HIGH.PAL", palette + "64\r\n");
+  machine.writeFile("GOOD.PAL", palette + "63\r\n");
+  machine.writeFile("WIDE.SPR", std::string("\xFD\0\0\0\0\x0C\0\x81\x02\x01\0", 11) + std::string(8, '\0'));
+
+  EXPECT_NE(errorOf([&] { spritetool::readSpriteFiles(dir / "WIDE.SPR", dir / "SHORT.PAL"); })
+                .find("Input past end of file"),
+            std::string::npos);
+  EXPECT_NE(errorOf([&] { spritetool::readSpriteFiles(dir / "WIDE.SPR", dir / "HIGH.PAL"); }).find("64"),
+            std::string::npos);
+  EXPECT_NE(errorOf([&] { spritetool::readSpriteFiles(dir / "WIDE.SPR", dir / "GOOD.PAL"); }).find("641 x 1"),
+            std::string::npos);
+  EXPECT_NE(errorOf([&] { spritetool::readSpriteFiles(dir / "MISSING.SPR", dir / "GOOD.PAL"); }).find("MISSING"),
+            std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+// The conversions of taluko-sprite between RGB pictures and the demo's
+// memory-image (.SPR) and palette (.PAL) files.
+//
+// - A picture of at most 16 colours, counted after each 8-bit component
+//   becomes a 6-bit DAC component (v * 63 / 255 rounded), is taken exactly:
+//   entry n is the n-th colour met in reading order. More colours are
+//   reduced to 16: median cut, then k-means, in the Oklab space; each pixel
+//   takes the entry nearest in Oklab, with Floyd-Steinberg error diffusion
+//   in linear light (serpentine rows).
+//   Entries are then ordered dark to light. The same picture always gives
+//   the same result.
+// - The .SPR is what the program's own saveBlockFile writes for the picture
+//   drawn at (0, 0): the block and its 4 spare bytes. The .PAL holds the 48
+//   numbers, one "red,green,blue" line per entry, CR LF.
+// - Failures throw std::runtime_error with a message for the user.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "platform/pc.h"
+#include "platform/png.h"
+
+namespace spritetool {
+
+struct RgbPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;  // 3 bytes a pixel, row by row
+};
+
+struct SixteenColours {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> pixels;                 // entries 0..15, row by row
+  std::array<platform::DacColour, 16> palette{};  // unused entries 0, 0, 0
+  int sourceColours = 0;                       // distinct DAC colours of the picture
+  int usedEntries = 0;
+  bool reduced = false;                        // quantised (more than 16 colours)
+};
+
+// The largest block the memory-image files can hold: ceil(w / 8) * h <= 16381,
+// and no more than the 640 x 480 screen.
+bool fitsBlockFile(int width, int height);
+
+// 8 bits to the DAC's 6.
+uint8_t dacComponent(uint8_t v);
+
+SixteenColours toSixteenColours(const RgbPicture& picture, bool dither);
+
+void writeSpriteFiles(const SixteenColours& image, const std::filesystem::path& spr, const std::filesystem::path& pal);
+
+// The block of a memory-image file with the palette of a palette file.
+platform::IndexedImage readSpriteFiles(const std::filesystem::path& spr, const std::filesystem::path& pal);
+
+}  // namespace spritetool

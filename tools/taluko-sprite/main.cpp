@@ -1,0 +1,124 @@
+// taluko-sprite: converts between PNG pictures and the demo's sprite files.
+//
+//   taluko-sprite to-spr IN.png OUT.SPR OUT.PAL [--no-dither]
+//   taluko-sprite from-spr IN.SPR IN.PAL OUT.png
+//
+// to-spr writes the memory-image file the program's saveBlockFile would
+// write for the picture and its palette file; a picture of more than 16
+// colours is reduced to 16 (and says so). from-spr draws a memory-image
+// file's block with a palette file's colours. Output is deterministic.
+#include <filesystem>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "convert.h"
+#include "platform/png.h"
+
+namespace {
+
+// The intro draws its picture with the upper-left corner here.
+constexpr int kIntroX = 220;
+constexpr int kIntroY = 190;
+
+void printHelp() {
+  std::cout << "usage: taluko-sprite to-spr IN.png OUT.SPR OUT.PAL [--no-dither]\n"
+               "       taluko-sprite from-spr IN.SPR IN.PAL OUT.png\n"
+               "\n"
+               "to-spr    makes a memory-image file (the screen block of the picture, as the\n"
+               "          program saves it) and a palette file (16 lines of red,green,blue,\n"
+               "          0..63 each). Components become the DAC's 6 bits as v * 63 / 255,\n"
+               "          rounded. Up to 16 colours are kept exactly, in the order they\n"
+               "          appear; more are reduced to 16 (median cut and k-means in Oklab,\n"
+               "          Floyd-Steinberg dithering unless --no-dither). At most 640 x 480\n"
+               "          pixels, and ceil(width / 8) x height at most 16381.\n"
+               "from-spr  draws a memory-image file's block in a palette file's colours\n"
+               "          and writes it as an indexed PNG.\n"
+               "\n"
+               "Files are named as on the demo's machine: no directory separators in the\n"
+               "name itself, and an existing file is matched without regard to case.\n"
+               "\n"
+               "  --no-dither   reduce to 16 colours without dithering\n"
+               "  --help        this text\n";
+}
+
+int fail(const std::string& message) {
+  std::cerr << "taluko-sprite: " << message << "\n";
+  return 1;
+}
+
+int usageError(const std::string& message) {
+  std::cerr << "taluko-sprite: " << message << "\n(try taluko-sprite --help)\n";
+  return 2;
+}
+
+std::filesystem::path absolute(const std::string& path) { return std::filesystem::absolute(path); }
+
+int toSpr(const std::string& in, const std::string& spr, const std::string& pal, bool dither) {
+  spritetool::RgbPicture picture;
+  std::string error;
+  if (!platform::readRgbPng(in, picture.width, picture.height, picture.rgb, error)) return fail(in + ": " + error);
+  if (!spritetool::fitsBlockFile(picture.width, picture.height)) {
+    return fail(in + ": " + std::to_string(picture.width) + " x " + std::to_string(picture.height) +
+                " pixels do not fit a memory-image file (at most 640 x 480, and ceil(width / 8) x height at most "
+                "16381: a full-width picture up to 204 rows)");
+  }
+  const spritetool::SixteenColours image = spritetool::toSixteenColours(picture, dither);
+  spritetool::writeSpriteFiles(image, absolute(spr), absolute(pal));
+
+  std::cout << in << ": " << picture.width << " x " << picture.height << " pixels, " << image.sourceColours
+            << (image.sourceColours == 1 ? " colour" : " colours");
+  if (image.reduced) {
+    std::cout << " reduced to " << image.usedEntries << (dither ? " with dithering" : " without dithering") << "\n";
+  } else {
+    std::cout << " kept exactly as entries 0.." << image.usedEntries - 1 << "\n";
+  }
+  if (picture.width > 640 - kIntroX || picture.height > 480 - kIntroY) {
+    std::cout << "note: the intro draws its picture at (" << kIntroX << ", " << kIntroY << "), where at most "
+              << 640 - kIntroX << " x " << 480 - kIntroY << " pixels fit\n";
+  }
+  return 0;
+}
+
+int fromSpr(const std::string& spr, const std::string& pal, const std::string& out) {
+  const platform::IndexedImage image = spritetool::readSpriteFiles(absolute(spr), absolute(pal));
+  if (!platform::writeIndexedPng(out, image)) return fail(out + ": cannot be written");
+  std::cout << out << ": " << image.width << " x " << image.height << " pixels\n";
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args;
+  bool dither = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      printHelp();
+      return 0;
+    } else if (a == "--no-dither") {
+      dither = false;
+    } else if (a.size() > 1 && a[0] == '-') {
+      return usageError("unknown option " + a);
+    } else {
+      args.push_back(a);
+    }
+  }
+  if (args.empty()) return usageError("say to-spr or from-spr");
+  try {
+    if (args[0] == "to-spr") {
+      if (args.size() != 4) return usageError("to-spr takes IN.png OUT.SPR OUT.PAL");
+      return toSpr(args[1], args[2], args[3], dither);
+    }
+    if (args[0] == "from-spr") {
+      if (args.size() != 4) return usageError("from-spr takes IN.SPR IN.PAL OUT.png");
+      if (!dither) return usageError("--no-dither belongs to to-spr");
+      return fromSpr(args[1], args[2], args[3]);
+    }
+  } catch (const std::exception& e) {
+    return fail(e.what());
+  }
+  return usageError("unknown command " + args[0]);
+}
