@@ -1,19 +1,243 @@
 #include "viewer/viewer.h"
 
+#include <cmath>
+#include <utility>
+
+#include "platform/files.h"
+#include "platform/integer.h"
+#include "platform/screen.h"
+
 namespace viewer {
 namespace {
+
+using platform::add16;
+using platform::mul16;
+using platform::sub16;
+using platform::toInt16;
+
+constexpr int16_t kBackground = 3;
+constexpr int16_t kFillBorder = 1;
+constexpr int16_t kFaceCapacity = 1440;
+constexpr int16_t kProfileCapacity = 90;
+
 ViewerSettings current;
-int16_t builtFaces = 0;
+platform::Array<int16_t> upperEdge;
+platform::Array<int16_t> lowerEdge;
+platform::Array<FaceRecord> faceTable;
+int16_t lastFace = 0;
+
+// Colour numbers (red + 256 green + 65536 blue) of attributes 4..15.
+constexpr int32_t colourOf(int32_t red, int32_t green, int32_t blue) { return red + 256 * green + 65536 * blue; }
+constexpr int32_t kShadeRamp[12] = {
+    colourOf(48, 35, 30), colourOf(51, 38, 33), colourOf(54, 41, 36), colourOf(57, 44, 39),
+    colourOf(58, 47, 42), colourOf(59, 50, 45), colourOf(60, 53, 48), colourOf(61, 55, 51),
+    colourOf(62, 58, 54), colourOf(63, 61, 57), colourOf(63, 62, 60), colourOf(63, 63, 63),
+};
+
+// The angle of sector position p in radians, with the program's own pi.
+double angleOf(int16_t p) { return mul16(p, current.sectorDegrees) * current.piValue / 180.0; }
+
+// What a face's projection takes from its sector position alone, the same in
+// every ring: the sines of its two angles and its four y fields.
+struct SectorView {
+  int16_t position;
+  double sine1, sine2;
+  int16_t y1, y2, y3, y4;
+};
+
+SectorView viewOf(int16_t p) {
+  const double first = angleOf(p);
+  const double second = angleOf(add16(p, 1));  // not reduced at p = 18
+  SectorView view{};
+  view.position = p;
+  view.sine1 = std::sin(first);
+  view.sine2 = std::sin(second);
+  view.y1 = toInt16(std::cos(first) * current.tilt - current.scale);
+  view.y2 = toInt16(std::cos(second) * current.tilt - current.scale);
+  view.y3 = toInt16(std::cos(first) * current.tilt);
+  view.y4 = toInt16(std::cos(second) * current.tilt);
+  return view;
+}
+
+int16_t horizontal(double sine, int16_t radius) { return toInt16(sine * mul16(radius, current.scale)); }
+
+FaceRecord projectFace(const SectorView& view, int16_t j) {
+  FaceRecord face{};
+  face.x1 = horizontal(view.sine1, upperEdge[j]);
+  face.y1 = view.y1;
+  face.x2 = horizontal(view.sine2, upperEdge[j + 1]);
+  face.y2 = view.y2;
+  face.x3 = horizontal(view.sine1, lowerEdge[j]);
+  face.y3 = view.y3;
+  face.x4 = horizontal(view.sine2, lowerEdge[j + 1]);
+  face.y4 = view.y4;
+  return face;
+}
+
+int16_t startingShade(int16_t dv) {
+  if (dv <= -3) return 13;
+  if (dv >= 3) return 7;
+  return static_cast<int16_t>(10 - dv);
+}
+
+int16_t slopedShade(int16_t shade, int16_t dh) {
+  if (dh == -1) return shade == 11 ? 12 : 11;
+  if (dh <= -2) return shade == 12 ? 13 : 12;
+  if (dh == 1) return shade == 9 ? 8 : 9;
+  if (dh >= 2) return shade == 8 ? 7 : 8;
+  return shade;
+}
+
+bool within(int16_t d, int16_t low, int16_t high) { return d >= low && d <= high; }
+
+int16_t litShade(int16_t shade, int16_t p) {
+  int16_t d = sub16(p, current.lightSector);
+  if (d > 18) d = sub16(d, 36);
+  if (within(d, -44, -28)) --shade;
+  if (within(d, -38, -34)) --shade;
+  if (within(d, -17, 17)) --shade;
+  if (within(d, -8, 8)) ++shade;
+  if (within(d, -1, 1)) ++shade;
+  return shade;
+}
+
+struct Point {
+  int16_t x, y;
+};
+
+struct Corners {
+  Point p1, p2, p3, p4;
+};
+
+Corners screenCorners(const FaceRecord& face) {
+  const int16_t row = mul16(face.ring, current.scale);
+  auto at = [row](int16_t x, int16_t y) {
+    return Point{add16(x, current.originX), add16(add16(row, y), current.originY)};
+  };
+  return {at(face.x1, face.y1), at(face.x2, face.y2), at(face.x3, face.y3), at(face.x4, face.y4)};
+}
+
+void outline(const Corners& c, int16_t colour) {
+  platform::drawLine(c.p1.x, c.p1.y, c.p2.x, c.p2.y, colour, 0xFFFF);
+  platform::drawLine(c.p2.x, c.p2.y, c.p4.x, c.p4.y, colour, 0xFFFF);
+  platform::drawLine(c.p4.x, c.p4.y, c.p3.x, c.p3.y, colour, 0xFFFF);
+  platform::drawLine(c.p3.x, c.p3.y, c.p1.x, c.p1.y, colour, 0xFFFF);
+}
+
+// The seed coordinate: the 16-bit sum of the four corners over 4.0, held in
+// single precision as the program held it.
+float seedOf(int16_t a, int16_t b, int16_t c, int16_t d) {
+  return static_cast<float>(add16(add16(add16(a, b), c), d) / 4.0);
+}
+
+void paintFace(const FaceRecord& face) {
+  const Corners c = screenCorners(face);
+  outline(c, kFillBorder);
+  const float sx = seedOf(c.p2.x, c.p1.x, c.p3.x, c.p4.x);
+  const float sy = seedOf(c.p2.y, c.p1.y, c.p3.y, c.p4.y);
+  platform::floodFill(sx, sy, face.shade, kFillBorder);
+  outline(c, face.shade);
+}
+
 }  // namespace
 
 void setSettings(const ViewerSettings& settings) { current = settings; }
 const ViewerSettings& settings() { return current; }
 void setViewSteps(int16_t viewSteps) { current.viewSteps = viewSteps; }
-void createArrays() {}
-void setShadePalette() {}
-void buildFaces() {}
-int16_t faceCount() { return builtFaces; }
-void sortFaces(int16_t) {}
-void drawFaces() {}
+
+void createArrays() {
+  upperEdge = platform::Array<int16_t>(0, kProfileCapacity);
+  lowerEdge = platform::Array<int16_t>(0, kProfileCapacity);
+  faceTable = platform::Array<FaceRecord>(0, kFaceCapacity);
+}
+
+void setShadePalette() {
+  for (int16_t attribute = 4; attribute <= 15; ++attribute) {
+    platform::setPaletteEntry(attribute, kShadeRamp[attribute - 4]);
+  }
+}
+
+int16_t shadeFace(int16_t p, int16_t upperHere, int16_t upperNext, int16_t lowerHere) {
+  int16_t shade = startingShade(sub16(upperHere, lowerHere));
+  shade = slopedShade(shade, sub16(upperHere, upperNext));
+  return litShade(shade, p);
+}
+
+void buildFaces() {
+  const int16_t sectors = current.sectorCount;
+  // Data sector j sits at the same position in every ring: count once.
+  platform::Array<SectorView> views(1, sectors);
+  int16_t counter = sub16(current.viewSteps, 55);
+  for (int16_t j = 1; j <= sectors; ++j) {
+    counter = add16(counter, 1);  // the counter itself is never reduced
+    views[j] = viewOf(counter > 18 ? sub16(counter, 72) : counter);
+  }
+
+  for (int16_t j = 1; j <= sectors; ++j) lowerEdge[j] = current.startRadius;
+  for (int16_t r = 1; r <= current.ringCount; ++r) {
+    for (int16_t j = 1; j <= sectors; ++j) upperEdge[j] = lowerEdge[j];
+    for (int16_t j = 1; j <= sectors; ++j) lowerEdge[j] = platform::readFileNumber(1);
+    upperEdge[sectors + 1] = upperEdge[1];
+    lowerEdge[sectors + 1] = lowerEdge[1];
+
+    for (int16_t j = 1; j <= sectors; ++j) {
+      const SectorView& view = views[j];
+      FaceRecord face = projectFace(view, j);
+      face.sector = view.position;
+      face.ring = r;
+      face.shade = shadeFace(view.position, upperEdge[j], upperEdge[j + 1], lowerEdge[j]);
+      const int16_t k = sub16(add16(mul16(sectors, r), j), sectors);
+      faceTable[k] = face;
+      lastFace = k;
+    }
+  }
+}
+
+int16_t faceCount() { return lastFace; }
+void setFaceCount(int16_t count) { lastFace = count; }
+
+void sortFaces(int16_t n) {
+  platform::Array<int16_t> lowStack(0, n);
+  platform::Array<int16_t> highStack(0, n);
+  int16_t top = 0;
+  auto push = [&](int16_t lo, int16_t hi) {
+    lowStack[top] = lo;
+    highStack[top] = hi;
+    top = add16(top, 1);
+  };
+  auto key = [](int16_t i) { return faceTable[i].sector; };
+
+  push(1, n);
+  while (top > 0) {
+    top = sub16(top, 1);
+    const int16_t lo = lowStack[top];
+    const int16_t hi = highStack[top];
+    if (hi <= lo) continue;
+
+    const int16_t pivot = toInt16(key(lo) / 2.0 + key(hi) / 2.0);
+    int16_t i = lo;
+    int16_t j = hi;
+    for (;;) {
+      while (i < hi && key(i) < pivot) i = add16(i, 1);
+      while (j > lo && key(j) > pivot) j = sub16(j, 1);
+      if (j <= i) break;
+      std::swap(faceTable[i], faceTable[j]);
+      i = add16(i, 1);
+      j = sub16(j, 1);
+    }
+    push(lo, sub16(i, 1));
+    push(add16(j, 1), hi);
+  }
+}
+
+void drawFaces() {
+  platform::floodFill(0, 0, kBackground, kBackground);
+  const int16_t count = lastFace;
+  for (int16_t k = 1; k <= count; ++k) paintFace(faceTable[k]);
+}
+
+platform::Array<FaceRecord>& faces() { return faceTable; }
+const platform::Array<int16_t>& upperProfile() { return upperEdge; }
+const platform::Array<int16_t>& lowerProfile() { return lowerEdge; }
 
 }  // namespace viewer

@@ -1,10 +1,24 @@
-// The surface viewer: reads a surface of revolution, projects and shades its
-// faces, sorts them by depth and paints them.
+// The surface viewer: reads a surface of revolution from file 1, turns it by
+// viewSteps sectors, projects and shades its faces, sorts them by depth and
+// paints them back to front.
 //
-// (stub: the viewer's steps join with their own change)
+// What callers rely on:
+// - createArrays runs once before any view; setSettings before the first view.
+// - buildFaces reads ringCount x sectorCount numbers from file 1 (left open)
+//   and fills faces 1..faceCount(); its run-time errors are the file's
+//   ("Input past end of file", "Overflow").
+// - All integer sums and products are 16-bit and wrap; every real becomes an
+//   integer by rounding half to even.
+// - sortFaces(n) reorders faces 1..n by ascending sector with the same
+//   exchanges every time, so equal keys always end in the same order.
+// - drawFaces paints the whole screen: background 3, then each face in table
+//   order (outline 1, fill with its shade, outline in its shade).
+// - Two views of the same file and the same viewSteps give the same picture.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/array.h"
 
 namespace viewer {
 
@@ -24,17 +38,49 @@ struct ViewerSettings {
   int16_t sectorDegrees = 5;
 };
 
+// One face of the surface. x fields are relative to the axis, y fields to the
+// ring's lower edge; corners 1 and 2 lie on the upper edge, 3 and 4 on the
+// lower; 1 and 3 at the face's first angle, 2 and 4 at its second.
+struct FaceRecord {
+  int16_t x1, y1, x2, y2, x3, y3, x4, y4;
+  int16_t sector;  // sector position; the depth-sort key
+  int16_t ring;    // 1..ringCount
+  int16_t shade;   // fill attribute, 5..14
+};
+
 void setSettings(const ViewerSettings& settings);
 const ViewerSettings& settings();
 void setViewSteps(int16_t viewSteps);
 
-// Creates upperProfile, lowerProfile and faces (all zero).
+// Creates upperProfile, lowerProfile (0..90) and faces (0..1440), all zero.
 void createArrays();
 
+// Attributes 4..15 := the shade ramp, dark warm grey to white.
 void setShadePalette();
+
+// Reads the surface from file 1 and fills faces 1..faceCount().
 void buildFaces();
+
+// The shade of a face at sector position p whose upper edge has the radii
+// upperHere and upperNext at its two angles and whose lower edge has the
+// radius lowerHere at its first angle.
+int16_t shadeFace(int16_t p, int16_t upperHere, int16_t upperNext, int16_t lowerHere);
+
+// The index of the last face built.
 int16_t faceCount();
+
+// Orders faces 1..n by ascending sector (iterative quicksort); elements
+// outside 1..n are not touched.
 void sortFaces(int16_t n);
+
+// Fills the screen with attribute 3 and paints faces 1..faceCount().
 void drawFaces();
+
+// The module's arrays, for tests and tools.
+platform::Array<FaceRecord>& faces();
+const platform::Array<int16_t>& upperProfile();
+const platform::Array<int16_t>& lowerProfile();
+// Sets the count that drawFaces paints (buildFaces sets it too).
+void setFaceCount(int16_t count);
 
 }  // namespace viewer
