@@ -1,0 +1,175 @@
+// make-picture: writes the intro's picture and both of its palettes.
+//
+//   make-picture [FOLDER] [--preview FILE.png] [--zoom N]
+//
+// Into FOLDER (default data/) it writes DORAVIN.SPR, the picture as the
+// program's own saveBlockFile saves it from the screen at (220, 190),
+// DORAVIN.PAL, the picture's 16 colours, and QEL.PAL, the colours of the
+// title panel. The same program writes the same bytes every time.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/host.h"
+#include "platform/png.h"
+#include "platform/screen.h"
+#include "reduce.h"
+#include "scene.h"
+#include "sprite/sprite.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The intro draws the picture with its upper-left corner here.
+constexpr int kIntroX = 220;
+constexpr int kIntroY = 190;
+
+// The title panel: 15 the panel and the right title bar, 1 the left title bar
+// (its project line in ink 15), 4 the title's ink, 0 the labels' ink and the
+// screen around the panel. The other entries are not on the panel; they keep
+// softened versions of the standard colours.
+constexpr platform::DacColour kPanelColours[16] = {
+    {1, 2, 7},     {5, 12, 27},   {8, 34, 18},   {8, 32, 38},   {42, 5, 9},    {32, 11, 36},
+    {44, 29, 8},   {44, 44, 42},  {21, 21, 24},  {20, 32, 56},  {20, 50, 28},  {22, 50, 56},
+    {60, 24, 22},  {54, 28, 56},  {62, 56, 22},  {61, 59, 51},
+};
+
+void printHelp() {
+  std::cout << "usage: make-picture [FOLDER] [--preview FILE.png] [--zoom N]\n"
+               "\n"
+               "Writes the intro's picture and palettes into FOLDER (default data):\n"
+               "  DORAVIN.SPR  a lake at dusk, 420 x 290 pixels in 16 colours, the memory-image\n"
+               "               file the program saves of the screen block at (220, 190)\n"
+               "  DORAVIN.PAL  its 16 colours: red,green,blue in DAC units 0..63, CR LF lines\n"
+               "  QEL.PAL      the title panel's 16 colours, the same layout\n"
+               "The picture is rendered at 16 samples a pixel, reduced to 16 colours by\n"
+               "k-means in Oklab (entry 0 black) and dithered by Floyd-Steinberg error\n"
+               "diffusion. The output is the same bytes on every run.\n"
+               "\n"
+               "  --preview FILE.png  also write the picture as an indexed PNG\n"
+               "  --zoom N            enlarge the preview N times (1..8, default 1)\n"
+               "  --help              this text\n";
+}
+
+int fail(const std::string& message) {
+  std::cerr << "make-picture: " << message << "\n";
+  return 1;
+}
+
+int usageError(const std::string& message) {
+  std::cerr << "make-picture: " << message << "\n(try make-picture --help)\n";
+  return 2;
+}
+
+std::string paletteText(const platform::DacColour (&colours)[16]) {
+  std::string text;
+  for (const platform::DacColour& c : colours) {
+    text += std::to_string(c.red) + "," + std::to_string(c.green) + "," + std::to_string(c.blue) + "\r\n";
+  }
+  return text;
+}
+
+bool writeFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  out.close();
+  return static_cast<bool>(out);
+}
+
+// Draws the picture on the emulated screen and saves the block from there.
+void saveSprite(const reduce::SixteenColours& picture, const fs::path& folder) {
+  platform::resetMachine();
+  platform::setScreenMode(12);
+  for (int y = 0; y < scene::kHeight; ++y) {
+    for (int x = 0; x < scene::kWidth; ++x) {
+      platform::setPixel(static_cast<int16_t>(kIntroX + x), static_cast<int16_t>(kIntroY + y),
+                         picture.pixels[static_cast<size_t>(y) * scene::kWidth + x]);
+    }
+  }
+  const fs::path previous = fs::current_path();
+  fs::current_path(folder);
+  try {
+    sprite::saveBlockFile(kIntroX, kIntroY, scene::kWidth - 1, scene::kHeight - 1, "DORAVIN.SPR");
+  } catch (...) {
+    fs::current_path(previous);
+    throw;
+  }
+  fs::current_path(previous);
+}
+
+// The picture as the screen holds it, enlarged `zoom` times.
+platform::IndexedImage preview(const reduce::SixteenColours& picture, int zoom) {
+  platform::IndexedImage image;
+  image.width = scene::kWidth * zoom;
+  image.height = scene::kHeight * zoom;
+  for (const platform::DacColour& c : picture.palette) {
+    image.palette.push_back({platform::dacTo8Bit(c.red), platform::dacTo8Bit(c.green), platform::dacTo8Bit(c.blue)});
+  }
+  image.pixels.reserve(static_cast<size_t>(image.width) * image.height);
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const int16_t attribute =
+          platform::getPixel(static_cast<int16_t>(kIntroX + x / zoom), static_cast<int16_t>(kIntroY + y / zoom));
+      image.pixels.push_back(static_cast<uint8_t>(attribute));
+    }
+  }
+  return image;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string folder;
+  std::string previewFile;
+  int zoom = 1;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      printHelp();
+      return 0;
+    } else if (a == "--preview") {
+      if (i + 1 >= args.size()) return usageError("--preview needs a file name");
+      previewFile = args[++i];
+    } else if (a == "--zoom") {
+      const std::string text = i + 1 < args.size() ? args[++i] : "";
+      if (text.size() != 1 || text[0] < '1' || text[0] > '8') return usageError("--zoom needs a whole number from 1 to 8");
+      zoom = text[0] - '0';
+    } else if (!a.empty() && a[0] == '-') {
+      return usageError("unknown option " + a);
+    } else if (!folder.empty()) {
+      return usageError("only one folder, please");
+    } else {
+      folder = a;
+    }
+  }
+  if (folder.empty()) folder = "data";
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return fail(folder + ": no such folder");
+  const fs::path target = fs::absolute(folder);
+
+  const reduce::SixteenColours picture = reduce::reduceToSixteen(scene::renderScene(), scene::kWidth, scene::kHeight);
+  platform::DacColour pictureColours[16];
+  std::copy(picture.palette.begin(), picture.palette.end(), pictureColours);
+
+  try {
+    saveSprite(picture, target);
+  } catch (const platform::RuntimeError& e) {
+    return fail((target / "DORAVIN.SPR").string() + ": " + e.what());
+  }
+  if (!writeFile(target / "DORAVIN.PAL", paletteText(pictureColours))) {
+    return fail((target / "DORAVIN.PAL").string() + ": cannot be written");
+  }
+  if (!writeFile(target / "QEL.PAL", paletteText(kPanelColours))) {
+    return fail((target / "QEL.PAL").string() + ": cannot be written");
+  }
+  if (!previewFile.empty() && !platform::writeIndexedPng(previewFile, preview(picture, zoom))) {
+    return fail(previewFile + ": cannot be written");
+  }
+  return 0;
+}
