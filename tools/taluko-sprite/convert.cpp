@@ -70,11 +70,13 @@ Lab oklab(Linear c) {
 // Oklab of an 8-bit sRGB colour.
 Lab oklab(double red, double green, double blue) { return oklab(linear(red, green, blue)); }
 
+double cube(double v) { return v * v * v; }
+
 // 8-bit sRGB (unrounded) of an Oklab colour.
 std::array<double, 3> srgb(Lab c) {
-  const double l = std::pow(c.l + 0.3963377774 * c.a + 0.2158037573 * c.b, 3);
-  const double m = std::pow(c.l - 0.1055613458 * c.a - 0.0638541728 * c.b, 3);
-  const double s = std::pow(c.l - 0.0894841775 * c.a - 1.2914855480 * c.b, 3);
+  const double l = cube(c.l + 0.3963377774 * c.a + 0.2158037573 * c.b);
+  const double m = cube(c.l - 0.1055613458 * c.a - 0.0638541728 * c.b);
+  const double s = cube(c.l - 0.0894841775 * c.a - 1.2914855480 * c.b);
   return {fromLinear(4.0767416621 * l - 3.3077115913 * m + 0.2309699292 * s),
           fromLinear(-1.2684380046 * l + 2.6097574011 * m - 0.3413193965 * s),
           fromLinear(-0.0041960863 * l - 0.7034186147 * m + 1.7076147010 * s)};
@@ -293,6 +295,10 @@ template <typename Work>
 void inDirectoryOf(const std::filesystem::path& file, Work work) {
   const std::filesystem::path previous = std::filesystem::current_path();
   const std::filesystem::path directory = file.parent_path();
+  std::error_code ec;
+  if (!directory.empty() && !std::filesystem::is_directory(directory, ec)) {
+    throw std::runtime_error(file.string() + ": there is no directory " + directory.string());
+  }
   if (!directory.empty()) std::filesystem::current_path(directory);
   try {
     work(file.filename().string());
