@@ -23,8 +23,8 @@ std::string slurp(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::filesystem::path buildDir() { return fromEnv("TALUKO_BUILD", "build"); }
-std::filesystem::path sourceDir() { return fromEnv("TALUKO_SOURCE", "."); }
+std::filesystem::path buildDir() { return fromEnv("TALUKO_BUILD", TALUKO_BUILD_DIR); }
+std::filesystem::path sourceDir() { return fromEnv("TALUKO_SOURCE", TALUKO_SOURCE_DIR); }
 
 RunResult runHeadless(const std::filesystem::path& dir, const std::vector<std::string>& args) {
   const std::filesystem::path program = std::filesystem::absolute(buildDir() / "taluko-headless");
