@@ -194,7 +194,7 @@ std::string utf8ToJohab(std::string_view utf8, int& replaced) {
         out += static_cast<char>(code & 0xFF);
         continue;
       }
-    } else if (const auto byte = platform::unicodeToCp437(c); byte && *byte < 0x80) {
+    } else if (const auto byte = platform::unicodeToCp437(c); byte && c != 0xFFFD) {
       out += static_cast<char>(*byte);
       continue;
     }

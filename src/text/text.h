@@ -53,9 +53,10 @@ void drawText(int16_t& x, int16_t y, std::string_view text, int16_t colour, int1
 
 // The byte string drawText draws for a UTF-8 text: each Hangul syllable
 // U+AC00..U+D7A3 as its two-byte Johab code (the inverse of jamoIndexMap, so
-// the tables must be filled), each character that code page 437 holds below
-// 80h as its byte. Anything else (a code page 437 byte of 80h or more would
-// start a syllable) becomes "?"; `replaced` is set to how many did.
+// the tables must be filled), each other character that code page 437 holds
+// as its byte. A byte of 80h or more is drawn by drawText as the lead byte of
+// a syllable, as the demo did. A character code page 437 lacks becomes "?";
+// `replaced` is set to how many did.
 std::string utf8ToJohab(std::string_view utf8, int& replaced);
 
 // ---- What tests and tools read -----------------------------------------------

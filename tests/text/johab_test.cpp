@@ -52,7 +52,7 @@ TEST_F(TextTest, OtherCharactersBecomeTheirSingleBytes) {
       {"Hi, 3D!", "Hi, 3D!", 0},
       {"\xE2\x98\xBA\xE2\x8C\x82", "\x01\x7F", 0},  // smiley and house: code page 437 below 80h
       {"\xEA\xB0\x80" "A", "\x88\x61" "A", 0},       // 가A
-      {"\xC3\xA9", "?", 1},                            // é is 82h, which would start a syllable
+      {"\xC3\xA9", "\x82", 0},                         // é is 82h, which drawText takes as a lead byte
       {"\xE4\xB8\x80\xFF", "??", 2},                   // a CJK ideograph and a malformed byte
   };
   for (const Case& c : cases) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "platform/cp437.h"
 #include "platform/error.h"
 #include "platform/png.h"
 #include "platform/screen.h"
@@ -107,7 +108,7 @@ int main(int argc, char** argv) {
   }
 
   std::vector<std::string> lines;
-  int replaced = 0;
+  int replaced = 0, highBytes = 0;
   size_t widest = 0;
   text::createGlyphStores();
   text::fillCompositionTables(driver::kCompositionTableText);
@@ -115,6 +116,11 @@ int main(int argc, char** argv) {
     int missing = 0;
     lines.push_back(text::utf8ToJohab(line, missing));
     replaced += missing;
+    size_t pos = 0;
+    while (pos < line.size()) {
+      const char32_t c = platform::nextUtf8(line, pos);
+      if (c >= 0x80 && (c < 0xAC00 || c > 0xD7A3) && platform::unicodeToCp437(c)) ++highBytes;
+    }
     widest = std::max(widest, lines.back().size());
   }
   const int width = static_cast<int>(8 * widest) + (background >= 0 ? 1 : 0);
@@ -122,6 +128,10 @@ int main(int argc, char** argv) {
   if (width > platform::kScreenWidth) fail("a line is wider than the screen's " + std::to_string(platform::kScreenWidth) + " pixels");
   if (height > platform::kScreenHeight) fail("more lines than the screen's " + std::to_string(platform::kScreenHeight / kLineHeight));
   if (width == 0) fail("the text is empty");
+  if (highBytes > 0) {
+    std::cerr << "taluko-text: " << highBytes
+              << " character(s) of code page 437 above 7Fh start a two-byte syllable code in the demo's text\n";
+  }
   if (replaced > 0) std::cerr << "taluko-text: " << replaced << " character(s) the fonts cannot show drawn as '?'\n";
 
   const std::filesystem::path out = std::filesystem::absolute(outPath);
