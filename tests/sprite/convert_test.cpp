@@ -62,6 +62,36 @@ TEST_F(ConvertTest, SixteenColourPictureRoundTripsThroughTheSpriteFiles) {
   EXPECT_EQ(out.rgb, in.rgb);
 }
 
+TEST_F(ConvertTest, AFixedPaletteKeepsItsEntryOrder) {
+  // Entries met in the order 15, 14, ..., so "first met" would reverse them.
+  platform::IndexedImage original = sixteenColourPicture(16, 2);
+  for (int x = 0; x < 16; ++x) original.pixels[x] = static_cast<uint8_t>(15 - x);
+  spritetool::Palette palette{};
+  for (int i = 0; i < 16; ++i) {
+    const platform::Rgb c = original.palette[i];
+    palette[i] = {spritetool::dacComponent(c.red), spritetool::dacComponent(c.green),
+                  spritetool::dacComponent(c.blue)};
+  }
+  spritetool::RgbPicture in{16, 2, {}};
+  for (uint8_t p : original.pixels) {
+    const platform::Rgb c = original.palette[p];
+    in.rgb.insert(in.rgb.end(), {c.red, c.green, c.blue});
+  }
+  const spritetool::SixteenColours kept = spritetool::toSixteenColours(in, true, palette);
+  EXPECT_FALSE(kept.reduced);
+  EXPECT_EQ(kept.pixels, original.pixels);
+
+  // A colour that is no entry: the picture is fitted to the given entries.
+  in.rgb[0] = 1;
+  in.rgb[1] = 2;
+  in.rgb[2] = 250;
+  const spritetool::SixteenColours fitted = spritetool::toSixteenColours(in, false, palette);
+  EXPECT_TRUE(fitted.reduced);
+  EXPECT_EQ(std::memcmp(fitted.palette.data(), palette.data(), sizeof palette), 0);
+  EXPECT_EQ(std::vector<uint8_t>(fitted.pixels.begin() + 1, fitted.pixels.end()),
+            std::vector<uint8_t>(original.pixels.begin() + 1, original.pixels.end()));
+}
+
 TEST_F(ConvertTest, SpriteFileIsWhatSaveBlockFileWrites) {
   const platform::IndexedImage original = sixteenColourPicture(21, 6);
   spritetool::RgbPicture in{21, 6, {}};

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -220,7 +221,8 @@ void refine(const std::vector<Weighted>& colours, std::vector<Lab>& centres) {
   }
 }
 
-void reduce(const RgbPicture& picture, bool dither, SixteenColours& out) {
+// Sixteen entries (or fewer) for the picture, dark to light.
+std::vector<platform::DacColour> choosePalette(const RgbPicture& picture) {
   std::map<uint32_t, double> counts;
   const size_t pixels = static_cast<size_t>(picture.width) * picture.height;
   for (size_t p = 0; p < pixels; ++p) {
@@ -244,6 +246,13 @@ void reduce(const RgbPicture& picture, bool dither, SixteenColours& out) {
   entries.erase(std::unique(entries.begin(), entries.end(),
                             [](platform::DacColour x, platform::DacColour y) { return packed(x) == packed(y); }),
                 entries.end());
+  return entries;
+}
+
+// Each pixel takes one of `entries`, which become the palette.
+void mapToPalette(const RgbPicture& picture, const std::vector<platform::DacColour>& entries, bool dither,
+                  SixteenColours& out) {
+  out.palette = {};
   std::vector<Lab> shown;
   std::vector<Linear> light;
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -324,35 +333,65 @@ bool fitsBlockFile(int width, int height) {
 
 uint8_t dacComponent(uint8_t v) { return static_cast<uint8_t>(platform::roundHalfEven(v * 63 / 255.0)); }
 
-SixteenColours toSixteenColours(const RgbPicture& picture, bool dither) {
+SixteenColours toSixteenColours(const RgbPicture& picture, bool dither, const std::optional<Palette>& fixed) {
   SixteenColours out;
   out.width = picture.width;
   out.height = picture.height;
   const size_t pixels = static_cast<size_t>(picture.width) * picture.height;
   out.pixels.assign(pixels, 0);
 
-  std::map<uint32_t, uint8_t> entryOf;  // DAC colours in the order met
+  std::map<uint32_t, uint8_t> entryOf;  // the DAC colours met, or those of the fixed palette
+  if (fixed) {
+    for (int i = kEntries - 1; i >= 0; --i) entryOf[packed((*fixed)[static_cast<size_t>(i)])] = static_cast<uint8_t>(i);
+    out.palette = *fixed;
+  }
   std::set<uint32_t> seen;
+  bool allFound = true;
   for (size_t p = 0; p < pixels; ++p) {
     const platform::DacColour c{dacComponent(picture.rgb[3 * p]), dacComponent(picture.rgb[3 * p + 1]),
                                 dacComponent(picture.rgb[3 * p + 2])};
-    if (seen.insert(packed(c)).second) {
-      if (entryOf.size() < kEntries) {
-        out.palette[entryOf.size()] = c;
-        entryOf.emplace(packed(c), static_cast<uint8_t>(entryOf.size()));
-      }
+    if (seen.insert(packed(c)).second && !fixed && entryOf.size() < kEntries) {
+      out.palette[entryOf.size()] = c;
+      entryOf.emplace(packed(c), static_cast<uint8_t>(entryOf.size()));
     }
     auto found = entryOf.find(packed(c));
-    if (found != entryOf.end()) out.pixels[p] = found->second;
+    if (found != entryOf.end()) {
+      out.pixels[p] = found->second;
+    } else {
+      allFound = false;
+    }
   }
   out.sourceColours = static_cast<int>(seen.size());
-  out.usedEntries = static_cast<int>(entryOf.size());
-  if (seen.size() > kEntries) {
-    out.palette = {};
+  out.usedEntries = fixed ? kEntries : static_cast<int>(entryOf.size());
+  if (!allFound) {
     out.reduced = true;
-    reduce(picture, dither, out);
+    mapToPalette(picture, fixed ? std::vector<platform::DacColour>(fixed->begin(), fixed->end()) : choosePalette(picture),
+                 dither, out);
   }
   return out;
+}
+
+Palette readPaletteFile(const std::filesystem::path& pal) {
+  std::vector<int16_t> numbers;
+  try {
+    numbers = platform::readNumbers(readWholeFile(pal), 48);
+  } catch (const platform::RuntimeError& e) {
+    throw std::runtime_error(pal.string() + ": " + e.what() + " (a palette file holds 48 numbers)");
+  }
+  Palette palette{};
+  for (int entry = 0; entry < kEntries; ++entry) {
+    uint8_t component[3];
+    for (int k = 0; k < 3; ++k) {
+      const int16_t v = numbers[static_cast<size_t>(3 * entry + k)];
+      if (v < 0 || v > 63) {
+        throw std::runtime_error(pal.string() + ": entry " + std::to_string(entry) + " has the intensity " +
+                                 std::to_string(v) + " (the DAC takes 0..63)");
+      }
+      component[k] = static_cast<uint8_t>(v);
+    }
+    palette[static_cast<size_t>(entry)] = {component[0], component[1], component[2]};
+  }
+  return palette;
 }
 
 void writeSpriteFiles(const SixteenColours& image, const std::filesystem::path& spr, const std::filesystem::path& pal) {
@@ -384,24 +423,9 @@ void writeSpriteFiles(const SixteenColours& image, const std::filesystem::path& 
 }
 
 platform::IndexedImage readSpriteFiles(const std::filesystem::path& spr, const std::filesystem::path& pal) {
-  std::vector<int16_t> numbers;
-  try {
-    numbers = platform::readNumbers(readWholeFile(pal), 48);
-  } catch (const platform::RuntimeError& e) {
-    throw std::runtime_error(pal.string() + ": " + e.what() + " (a palette file holds 48 numbers)");
-  }
   platform::IndexedImage image;
-  for (int entry = 0; entry < kEntries; ++entry) {
-    uint8_t component[3];
-    for (int k = 0; k < 3; ++k) {
-      const int16_t v = numbers[static_cast<size_t>(3 * entry + k)];
-      if (v < 0 || v > 63) {
-        throw std::runtime_error(pal.string() + ": entry " + std::to_string(entry) + " has the intensity " +
-                                 std::to_string(v) + " (the DAC takes 0..63)");
-      }
-      component[k] = platform::dacTo8Bit(static_cast<uint8_t>(v));
-    }
-    image.palette.push_back({component[0], component[1], component[2]});
+  for (const platform::DacColour& c : readPaletteFile(pal)) {
+    image.palette.push_back({platform::dacTo8Bit(c.red), platform::dacTo8Bit(c.green), platform::dacTo8Bit(c.blue)});
   }
 
   const std::string bytes = readWholeFile(spr);

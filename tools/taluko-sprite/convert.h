@@ -7,8 +7,10 @@
 //   reduced to 16: median cut, then k-means, in the Oklab space; each pixel
 //   takes the entry nearest in Oklab, with Floyd-Steinberg error diffusion
 //   in linear light (serpentine rows).
-//   Entries are then ordered dark to light. The same picture always gives
-//   the same result.
+//   Entries are then ordered dark to light. With a fixed palette the entries
+//   are those given: colours found among them map exactly (the first equal
+//   entry), any other picture is fitted to them the same way. The same
+//   picture always gives the same result.
 // - The .SPR is what the program's own saveBlockFile writes for the picture
 //   drawn at (0, 0): the block and its 4 spare bytes. The .PAL holds the 48
 //   numbers, one "red,green,blue" line per entry, CR LF.
@@ -18,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "platform/pc.h"
@@ -31,14 +34,16 @@ struct RgbPicture {
   std::vector<uint8_t> rgb;  // 3 bytes a pixel, row by row
 };
 
+using Palette = std::array<platform::DacColour, 16>;
+
 struct SixteenColours {
   int width = 0;
   int height = 0;
   std::vector<uint8_t> pixels;                 // entries 0..15, row by row
-  std::array<platform::DacColour, 16> palette{};  // unused entries 0, 0, 0
+  Palette palette{};                           // unused entries 0, 0, 0
   int sourceColours = 0;                       // distinct DAC colours of the picture
   int usedEntries = 0;
-  bool reduced = false;                        // quantised (more than 16 colours)
+  bool reduced = false;                        // fitted: not every colour was an entry
 };
 
 // The largest block the memory-image files can hold: ceil(w / 8) * h <= 16381,
@@ -48,7 +53,10 @@ bool fitsBlockFile(int width, int height);
 // 8 bits to the DAC's 6.
 uint8_t dacComponent(uint8_t v);
 
-SixteenColours toSixteenColours(const RgbPicture& picture, bool dither);
+SixteenColours toSixteenColours(const RgbPicture& picture, bool dither, const std::optional<Palette>& fixed = {});
+
+// The 16 entries of a palette file (48 numbers, 0..63 each).
+Palette readPaletteFile(const std::filesystem::path& pal);
 
 void writeSpriteFiles(const SixteenColours& image, const std::filesystem::path& spr, const std::filesystem::path& pal);
 

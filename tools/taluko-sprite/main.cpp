@@ -1,6 +1,6 @@
 // taluko-sprite: converts between PNG pictures and the demo's sprite files.
 //
-//   taluko-sprite to-spr IN.png OUT.SPR OUT.PAL [--no-dither]
+//   taluko-sprite to-spr IN.png OUT.SPR OUT.PAL [--palette PAL] [--no-dither]
 //   taluko-sprite from-spr IN.SPR IN.PAL OUT.png
 //
 // to-spr writes the memory-image file the program's saveBlockFile would
@@ -8,6 +8,7 @@
 // colours is reduced to 16 (and says so). from-spr draws a memory-image
 // file's block with a palette file's colours. Output is deterministic.
 #include <filesystem>
+#include <optional>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -23,7 +24,7 @@ constexpr int kIntroX = 220;
 constexpr int kIntroY = 190;
 
 void printHelp() {
-  std::cout << "usage: taluko-sprite to-spr IN.png OUT.SPR OUT.PAL [--no-dither]\n"
+  std::cout << "usage: taluko-sprite to-spr IN.png OUT.SPR OUT.PAL [--palette PAL] [--no-dither]\n"
                "       taluko-sprite from-spr IN.SPR IN.PAL OUT.png\n"
                "\n"
                "to-spr    makes a memory-image file (the screen block of the picture, as the\n"
@@ -39,8 +40,11 @@ void printHelp() {
                "Files are named as on the demo's machine: no directory separators in the\n"
                "name itself, and an existing file is matched without regard to case.\n"
                "\n"
-               "  --no-dither   reduce to 16 colours without dithering\n"
-               "  --help        this text\n";
+               "  --palette PAL  use the 16 entries of the palette file PAL, in its order:\n"
+               "                 colours that are entries keep them, a picture with others\n"
+               "                 is fitted to the entries (dithered unless --no-dither)\n"
+               "  --no-dither    reduce or fit without dithering\n"
+               "  --help         this text\n";
 }
 
 int fail(const std::string& message) {
@@ -55,7 +59,8 @@ int usageError(const std::string& message) {
 
 std::filesystem::path absolute(const std::string& path) { return std::filesystem::absolute(path); }
 
-int toSpr(const std::string& in, const std::string& spr, const std::string& pal, bool dither) {
+int toSpr(const std::string& in, const std::string& spr, const std::string& pal, const std::string& fixedPal,
+          bool dither) {
   spritetool::RgbPicture picture;
   std::string error;
   if (!platform::readRgbPng(in, picture.width, picture.height, picture.rgb, error)) return fail(in + ": " + error);
@@ -64,12 +69,17 @@ int toSpr(const std::string& in, const std::string& spr, const std::string& pal,
                 " pixels do not fit a memory-image file (at most 640 x 480, and ceil(width / 8) x height at most "
                 "16381: a full-width picture up to 204 rows)");
   }
-  const spritetool::SixteenColours image = spritetool::toSixteenColours(picture, dither);
+  std::optional<spritetool::Palette> fixed;
+  if (!fixedPal.empty()) fixed = spritetool::readPaletteFile(absolute(fixedPal));
+  const spritetool::SixteenColours image = spritetool::toSixteenColours(picture, dither, fixed);
   spritetool::writeSpriteFiles(image, absolute(spr), absolute(pal));
 
   std::cout << in << ": " << picture.width << " x " << picture.height << " pixels, " << image.sourceColours
             << (image.sourceColours == 1 ? " colour" : " colours");
-  if (image.reduced) {
+  if (fixed) {
+    std::cout << (image.reduced ? " fitted to the entries of " : " all entries of ") << fixedPal
+              << (image.reduced ? (dither ? " with dithering\n" : " without dithering\n") : "\n");
+  } else if (image.reduced) {
     std::cout << " reduced to " << image.usedEntries << (dither ? " with dithering" : " without dithering") << "\n";
   } else {
     std::cout << " kept exactly as entries 0.." << image.usedEntries - 1 << "\n";
@@ -93,6 +103,7 @@ int fromSpr(const std::string& spr, const std::string& pal, const std::string& o
 int main(int argc, char** argv) {
   std::vector<std::string> args;
   bool dither = true;
+  std::string fixedPal;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--help" || a == "-h") {
@@ -100,6 +111,9 @@ int main(int argc, char** argv) {
       return 0;
     } else if (a == "--no-dither") {
       dither = false;
+    } else if (a == "--palette") {
+      if (i + 1 >= argc) return usageError("--palette needs a palette file");
+      fixedPal = argv[++i];
     } else if (a.size() > 1 && a[0] == '-') {
       return usageError("unknown option " + a);
     } else {
@@ -110,11 +124,11 @@ int main(int argc, char** argv) {
   try {
     if (args[0] == "to-spr") {
       if (args.size() != 4) return usageError("to-spr takes IN.png OUT.SPR OUT.PAL");
-      return toSpr(args[1], args[2], args[3], dither);
+      return toSpr(args[1], args[2], args[3], fixedPal, dither);
     }
     if (args[0] == "from-spr") {
       if (args.size() != 4) return usageError("from-spr takes IN.SPR IN.PAL OUT.png");
-      if (!dither) return usageError("--no-dither belongs to to-spr");
+      if (!dither || !fixedPal.empty()) return usageError("--no-dither and --palette belong to to-spr");
       return fromSpr(args[1], args[2], args[3]);
     }
   } catch (const std::exception& e) {
