@@ -54,8 +54,9 @@ ScreenPoint outputToScreen(const Viewport& viewport, int x, int y);
 
 // ---- Keys --------------------------------------------------------------------
 
-// A key as the keyboard buffer holds it: the character byte, or 0 and the
-// PC scan code of an extended key.
+// A key as the keyboard buffer holds it: the character byte and the PC scan
+// code; character 0 marks an extended key, which reaches the program as 0 and
+// the scan code.
 struct PcKey {
   uint8_t character;
   uint8_t scanCode;
@@ -63,9 +64,10 @@ struct PcKey {
 };
 
 // A key press (SDL_Keycode and SDL_Keymod) as the PC delivers it: Enter 0Dh,
-// Backspace 08h, Esc 1Bh, Tab 09h, Ctrl+letter 01h..1Ah; arrows, F1..F10,
-// Home, End, PgUp, PgDn, Ins, Del (also on the keypad with Num Lock off) as 0
-// and the scan code. Printable keys give nothing here: they come as text.
+// Backspace 08h, Esc 1Bh, Tab 09h, Ctrl+letter 01h..1Ah; arrows, F1..F10
+// (with Shift, Ctrl or Alt their own codes), Home, End, PgUp, PgDn, Ins, Del
+// (also on the keypad with Num Lock off), Shift+Tab as extended keys.
+// Printable keys give nothing here: they come as text.
 std::optional<PcKey> pcKeyForKeyDown(int32_t keycode, uint16_t modifiers);
 
 // Typed text (UTF-8) as code page 437 bytes; characters the code page lacks
@@ -92,9 +94,10 @@ std::string textScreenForTerminal(bool colours);
 // in `error` when there is no display to open it on.
 bool openWindow(std::string& error);
 
-// Runs `program` on the window host with a 2-button mouse driver; a
-// run-time error is shown with "Press any key" until a key or the window's
-// close. Returns the exit status.
+// Runs `program` on the window host from the machine's power-on state, with
+// a 2-button mouse driver and the real time of day; a run-time error is shown
+// with "Press any key" until a key or the window's close. Returns the exit
+// status (0, 1 after a run-time error, 130 after SIGINT).
 int runInWindow(const std::function<void()>& program);
 
 void closeWindow();

@@ -1,0 +1,191 @@
+// The window host's own arithmetic and tables: the scale and letterbox, the
+// key mapping, snapshot names and the text screen for the terminal.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/platform.h"
+#include "platform/window.h"
+#include "support/machine.h"
+
+namespace {
+
+using platform::HostCommand;
+using platform::PcKey;
+
+TEST(FirstWindowScale, LargestMultipleThatFitsAtMostTheLimit) {
+  struct Case {
+    int width, height, maxScale, scale;
+  } cases[] = {
+      {1920, 1080, 2, 2},  // 3 fit across but 2 down
+      {3840, 2160, 2, 2},  // the limit
+      {3840, 2160, 4, 4},  //
+      {1280, 959, 2, 1},   // one row short of 2x
+      {1280, 960, 2, 2},   // exactly 2x
+      {800, 600, 2, 1},    //
+      {600, 400, 2, 1},    // smaller than 1x still opens at 1x
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::firstWindowScale(c.width, c.height, c.maxScale), c.scale)
+        << c.width << " x " << c.height << " limit " << c.maxScale;
+  }
+}
+
+TEST(Letterbox, IntegerMultipleCentredWithBars) {
+  struct Case {
+    int width, height;
+    platform::Viewport expected;
+  } cases[] = {
+      {640, 480, {0, 0, 640, 480, 1}},
+      {1280, 960, {0, 0, 1280, 960, 2}},
+      {1920, 1080, {320, 60, 1280, 960, 2}},   // fullscreen HD: bars all round
+      {1279, 960, {319, 240, 640, 480, 1}},    // one pixel short of 2x across
+      {2000, 1440, {40, 0, 1920, 1440, 3}},    // pillarbox
+      {640, 1000, {0, 260, 640, 480, 1}},      // letterbox
+      {320, 240, {0, 0, 320, 240, 0}},         // below 1x: the largest 4:3 fit
+      {400, 240, {40, 0, 320, 240, 0}},        //
+      {320, 400, {0, 80, 320, 240, 0}},        //
+  };
+  for (const Case& c : cases) {
+    const platform::Viewport v = platform::letterbox(c.width, c.height);
+    EXPECT_EQ(v.x, c.expected.x) << c.width << " x " << c.height;
+    EXPECT_EQ(v.y, c.expected.y) << c.width << " x " << c.height;
+    EXPECT_EQ(v.width, c.expected.width) << c.width << " x " << c.height;
+    EXPECT_EQ(v.height, c.expected.height) << c.width << " x " << c.height;
+    EXPECT_EQ(v.scale, c.expected.scale) << c.width << " x " << c.height;
+  }
+}
+
+TEST(OutputToScreen, UndoesTheScaleAndClampsToTheEdges) {
+  const platform::Viewport hd = platform::letterbox(1920, 1080);  // 2x at (320, 60)
+  struct Case {
+    int x, y, screenX, screenY;
+  } cases[] = {
+      {320, 60, 0, 0},       {321, 61, 0, 0},     {322, 62, 1, 1},       {1599, 1019, 639, 479},
+      {0, 0, 0, 0},          {1919, 1079, 639, 479},  // in the bars: the nearest edge
+      {960, 540, 320, 240},
+  };
+  for (const Case& c : cases) {
+    const platform::ScreenPoint p = platform::outputToScreen(hd, c.x, c.y);
+    EXPECT_EQ(p.x, c.screenX) << c.x << ", " << c.y;
+    EXPECT_EQ(p.y, c.screenY) << c.x << ", " << c.y;
+  }
+}
+
+TEST(KeyMapping, KeysAsThePcDeliversThem) {
+  struct Case {
+    SDL_Keycode keycode;
+    uint16_t modifiers;
+    PcKey key;
+  } cases[] = {
+      {SDLK_RETURN, KMOD_NONE, {0x0D, 0x1C}},   {SDLK_KP_ENTER, KMOD_NUM, {0x0D, 0x1C}},
+      {SDLK_BACKSPACE, KMOD_NONE, {0x08, 0x0E}}, {SDLK_ESCAPE, KMOD_NONE, {0x1B, 0x01}},
+      {SDLK_TAB, KMOD_NONE, {0x09, 0x0F}},       {SDLK_TAB, KMOD_LSHIFT, {0x00, 0x0F}},
+      {SDLK_UP, KMOD_NONE, {0, 0x48}},           {SDLK_DOWN, KMOD_NONE, {0, 0x50}},
+      {SDLK_LEFT, KMOD_NONE, {0, 0x4B}},         {SDLK_RIGHT, KMOD_NONE, {0, 0x4D}},
+      {SDLK_HOME, KMOD_NONE, {0, 0x47}},         {SDLK_END, KMOD_NONE, {0, 0x4F}},
+      {SDLK_PAGEUP, KMOD_NONE, {0, 0x49}},       {SDLK_PAGEDOWN, KMOD_NONE, {0, 0x51}},
+      {SDLK_INSERT, KMOD_NONE, {0, 0x52}},       {SDLK_DELETE, KMOD_NONE, {0, 0x53}},
+      {SDLK_F1, KMOD_NONE, {0, 0x3B}},           {SDLK_F10, KMOD_NONE, {0, 0x44}},
+      {SDLK_F1, KMOD_LSHIFT, {0, 0x54}},         {SDLK_F1, KMOD_RCTRL, {0, 0x5E}},
+      {SDLK_F10, KMOD_LALT, {0, 0x71}},          {SDLK_KP_8, KMOD_NONE, {0, 0x48}},
+      {SDLK_KP_PERIOD, KMOD_NONE, {0, 0x53}},    {SDLK_a, KMOD_LCTRL, {0x01, 0x1E}},
+      {SDLK_z, KMOD_RCTRL, {0x1A, 0x2C}},        {SDLK_RETURN, KMOD_LCTRL, {0x0A, 0x1C}},
+  };
+  for (const Case& c : cases) {
+    const auto key = platform::pcKeyForKeyDown(c.keycode, c.modifiers);
+    ASSERT_TRUE(key.has_value()) << SDL_GetKeyName(c.keycode) << " mod " << c.modifiers;
+    EXPECT_EQ(*key, c.key) << SDL_GetKeyName(c.keycode) << " mod " << c.modifiers;
+  }
+}
+
+TEST(KeyMapping, PrintableKeysAndModifiersAloneComeAsNoKey) {
+  // Printable keys arrive as typed text; the keypad with Num Lock on types
+  // its digits; F11, F12 and modifiers give nothing.
+  const std::pair<SDL_Keycode, uint16_t> none[] = {
+      {SDLK_a, KMOD_NONE},   {SDLK_a, KMOD_LSHIFT}, {SDLK_5, KMOD_NONE},    {SDLK_SPACE, KMOD_NONE},
+      {SDLK_KP_8, KMOD_NUM}, {SDLK_LSHIFT, KMOD_LSHIFT}, {SDLK_F11, KMOD_NONE}, {SDLK_F12, KMOD_NONE},
+  };
+  for (const auto& [keycode, modifiers] : none) {
+    EXPECT_FALSE(platform::pcKeyForKeyDown(keycode, modifiers).has_value()) << SDL_GetKeyName(keycode);
+  }
+}
+
+TEST(KeyMapping, TypedTextAsCodePage437Bytes) {
+  struct Case {
+    std::string text;
+    std::vector<PcKey> keys;
+  } cases[] = {
+      {"4", {{'4', 0x05}}},
+      {"A", {{'A', 0x1E}}},
+      {" ", {{' ', 0x39}}},
+      {"\xC3\xA9", {{0x82, 0}}},           // é
+      {"\xC2\xB0", {{0xF8, 0}}},           // the degree sign
+      {"\xE2\x82\xAC", {}},                // the euro sign has no byte: dropped
+      {"1\xE2\x82\xAC" "2", {{'1', 0x02}, {'2', 0x03}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::pcKeysForText(c.text), c.keys) << c.text;
+}
+
+TEST(KeyMapping, HostKeysNeverReachTheProgram) {
+  struct Case {
+    SDL_Keycode keycode;
+    uint16_t modifiers;
+    HostCommand command;
+  } cases[] = {
+      {SDLK_F11, KMOD_NONE, HostCommand::toggleFullscreen},
+      {SDLK_RETURN, KMOD_LALT, HostCommand::toggleFullscreen},
+      {SDLK_KP_ENTER, KMOD_RALT, HostCommand::toggleFullscreen},
+      {SDLK_F12, KMOD_NONE, HostCommand::saveSnapshot},
+      {SDLK_PRINTSCREEN, KMOD_NONE, HostCommand::saveSnapshot},
+      {SDLK_RETURN, KMOD_NONE, HostCommand::none},
+      {SDLK_F10, KMOD_NONE, HostCommand::none},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::hostCommandFor(c.keycode, c.modifiers), c.command) << SDL_GetKeyName(c.keycode);
+  }
+}
+
+TEST(SnapshotPath, NeverAnEarlierName) {
+  testsupport::Machine machine;
+  const std::filesystem::path dir = machine.useTempDir();
+  EXPECT_EQ(platform::nextSnapshotPath(dir), dir / "screenshots" / "taluko-0001.png");
+  std::filesystem::create_directories(dir / "screenshots");
+  for (const char* name : {"taluko-0001.png", "taluko-0002.png", "taluko-0004.png"}) {
+    std::ofstream(dir / "screenshots" / name) << "x";
+  }
+  EXPECT_EQ(platform::nextSnapshotPath(dir), dir / "screenshots" / "taluko-0003.png");
+}
+
+class TerminalText : public ::testing::Test {
+ protected:
+  TerminalText() { platform::setScreenMode(0); }
+  testsupport::Machine machine;
+};
+
+TEST_F(TerminalText, PlainLinesWithoutTrailingBlankLines) {
+  platform::locateCursor(2, 3);
+  platform::printText("TALUKO \xF8", true);
+  EXPECT_EQ(platform::textScreenForTerminal(false), "\n  TALUKO \u00B0\n");
+}
+
+TEST_F(TerminalText, ColoursAsAnsiCodesAndPlainAttributeAsTheTerminals) {
+  platform::setTextColor(14, 1);
+  platform::printText("AB", false);
+  platform::setTextColor(7, 0);
+  platform::printText("c", false);
+  platform::setTextColor(12, 0);
+  platform::printText("d", true);
+  // 14 on 1: bright yellow on blue; 7 on 0: the terminal's own; 12: bright red.
+  EXPECT_EQ(platform::textScreenForTerminal(true), "\x1b[0;93;44mAB\x1b[0mc\x1b[0;91;40md\x1b[0m\n");
+}
+
+TEST_F(TerminalText, ColouredBackgroundKeepsItsTrailingBlanks) {
+  platform::setTextColor(15, 4);
+  platform::printText("x  ", true);
+  EXPECT_EQ(platform::textScreenForTerminal(true), "\x1b[0;97;41mx  \x1b[0m\n");
+  EXPECT_EQ(platform::textScreenForTerminal(false), "x\n");
+}
+
+}  // namespace

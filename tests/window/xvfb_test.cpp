@@ -1,0 +1,376 @@
+// build/taluko end to end on a virtual X display (Xvfb): keys typed with
+// xdotool, the window captured with xwd and compared, pixel for pixel after
+// undoing the integer scale, with the headless runner's snapshot of the same
+// keys; the ways out: window close, Ctrl+C, a run-time error, no display.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/png.h"
+#include "platform/window.h"
+#include "support/machine.h"
+#include "support/runner.h"
+#include "x11_close.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::vector<std::string> kDemoData = {"QEL.PAL",    "DORAVIN.PAL", "DORAVIN.SPR",
+                                            "HANGUL.FNT", "ENGLISH.FNT", "3D.DAT"};
+// Two keys end the intro's key waits; then the prompt gets 40000, which
+// overflows: "Overflow", "Redo from start" and the prompt again.
+const std::string kTyped = "xx40000";
+
+std::string slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A child process with extra environment, in a folder, output into files.
+struct Child {
+  pid_t pid = -1;
+  std::optional<int> status;
+
+  // The exit status, waiting up to `limit`; nullopt if still running.
+  std::optional<int> wait(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!status) {
+      int raw = 0;
+      const pid_t done = waitpid(pid, &raw, WNOHANG);
+      if (done == pid) {
+        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+      } else if (std::chrono::steady_clock::now() >= end) {
+        return std::nullopt;
+      } else {
+        std::this_thread::sleep_for(20ms);
+      }
+    }
+    return status;
+  }
+
+  void stop() {
+    if (pid > 0 && !status) {
+      kill(pid, SIGKILL);
+      wait(5s);
+    }
+  }
+};
+
+Child spawn(const std::vector<std::string>& args, const std::filesystem::path& dir,
+            const std::vector<std::pair<std::string, std::string>>& env, const std::filesystem::path& out,
+            const std::filesystem::path& err, int keepFd = -1) {
+  Child child;
+  child.pid = fork();
+  if (child.pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    for (const auto& [name, value] : env) {
+      if (value.empty()) {
+        unsetenv(name.c_str());
+      } else {
+        setenv(name.c_str(), value.c_str(), 1);
+      }
+    }
+    const int in = open("/dev/null", O_RDONLY);
+    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, 0);
+    dup2(o, 1);
+    dup2(e, 2);
+    for (int fd = 3; fd < 256; ++fd) {
+      if (fd != keepFd) close(fd);
+    }
+    std::vector<char*> raw;
+    std::vector<std::string> copy = args;
+    for (std::string& a : copy) raw.push_back(a.data());
+    raw.push_back(nullptr);
+    execvp(raw[0], raw.data());
+    _exit(127);
+  }
+  return child;
+}
+
+// A picture as 8-bit RGB, 3 bytes a pixel.
+struct RgbPicture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+};
+
+uint32_t bigEndian32(const std::string& data, size_t at) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(data[at])) << 24 |
+         static_cast<uint32_t>(static_cast<uint8_t>(data[at + 1])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(data[at + 2])) << 8 | static_cast<uint8_t>(data[at + 3]);
+}
+
+int maskShift(uint32_t mask) {
+  int shift = 0;
+  while (mask != 0 && (mask & 1) == 0) {
+    mask >>= 1;
+    ++shift;
+  }
+  return shift;
+}
+
+// An xwd dump of a TrueColor window (ZPixmap, 24 or 32 bits a pixel).
+std::optional<RgbPicture> readXwd(const std::string& data, std::string& error) {
+  if (data.size() < 100) {
+    error = "the xwd file is short";
+    return std::nullopt;
+  }
+  const uint32_t headerSize = bigEndian32(data, 0);
+  const uint32_t format = bigEndian32(data, 8);
+  const uint32_t width = bigEndian32(data, 16), height = bigEndian32(data, 20);
+  const uint32_t byteOrder = bigEndian32(data, 28);
+  const uint32_t bitsPerPixel = bigEndian32(data, 44);
+  const uint32_t bytesPerLine = bigEndian32(data, 48);
+  const uint32_t redMask = bigEndian32(data, 56), greenMask = bigEndian32(data, 60), blueMask = bigEndian32(data, 64);
+  const uint32_t colours = bigEndian32(data, 76);
+  if (format != 2 || (bitsPerPixel != 32 && bitsPerPixel != 24)) {
+    error = "the xwd file is not a 24/32-bit ZPixmap";
+    return std::nullopt;
+  }
+  const size_t pixelsAt = headerSize + static_cast<size_t>(colours) * 12;
+  if (data.size() < pixelsAt + static_cast<size_t>(bytesPerLine) * height) {
+    error = "the xwd file is truncated";
+    return std::nullopt;
+  }
+  RgbPicture picture;
+  picture.width = static_cast<int>(width);
+  picture.height = static_cast<int>(height);
+  picture.rgb.resize(static_cast<size_t>(width) * height * 3);
+  const size_t bytes = bitsPerPixel / 8;
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      const size_t at = pixelsAt + static_cast<size_t>(y) * bytesPerLine + x * bytes;
+      uint32_t value = 0;
+      for (size_t b = 0; b < bytes; ++b) {
+        const uint32_t byte = static_cast<uint8_t>(data[at + b]);
+        value |= byteOrder == 0 ? byte << (8 * b) : byte << (8 * (bytes - 1 - b));
+      }
+      uint8_t* out = &picture.rgb[(static_cast<size_t>(y) * width + x) * 3];
+      out[0] = static_cast<uint8_t>((value & redMask) >> maskShift(redMask));
+      out[1] = static_cast<uint8_t>((value & greenMask) >> maskShift(greenMask));
+      out[2] = static_cast<uint8_t>((value & blueMask) >> maskShift(blueMask));
+    }
+  }
+  return picture;
+}
+
+// The emulated display back from a window capture: each emulated pixel read
+// at the centre of the output pixels that show it.
+RgbPicture unscale(const RgbPicture& capture, int width, int height) {
+  const platform::Viewport v = platform::letterbox(capture.width, capture.height);
+  RgbPicture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.rgb.resize(static_cast<size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y) {
+    const int cy = v.y + static_cast<int>((2LL * y + 1) * v.height / (2LL * height));
+    for (int x = 0; x < width; ++x) {
+      const int cx = v.x + static_cast<int>((2LL * x + 1) * v.width / (2LL * width));
+      const uint8_t* in = &capture.rgb[(static_cast<size_t>(cy) * capture.width + cx) * 3];
+      std::copy(in, in + 3, &picture.rgb[(static_cast<size_t>(y) * width + x) * 3]);
+    }
+  }
+  return picture;
+}
+
+// How many pixels differ, and where the first one is.
+std::string difference(const RgbPicture& a, const RgbPicture& b) {
+  if (a.width != b.width || a.height != b.height) return "sizes differ";
+  size_t count = 0;
+  std::string first;
+  for (size_t i = 0; i < a.rgb.size(); i += 3) {
+    if (std::equal(&a.rgb[i], &a.rgb[i] + 3, &b.rgb[i])) continue;
+    if (count++ == 0) {
+      const size_t pixel = i / 3;
+      first = " (first at " + std::to_string(pixel % static_cast<size_t>(a.width)) + ", " +
+              std::to_string(pixel / static_cast<size_t>(a.width)) + ")";
+    }
+  }
+  return count == 0 ? "" : std::to_string(count) + " pixels differ" + first;
+}
+
+class OnXvfb : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const std::string install = (testsupport::sourceDir() / "scripts" / "install-deps").string();
+    if (std::system((install + " >/dev/null 2>&1").c_str()) != 0) {
+      std::fprintf(stderr, "note: %s failed; using what is installed\n", install.c_str());
+    }
+    startXvfb();
+  }
+
+  static void TearDownTestSuite() { xvfb.stop(); }
+
+  // Xvfb on the first free display, which it reports through -displayfd.
+  static void startXvfb() {
+    int fds[2];
+    if (pipe(fds) != 0) {
+      skipReason = "no pipe for Xvfb";
+      return;
+    }
+    const std::filesystem::path log = std::filesystem::temp_directory_path() / "taluko-xvfb.log";
+    xvfb = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
+                  "-noreset"},
+                 "/", {}, "/dev/null", log, fds[1]);
+    close(fds[1]);
+    pollfd p{fds[0], POLLIN, 0};
+    std::string number;
+    if (poll(&p, 1, 10000) > 0) {
+      char buffer[32] = {};
+      const ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
+      if (n > 0) number.assign(buffer, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
+    if (number.empty()) {
+      xvfb.stop();
+      skipReason = "Xvfb cannot start: " + slurp(log);
+      return;
+    }
+    display = ":" + number;
+  }
+
+  void SetUp() override {
+    if (!skipReason.empty()) GTEST_SKIP() << skipReason;
+    dir = machine.useTempDir();
+    // The host's own pointer away from the window: no arrow over the picture.
+    xdotool("mousemove 0 0");
+  }
+
+  void TearDown() override { taluko.stop(); }
+
+  std::string xdotool(const std::string& args) {
+    const std::string command = "DISPLAY=" + display + " timeout 20 xdotool " + args + " 2>/dev/null";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[256];
+      while (fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+      pclose(pipe);
+    }
+    return out;
+  }
+
+  // Starts build/taluko in the test folder; returns its window.
+  unsigned long startTaluko() {
+    const std::string program = std::filesystem::absolute(testsupport::buildDir() / "taluko").string();
+    taluko = spawn({program}, dir, {{"DISPLAY", display}}, dir / "taluko.out", dir / "taluko.err");
+    const std::string id = xdotool("search --sync --onlyvisible --name '^Taluko$'");
+    return std::strtoul(id.c_str(), nullptr, 10);
+  }
+
+  std::optional<RgbPicture> capture(unsigned long window, std::string& error) {
+    const std::filesystem::path file = dir / "capture.xwd";
+    const std::string command = "DISPLAY=" + display + " xwd -silent -id " + std::to_string(window) + " > " +
+                                file.string() + " 2>/dev/null";
+    if (std::system(command.c_str()) != 0) {
+      error = "xwd failed";
+      return std::nullopt;
+    }
+    return readXwd(slurp(file), error);
+  }
+
+  std::string out() { return slurp(dir / "taluko.out"); }
+  std::string err() { return slurp(dir / "taluko.err"); }
+
+  static inline Child xvfb;
+  static inline std::string display;
+  static inline std::string skipReason;
+  testsupport::Machine machine;
+  std::filesystem::path dir;
+  Child taluko;
+};
+
+TEST_F(OnXvfb, TheWindowShowsWhatTheHeadlessRunnerShows) {
+  testsupport::copyData(dir, kDemoData);
+  const std::filesystem::path headlessDir = dir / "headless";
+  std::filesystem::create_directories(headlessDir);
+  testsupport::copyData(headlessDir, kDemoData);
+  const auto reference = testsupport::runHeadless(
+      headlessDir, {"--mouse", "2", "--keys", kTyped + "\\r{shot reference.png}{text reference.txt}"});
+  ASSERT_EQ(reference.status, 3) << reference.errors;  // ends waiting at the new prompt
+  ASSERT_NE(slurp(headlessDir / "reference.txt").find("Redo from start"), std::string::npos);
+  RgbPicture expected;
+  std::string error;
+  ASSERT_TRUE(platform::readRgbPng((headlessDir / "reference.png").string(), expected.width, expected.height,
+                                   expected.rgb, error))
+      << error;
+
+  const unsigned long window = startTaluko();
+  ASSERT_NE(window, 0u) << err();
+  xdotool("type --window " + std::to_string(window) + " " + kTyped);
+  xdotool("key --window " + std::to_string(window) + " Return");
+
+  // The intro runs in real time: capture until the new prompt shows.
+  std::string last = "no capture";
+  const auto end = std::chrono::steady_clock::now() + 30s;
+  while (std::chrono::steady_clock::now() < end) {
+    const auto picture = capture(window, error);
+    if (picture) {
+      EXPECT_GE(picture->width, platform::kDisplayWidth);
+      last = difference(unscale(*picture, expected.width, expected.height), expected);
+      if (last.empty()) break;
+    } else {
+      last = error;
+    }
+    std::this_thread::sleep_for(250ms);
+  }
+  EXPECT_EQ(last, "");
+
+  // Closing the window ends the program at once, status 0; the final text
+  // screen goes to the terminal.
+  ASSERT_TRUE(askWindowToClose(display, window));
+  EXPECT_EQ(taluko.wait(10s), std::optional<int>(0)) << err();
+  EXPECT_NE(out().find("Redo from start"), std::string::npos) << out();
+}
+
+TEST_F(OnXvfb, InterruptEndsWithStatus130) {
+  testsupport::copyData(dir, kDemoData);
+  const unsigned long window = startTaluko();
+  ASSERT_NE(window, 0u) << err();
+  kill(taluko.pid, SIGINT);
+  EXPECT_EQ(taluko.wait(10s), std::optional<int>(130)) << err();
+}
+
+TEST_F(OnXvfb, RunTimeErrorWaitsForAKeyThenEndsWithStatus1) {
+  // No data files: the intro's palette file is missing.
+  const unsigned long window = startTaluko();
+  ASSERT_NE(window, 0u) << err();
+  EXPECT_EQ(taluko.wait(1s), std::nullopt) << "ended before a key";
+  xdotool("key --window " + std::to_string(window) + " space");
+  EXPECT_EQ(taluko.wait(10s), std::optional<int>(1)) << err();
+  EXPECT_EQ(err(), "File not found\n");
+  EXPECT_NE(out().find("File not found"), std::string::npos) << out();
+  EXPECT_NE(out().find("Press any key"), std::string::npos) << out();
+}
+
+TEST(NoDisplay, SaysSoInOneLineAndEndsWithStatus1) {
+  testsupport::Machine machine;
+  const std::filesystem::path dir = machine.useTempDir();
+  const std::string program = std::filesystem::absolute(testsupport::buildDir() / "taluko").string();
+  Child taluko = spawn({program}, dir, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}},
+                       dir / "out", dir / "err");
+  EXPECT_EQ(taluko.wait(20s), std::optional<int>(1));
+  taluko.stop();
+  const std::string message = slurp(dir / "err");
+  EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+  EXPECT_NE(message.find("taluko-headless"), std::string::npos) << message;
+  EXPECT_EQ(slurp(dir / "out"), "");
+}
+
+}  // namespace
