@@ -34,7 +34,7 @@ constexpr int kIntroY = 190;
 // screen around the panel. The other entries are not on the panel; they keep
 // softened versions of the standard colours.
 constexpr platform::DacColour kPanelColours[16] = {
-    {1, 2, 7},     {5, 12, 27},   {8, 34, 18},   {8, 32, 38},   {42, 5, 9},    {32, 11, 36},
+    {1, 2, 7},     {5, 12, 27},   {8, 34, 18},   {8, 32, 38},   {38, 4, 8},    {32, 11, 36},
     {44, 29, 8},   {44, 44, 42},  {21, 21, 24},  {20, 32, 56},  {20, 50, 28},  {22, 50, 56},
     {60, 24, 22},  {54, 28, 56},  {62, 56, 22},  {61, 59, 51},
 };

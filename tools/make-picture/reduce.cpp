@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 #include "platform/integer.h"
 
@@ -17,6 +16,7 @@ constexpr double kCarry = 0.85;
 // The last entry is held at the moon's colour: the moon and the stars cover
 // too few pixels to win an entry of their own.
 constexpr scene::Colour kMoonlight{0.97, 0.94, 0.82};
+constexpr double kNearBlack = 0.12;  // Oklab lightness
 
 struct Lab {
   double l = 0, a = 0, b = 0;
@@ -54,8 +54,12 @@ uint8_t dacUnits(double v) { return static_cast<uint8_t>(platform::roundHalfEven
 // k-means over the colours themselves (Oklab means are turned back into the
 // mean of the colours they stand for, so no inverse transform is needed).
 std::vector<scene::Colour> chooseColours(const std::vector<scene::Colour>& colours, const std::vector<Lab>& labs) {
-  std::vector<size_t> order(colours.size());
-  std::iota(order.begin(), order.end(), size_t{0});
+  // The starting colours are spread over the pixels that black does not
+  // already stand for, so that none starts out as a second black.
+  std::vector<size_t> order;
+  for (size_t i = 0; i < colours.size(); ++i) {
+    if (labs[i].l > kNearBlack) order.push_back(i);
+  }
   std::stable_sort(order.begin(), order.end(), [&](size_t i, size_t j) { return labs[i].l < labs[j].l; });
 
   std::vector<scene::Colour> chosen(kEntries);

@@ -174,7 +174,7 @@ double crest(const Layer& layer, double x) {
   const double peak = std::exp(-0.5 * std::pow((x - layer.peakX) / layer.peakWidth, 2.0));
   // A saddle where the sun went down lets the afterglow through.
   const double saddle = 0.35 * std::exp(-0.5 * std::pow((x - kSunX) / 28.0, 2.0));
-  const double rocks = 7.0 * (fbm(x / 16.0, 7.5, layer.seed + 3u, 4) - 0.5);
+  const double rocks = 9.0 * (fbm(x / 16.0, 7.5, layer.seed + 3u, 4) - 0.5);
   return layer.base - layer.height * shape * (0.45 + 0.75 * peak - saddle) + rocks;
 }
 
@@ -301,13 +301,29 @@ bool inReeds(double x, double y) {
   return false;
 }
 
+// A few birds on their way home, gull-shaped: two wings bent down at the tips.
+bool inBird(double x, double y) {
+  struct Bird {
+    double x, y, span;
+  };
+  static constexpr std::array<Bird, 4> birds{{{148.0, 97.0, 5.5}, {162.0, 89.0, 4.6}, {173.0, 99.5, 4.0}, {137.0, 106.0, 3.6}}};
+  for (const Bird& b : birds) {
+    const double dx = std::fabs(x - b.x) / b.span;
+    if (dx > 1.0) continue;
+    const double wing = b.y - 0.42 * b.span * std::sin(2.8 * dx);
+    if (std::fabs(y - wing) < 0.40 + 0.35 * (1.0 - dx)) return true;
+  }
+  return false;
+}
+
 Colour sample(double x, double y, bool& sky) {
   sky = false;
+  if (inBird(x, y)) return Colour{0.05, 0.03, 0.08};
   for (const Pine& pine : kPines) {
-    if (inPine(pine, x, y)) return Colour{0.006, 0.005, 0.012};
+    if (inPine(pine, x, y)) return Colour{};
   }
-  if (x < kShoreEnd && y > shore(x)) return Colour{0.012, 0.010, 0.018};
-  if (inReeds(x, y)) return Colour{0.010, 0.008, 0.016};
+  if (x < kShoreEnd && y > shore(x)) return Colour{};
+  if (inReeds(x, y)) return Colour{};
   if (y >= kWaterLine) return water(x, y);
   return above(x, y, sky);
 }
