@@ -90,19 +90,24 @@ void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour, ui
   const int64_t ady = by >= ay ? by - ay : ay - by;
   const int32_t sy = by >= ay ? 1 : -1;
   const int64_t n = std::max(dx, ady);
+  // The minor coordinate's offset floor((2 i minor + major) / (2 major)) is
+  // kept as a remainder that steps with i: no division and no branch a pixel.
+  const bool xMajor = dx >= ady;
+  const int64_t twiceMinor = 2 * (xMajor ? ady : dx);
+  const int64_t twiceMajor = 2 * (xMajor ? dx : ady);
+  const int64_t majorX = xMajor ? 1 : 0, majorY = xMajor ? 0 : sy;
+  const int64_t minorX = xMajor ? 0 : 1, minorY = xMajor ? sy : 0;
+  int64_t remainder = xMajor ? dx : ady;
+  int64_t x = ax, y = ay;
   for (int64_t i = 0; i <= n; ++i) {
-    if ((mask & (1u << (15 - (i & 15)))) == 0) continue;
-    int64_t x, y;
-    if (dx >= ady) {
-      x = ax + i;
-      y = dx == 0 ? ay : ay + sy * ((2 * i * ady + dx) / (2 * dx));
-    } else {
-      x = ax + (2 * i * dx + ady) / (2 * ady);
-      y = ay + sy * i;
-    }
-    if (x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight) {
+    if ((mask & (1u << (15 - (i & 15)))) != 0 && x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight) {
       rowAt(static_cast<int32_t>(y))[x] = static_cast<uint8_t>(a);
     }
+    remainder += twiceMinor;
+    const int64_t step = remainder >= twiceMajor;  // 2 minor <= 2 major: one step at most
+    remainder -= step * twiceMajor;
+    x += majorX + step * minorX;
+    y += majorY + step * minorY;
   }
 }
 
@@ -115,6 +120,19 @@ void fillBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
   const int32_t bottom = std::min<int32_t>(std::max(y1, y2), kScreenHeight - 1);
   if (left > right || top > bottom) return;
   for (int32_t y = top; y <= bottom; ++y) std::memset(rowAt(y) + left, a, static_cast<size_t>(right - left + 1));
+}
+
+// The first byte in [from, to) that is not `value` (or `to`), eight at a time.
+const uint8_t* firstOther(const uint8_t* from, const uint8_t* to, uint8_t value) {
+  const uint64_t repeated = 0x0101010101010101ull * value;
+  while (to - from >= 8) {
+    uint64_t word;
+    std::memcpy(&word, from, 8);
+    if (word != repeated) break;
+    from += 8;
+  }
+  while (from < to && *from == value) ++from;
+  return from;
 }
 
 void floodFill(double x, double y, int16_t paint, int16_t border) {
@@ -137,16 +155,14 @@ void floodFill(double x, double y, int16_t paint, int16_t border) {
     pending.pop_back();
     uint8_t* row = rowAt(seed.y);
     if (row[seed.x] == b) continue;  // painted over by a fill of its own colour
-    int32_t left = seed.x, right = seed.x;
+    int32_t left = seed.x;
     while (left > 0 && row[left - 1] != b) --left;
-    while (right < kScreenWidth - 1 && row[right + 1] != b) ++right;
-    bool changed = false;
-    for (int32_t i = left; i <= right; ++i) {
-      if (row[i] != p) {
-        row[i] = static_cast<uint8_t>(p);
-        changed = true;
-      }
-    }
+    const void* stop = std::memchr(row + seed.x, b, static_cast<size_t>(kScreenWidth - seed.x));
+    const int32_t right =
+        stop == nullptr ? kScreenWidth - 1 : static_cast<int32_t>(static_cast<const uint8_t*>(stop) - row) - 1;
+    const size_t length = static_cast<size_t>(right - left + 1);
+    const bool changed = firstOther(row + left, row + right + 1, static_cast<uint8_t>(p)) != row + right + 1;
+    if (changed) std::memset(row + left, p, length);
     if (!changed && !seed.isSeed) continue;
     // One seed for every run of the rows above and below that shares a column.
     for (int32_t ny : {seed.y - 1, seed.y + 1}) {
@@ -154,12 +170,11 @@ void floodFill(double x, double y, int16_t paint, int16_t border) {
       const uint8_t* next = rowAt(ny);
       int32_t i = left;
       while (i <= right) {
-        if (next[i] == b) {
-          ++i;
-          continue;
-        }
+        i = static_cast<int32_t>(firstOther(next + i, next + right + 1, static_cast<uint8_t>(b)) - next);
+        if (i > right) break;
         pending.push_back({i, ny, false});
-        while (i <= right && next[i] != b) ++i;
+        const void* end = std::memchr(next + i, b, static_cast<size_t>(right - i + 1));
+        i = end == nullptr ? right + 1 : static_cast<int32_t>(static_cast<const uint8_t*>(end) - next);
       }
     }
   }
