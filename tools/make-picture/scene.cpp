@@ -165,7 +165,7 @@ struct Layer {
 
 constexpr std::array<Layer, 3> kLayers{{
     {170.0, 74.0, 80.0, 5u, 110.0, 80.0, {0.420, 0.250, 0.440}, 0.30, 0.55},
-    {182.0, 96.0, 120.0, 9u, 282.0, 62.0, {0.300, 0.180, 0.360}, 0.20, 0.45},
+    {182.0, 96.0, 120.0, 9u, 282.0, 62.0, {0.270, 0.160, 0.330}, 0.12, 0.45},
     {191.0, 40.0, 70.0, 17u, 40.0, 120.0, {0.140, 0.085, 0.200}, 0.08, 0.35},
 }};
 
@@ -175,7 +175,7 @@ double crest(const Layer& layer, double x) {
   // A saddle where the sun went down lets the afterglow through.
   const double saddle = 0.35 * std::exp(-0.5 * std::pow((x - kSunX) / 28.0, 2.0));
   const double rocks = 9.0 * (fbm(x / 16.0, 7.5, layer.seed + 3u, 4) - 0.5);
-  return layer.base - layer.height * shape * (0.45 + 0.75 * peak - saddle) + rocks;
+  return layer.base - layer.height * shape * (0.35 + 0.85 * peak - saddle) + rocks;
 }
 
 // The far shore's forest: a row of pointed tree tops.
@@ -190,18 +190,27 @@ double treeLine(double x) {
 Colour layerColour(const Layer& layer, size_t index, double x, double y, double top) {
   const double below = y - top;
   Colour c = layer.colour * (0.93 + 0.14 * fbm(x / 9.0, y / 3.0, 41u + static_cast<uint32_t>(index), 3));
-  // Slopes facing right catch the rising moon; the crests glow against the afterglow behind them.
-  const double slope = (crest(layer, x + 4.0) - crest(layer, x - 4.0)) / 8.0;
-  const double moonSide = clamp01(slope * 1.5) * std::exp(-below / 22.0) * (0.6 + 0.4 * fbm(x / 6.0, y / 6.0, 47u, 3));
-  c = c + Colour{0.08, 0.08, 0.13} * moonSide;
+  // Which way the mountainside faces: the crest's slope, taken from a place
+  // that wanders as the side runs down, so that faces meet along gullies
+  // and spurs rather than along straight lines below the peaks.
+  const double wander = 1.2 * below * (fbm(x / 22.0, y / 26.0, 49u + static_cast<uint32_t>(index), 3) - 0.5);
+  const double slope = (crest(layer, x + wander + 4.0) - crest(layer, x + wander - 4.0)) / 8.0;
+  const double west = smoothstep(0.25, -0.25, slope);  // 1: facing the afterglow, 0: facing the moon
+  const double texture = 0.6 + 0.4 * fbm(x / 6.0, y / 6.0, 47u, 3);
+  c = c + Colour{0.08, 0.08, 0.13} * ((1.0 - west) * std::exp(-below / 22.0) * texture);
+  c = c + Colour{0.06, 0.02, 0.00} * (west * std::exp(-below / 30.0) * texture);
+  // The crests glow against the afterglow behind them.
   const double nearSun = std::exp(-0.5 * std::pow((x - kSunX) / 95.0, 2.0));
   c = c + Colour{0.55, 0.28, 0.08} * (nearSun * std::exp(-below / 1.8) * (1.0 - 0.3 * index));
-  // Snow on the tallest peaks of the middle range, pink with the last light.
+  // Snow on the tallest peaks of the middle range, in streaks down the
+  // gullies, pink with the last light on the west faces.
   if (index == 1) {
-    const double snowLine = 128.0 + 12.0 * fbm(x / 14.0, y / 8.0, 61u, 3);
-    if (y < snowLine) {
-      const Colour snow = mix(Colour{0.50, 0.44, 0.66}, Colour{0.95, 0.66, 0.70}, clamp01(0.5 - slope * 0.9));
-      c = mix(c, snow, smoothstep(snowLine, snowLine - 5.0, y) * 0.85);
+    const double streaks = 18.0 * (fbm(x / 3.5, y / 28.0, 61u, 4) - 0.5);
+    const double snowLine = 132.0 + 8.0 * fbm(x / 18.0, 0.5, 67u, 3);
+    const double snow = smoothstep(snowLine + 3.0, snowLine - 3.0, y + streaks) * (1.0 - smoothstep(34.0, 46.0, below));
+    if (snow > 0.0) {
+      const Colour shade = mix(Colour{0.42, 0.38, 0.60}, Colour{0.88, 0.58, 0.63}, west);
+      c = mix(c, shade * texture * 1.15, snow * 0.85);
     }
   }
   c = mix(c, skyGradient(x, y), layer.haze);
@@ -322,7 +331,11 @@ Colour sample(double x, double y, bool& sky) {
   for (const Pine& pine : kPines) {
     if (inPine(pine, x, y)) return Colour{};
   }
-  if (x < kShoreEnd && y > shore(x)) return Colour{};
+  if (x < kShoreEnd && y > shore(x)) {
+    // The moon picks out the edge of the grass where the shore slopes its way.
+    const double edge = std::exp(-(y - shore(x)) / 0.8) * smoothstep(20.0, 70.0, x);
+    return Colour{0.16, 0.14, 0.24} * edge;
+  }
   if (inReeds(x, y)) return Colour{};
   if (y >= kWaterLine) return water(x, y);
   return above(x, y, sky);
