@@ -1,6 +1,8 @@
 #include "platform/recorder.h"
 
+#include <fcntl.h>
 #include <gif_lib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -21,8 +23,14 @@ GifFileType* gifOf(void* file) { return static_cast<GifFileType*>(file); }
 
 bool GifRecorder::open(const std::string& path) {
   int error = 0;
-  GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
-  if (gif == nullptr) return false;
+  // Opened here rather than by giflib, so the file gets the usual permissions.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (fd < 0) return false;
+  GifFileType* gif = EGifOpenFileHandle(fd, &error);
+  if (gif == nullptr) {
+    ::close(fd);
+    return false;
+  }
   EGifSetGifVersion(gif, true);
   if (EGifPutScreenDesc(gif, kScreenWidth, kScreenHeight, 4, 0, nullptr) == GIF_ERROR) {
     EGifCloseFile(gif, &error);
