@@ -24,6 +24,11 @@
 #include "platform/png.h"
 #include "platform/screen.h"
 
+// SDL keeps its D-Bus connection until the process ends, by design; a leak
+// checker (the sanitizer builds) is told so. Other builds never call this.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+
 namespace platform {
 
 // ---- Scaling and letterbox ---------------------------------------------------
@@ -345,6 +350,11 @@ class WindowHost : public Host {
     started_ = Clock::now();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // One 640 x 480 picture scaled by whole pixels needs no GPU, and setting
+    // one up (and the framebuffer behind it) takes longer than the start-up
+    // may; SDL_RENDER_DRIVER still chooses another.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
       // The drivers of a real display only; without a runtime folder the
@@ -390,7 +400,7 @@ class WindowHost : public Host {
     std::signal(SIGTERM, SIG_DFL);
   }
 
-  WindowStats stats() const { return WindowStats{framesPresented_, firstFrameMicros_}; }
+  WindowStats stats() const { return WindowStats{framesPresented_}; }
 
  private:
   uint64_t micros(Clock::time_point t) const {
@@ -554,7 +564,7 @@ class WindowHost : public Host {
     }
     SDL_RenderPresent(renderer_);
     shown_ = std::move(next);
-    if (framesPresented_++ == 0) firstFrameMicros_ = now();
+    ++framesPresented_;
   }
 
   bool sameMemory(int16_t mode) {
@@ -645,7 +655,6 @@ class WindowHost : public Host {
   Shown shown_;
   std::vector<uint8_t> cells_;
   uint64_t framesPresented_ = 0;
-  uint64_t firstFrameMicros_ = 0;
 };
 
 WindowHost windowHost;

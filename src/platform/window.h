@@ -102,11 +102,10 @@ int runInWindow(const std::function<void()>& program);
 
 void closeWindow();
 
-// Figures the benchmarks read: frames presented, and the time of the first
-// one in microseconds after openWindow began.
+// Figures the benchmarks read. openWindow returns once the first frame is
+// shown; a frame is presented only when the picture changed.
 struct WindowStats {
   uint64_t framesPresented;
-  uint64_t firstFrameMicros;
 };
 WindowStats windowStats();
 

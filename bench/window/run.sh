@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The window's three figures, measured by hand (they are not tests):
+#   start-up to the first frame, a fade of 64 steps of 10,000 us, and the CPU
+#   the demo uses while it sits at a key wait (window_timing), then the CPU of
+#   build/taluko itself at the viewer's prompt, read from /proc over a while.
+# Runs on a private virtual display (Xvfb) unless --here is given, which uses
+# $DISPLAY as it is.
+#
+# Usage: bench/window/run.sh [--here] [BUILD_DIR]     (default BUILD_DIR: build)
+set -euo pipefail
+
+usage() { sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; }
+
+here=0
+build=""
+for arg in "$@"; do
+  case "$arg" in
+    --help|-h) usage; exit 0 ;;
+    --here) here=1 ;;
+    -*) echo "run.sh: unknown option '$arg'" >&2; usage >&2; exit 2 ;;
+    *) build="$arg" ;;
+  esac
+done
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="$(cd "${build:-$root/build}" 2>/dev/null && pwd)" || { echo "run.sh: no build folder ${build:-$root/build}" >&2; exit 2; }
+for program in "$build/taluko" "$build/bench/window_timing"; do
+  [ -x "$program" ] || { echo "run.sh: $program is missing; build first (scripts/build)" >&2; exit 2; }
+done
+
+work="$(mktemp -d)"
+xvfb=""
+taluko=""
+cleanup() {
+  [ -n "$taluko" ] && kill "$taluko" 2>/dev/null || true
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+if [ "$here" -eq 0 ]; then
+  "$root/scripts/install-deps"
+  exec 3>"$work/display"
+  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 2>"$work/xvfb.log" &
+  xvfb=$!
+  exec 3>&-
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || { echo "run.sh: Xvfb cannot start: $(cat "$work/xvfb.log")" >&2; exit 1; }
+  export DISPLAY=":$(cat "$work/display")"
+fi
+
+echo "== window_timing (display $DISPLAY)"
+"$build/bench/window_timing" --wait 10 --launched "$(date +%s%N)"
+
+echo "== taluko at the viewer's prompt"
+cp "$root"/data/*.PAL "$root"/data/*.SPR "$root"/data/*.FNT "$root"/data/3D.DAT "$work"/
+(cd "$work" && exec "$build/taluko" >"$work/taluko.out" 2>"$work/taluko.err") &
+taluko=$!
+window="$(timeout 10 xdotool search --sync --onlyvisible --name '^Taluko$' | head -1)"
+# Two keys end the intro's key waits; its fades and scroll then run out.
+xdotool type --window "$window" xx
+sleep 8
+ticks() { awk '{print $14 + $15}' "/proc/$taluko/stat"; }
+seconds=20
+before=$(ticks)
+sleep "$seconds"
+after=$(ticks)
+hz=$(getconf CLK_TCK)
+awk -v t=$((after - before)) -v hz="$hz" -v s="$seconds" \
+  'BEGIN { printf "prompt_cpu %.2f %% of one core over %d s (target < 2)\n", t / hz / s * 100, s }'
+kill -INT "$taluko"
+status=0
+wait "$taluko" || status=$?
+taluko=""
+echo "exit status after Ctrl+C: $status (expected 130)"
+grep -q "INPUT ANGLE" "$work/taluko.out" || echo "run.sh: taluko was not at the prompt: $(cat "$work/taluko.err")" >&2
