@@ -61,17 +61,18 @@ SectorView viewOf(int16_t p) {
 
 int16_t horizontal(double sine, int16_t radius) { return toInt16(sine * mul16(radius, current.scale)); }
 
-FaceRecord projectFace(const SectorView& view, int16_t j) {
-  FaceRecord face{};
-  face.x1 = horizontal(view.sine1, upperEdge[j]);
-  face.y1 = view.y1;
-  face.x2 = horizontal(view.sine2, upperEdge[j + 1]);
-  face.y2 = view.y2;
-  face.x3 = horizontal(view.sine1, lowerEdge[j]);
-  face.y3 = view.y3;
-  face.x4 = horizontal(view.sine2, lowerEdge[j + 1]);
-  face.y4 = view.y4;
-  return face;
+// The x of an edge's corners at a face's two angles: the radius at data
+// sector j at the first, the one at j + 1 at the second.
+struct EdgeCorners {
+  int16_t first, second;
+};
+
+EdgeCorners edgeCorners(const SectorView& view, const platform::Array<int16_t>& edge, int16_t j) {
+  return {horizontal(view.sine1, edge[j]), horizontal(view.sine2, edge[j + 1])};
+}
+
+FaceRecord projectFace(const SectorView& view, EdgeCorners upper, EdgeCorners lower) {
+  return {upper.first, view.y1, upper.second, view.y2, lower.first, view.y3, lower.second, view.y4, 0, 0, 0};
 }
 
 int16_t startingShade(int16_t dv) {
@@ -174,6 +175,12 @@ void buildFaces() {
   }
 
   for (int16_t j = 1; j <= sectors; ++j) lowerEdge[j] = current.startRadius;
+  lowerEdge[sectors + 1] = lowerEdge[1];
+  // A ring's upper edge is the ring above's lower edge: its corners are
+  // projected once and carried down.
+  platform::Array<EdgeCorners> lowerCorners(1, sectors);
+  for (int16_t j = 1; j <= sectors; ++j) lowerCorners[j] = edgeCorners(views[j], lowerEdge, j);
+
   for (int16_t r = 1; r <= current.ringCount; ++r) {
     for (int16_t j = 1; j <= sectors; ++j) upperEdge[j] = lowerEdge[j];
     for (int16_t j = 1; j <= sectors; ++j) lowerEdge[j] = platform::readFileNumber(1);
@@ -182,7 +189,9 @@ void buildFaces() {
 
     for (int16_t j = 1; j <= sectors; ++j) {
       const SectorView& view = views[j];
-      FaceRecord face = projectFace(view, j);
+      const EdgeCorners upper = lowerCorners[j];
+      lowerCorners[j] = edgeCorners(view, lowerEdge, j);
+      FaceRecord face = projectFace(view, upper, lowerCorners[j]);
       face.sector = view.position;
       face.ring = r;
       face.shade = shadeFace(view.position, upperEdge[j], upperEdge[j + 1], lowerEdge[j]);
