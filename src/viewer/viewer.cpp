@@ -67,11 +67,11 @@ struct EdgeCorners {
   int16_t first, second;
 };
 
-EdgeCorners edgeCorners(const SectorView& view, const platform::Array<int16_t>& edge, int16_t j) {
-  return {horizontal(view.sine1, edge[j]), horizontal(view.sine2, edge[j + 1])};
+EdgeCorners edgeCorners(SectorView view, int16_t radiusHere, int16_t radiusNext) {
+  return {horizontal(view.sine1, radiusHere), horizontal(view.sine2, radiusNext)};
 }
 
-FaceRecord projectFace(const SectorView& view, EdgeCorners upper, EdgeCorners lower) {
+FaceRecord projectFace(SectorView view, EdgeCorners upper, EdgeCorners lower) {
   return {upper.first, view.y1, upper.second, view.y2, lower.first, view.y3, lower.second, view.y4, 0, 0, 0};
 }
 
@@ -110,7 +110,7 @@ struct Corners {
   Point p1, p2, p3, p4;
 };
 
-Corners screenCorners(const FaceRecord& face) {
+Corners screenCorners(FaceRecord face) {
   const int16_t row = mul16(face.ring, current.scale);
   auto at = [row](int16_t x, int16_t y) {
     return Point{add16(x, current.originX), add16(add16(row, y), current.originY)};
@@ -118,7 +118,7 @@ Corners screenCorners(const FaceRecord& face) {
   return {at(face.x1, face.y1), at(face.x2, face.y2), at(face.x3, face.y3), at(face.x4, face.y4)};
 }
 
-void outline(const Corners& c, int16_t colour) {
+void outline(Corners c, int16_t colour) {
   platform::drawLine(c.p1.x, c.p1.y, c.p2.x, c.p2.y, colour, 0xFFFF);
   platform::drawLine(c.p2.x, c.p2.y, c.p4.x, c.p4.y, colour, 0xFFFF);
   platform::drawLine(c.p4.x, c.p4.y, c.p3.x, c.p3.y, colour, 0xFFFF);
@@ -131,7 +131,7 @@ float seedOf(int16_t a, int16_t b, int16_t c, int16_t d) {
   return static_cast<float>(add16(add16(add16(a, b), c), d) / 4.0);
 }
 
-void paintFace(const FaceRecord& face) {
+void paintFace(FaceRecord face) {
   const Corners c = screenCorners(face);
   outline(c, kFillBorder);
   const float sx = seedOf(c.p2.x, c.p1.x, c.p3.x, c.p4.x);
@@ -179,7 +179,7 @@ void buildFaces() {
   // A ring's upper edge is the ring above's lower edge: its corners are
   // projected once and carried down.
   platform::Array<EdgeCorners> lowerCorners(1, sectors);
-  for (int16_t j = 1; j <= sectors; ++j) lowerCorners[j] = edgeCorners(views[j], lowerEdge, j);
+  for (int16_t j = 1; j <= sectors; ++j) lowerCorners[j] = edgeCorners(views[j], lowerEdge[j], lowerEdge[j + 1]);
 
   for (int16_t r = 1; r <= current.ringCount; ++r) {
     for (int16_t j = 1; j <= sectors; ++j) upperEdge[j] = lowerEdge[j];
@@ -188,9 +188,9 @@ void buildFaces() {
     lowerEdge[sectors + 1] = lowerEdge[1];
 
     for (int16_t j = 1; j <= sectors; ++j) {
-      const SectorView& view = views[j];
+      const SectorView view = views[j];
       const EdgeCorners upper = lowerCorners[j];
-      lowerCorners[j] = edgeCorners(view, lowerEdge, j);
+      lowerCorners[j] = edgeCorners(view, lowerEdge[j], lowerEdge[j + 1]);
       FaceRecord face = projectFace(view, upper, lowerCorners[j]);
       face.sector = view.position;
       face.ring = r;
