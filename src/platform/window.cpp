@@ -497,7 +497,7 @@ class WindowHost : public Host {
 
   void saveSnapshot() {
     std::error_code ec;
-    const std::filesystem::path path = nextSnapshotPath(std::filesystem::current_path(ec));
+    const std::filesystem::path path = nextSnapshotPath(".").lexically_normal();
     std::filesystem::create_directories(path.parent_path(), ec);
     if (writeIndexedPng(path.string(), snapshot())) {
       std::fprintf(stderr, "taluko: snapshot saved as %s\n", path.string().c_str());
