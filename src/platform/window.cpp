@@ -231,7 +231,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kTitle = "Taluko";
 constexpr int kMaxFirstScale = 2;
-constexpr int kInterruptStatus = 130;
 constexpr int kMouseButtons = 2;
 
 // The pointer the host draws while the program shows it: X outline, . fill.
@@ -243,7 +242,8 @@ constexpr std::array<std::string_view, 16> kArrow = {
 
 constexpr std::string_view kPressAnyKey = "Press any key";
 
-std::atomic<bool> interrupted{false};
+// The signal that asks the program to end (SIGINT, SIGTERM), or 0.
+std::atomic<int> caughtSignal{0};
 
 uint64_t localTimeOfDayMicros() {
   const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
@@ -255,7 +255,7 @@ uint64_t localTimeOfDayMicros() {
           static_cast<uint64_t>(local.tm_sec)) * 1000000 + static_cast<uint64_t>(micros);
 }
 
-extern "C" void onInterrupt(int) { interrupted = true; }
+extern "C" void onSignal(int signal) { caughtSignal = signal; }
 
 // What decides the picture, to skip presenting the same again: cheaper to
 // take and compare than the frame itself, so a key wait costs next to
@@ -340,7 +340,7 @@ class WindowHost : public Host {
   void showError() {
     dirty_ = true;
     keyPressed_ = false;
-    while (!keyPressed_ && !closeAsked_ && !interrupted) {
+    while (!keyPressed_ && !closeAsked_ && caughtSignal == 0) {
       presentFrame();
       takeEvents(static_cast<int>(framePeriod_ / 1000) + 1);
     }
@@ -382,8 +382,8 @@ class WindowHost : public Host {
       framePeriod_ = 1000000 / static_cast<uint64_t>(mode.refresh_rate);
     }
     SDL_StartTextInput();
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
     presentFrame();
     return true;
   }
@@ -408,7 +408,8 @@ class WindowHost : public Host {
   }
 
   void endIfAsked() {
-    if (interrupted) throw ProgramEnd{kInterruptStatus};
+    // As a shell reports a process a signal ended: 130 for Ctrl+C.
+    if (caughtSignal != 0) throw ProgramEnd{128 + caughtSignal};
     if (closeAsked_) throw ProgramEnd{0};
   }
 
