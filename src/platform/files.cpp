@@ -169,6 +169,18 @@ void skipLineEnd(TextCursor& in) {
 // digits with an optional fraction, an optional exponent after E or D.
 // No digits at all: 0. A value too large for a double raises "Overflow".
 double numericPrefix(std::string_view item) {
+  {
+    // A plain integer, the common case, without building a text.
+    size_t j = 0;
+    const bool minus = !item.empty() && item[0] == '-';
+    if (!item.empty() && (item[0] == '+' || item[0] == '-')) ++j;
+    if (j < item.size() && item.size() - j <= 9) {
+      int64_t value = 0;
+      size_t k = j;
+      while (k < item.size() && isDigit(item[k])) value = value * 10 + (item[k++] - '0');
+      if (k == item.size()) return static_cast<double>(minus ? -value : value);
+    }
+  }
   size_t i = 0;
   bool negative = false;
   if (i < item.size() && (item[i] == '+' || item[i] == '-')) negative = item[i++] == '-';

@@ -129,7 +129,8 @@ int textColumnsLeft() { return pendingWrap ? 0 : kTextColumns - cursorColumn; }
 
 void clearScreen() {
   blankCells();
-  if (textMode == 12) internal::clearVideoMemory();
+  // The screen's 480 rows; video memory below them is not the screen.
+  if (textMode == 12) std::memset(internal::videoMemory(), 0, static_cast<size_t>(kScreenWidth) * kScreenHeight);
 }
 
 void setTextColor(int16_t fg) {

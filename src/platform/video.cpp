@@ -98,6 +98,25 @@ void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour, ui
   const int64_t majorX = xMajor ? 1 : 0, majorY = xMajor ? 0 : sy;
   const int64_t minorX = xMajor ? 0 : 1, minorY = xMajor ? sy : 0;
   int64_t remainder = xMajor ? dx : ady;
+  if (mask == 0xFFFF && ax >= 0 && bx < kScreenWidth && std::min(ay, by) >= 0 && std::max(ay, by) < kScreenHeight) {
+    // A solid line wholly on the screen: no mask bits and no clipping to test.
+    const ptrdiff_t majorStep = xMajor ? 1 : sy * kScreenWidth;
+    const ptrdiff_t minorStep = xMajor ? sy * kScreenWidth : 1;
+    uint8_t* pixel = rowAt(ay) + ax;
+    const auto value = static_cast<uint8_t>(a);
+    if (twiceMinor == 0 && xMajor) {
+      std::memset(pixel, value, static_cast<size_t>(n + 1));
+      return;
+    }
+    for (int64_t i = 0; i <= n; ++i) {
+      *pixel = value;
+      remainder += twiceMinor;
+      const int64_t step = remainder >= twiceMajor;  // by arithmetic: the steps follow no pattern
+      remainder -= step * twiceMajor;
+      pixel += majorStep + step * minorStep;
+    }
+    return;
+  }
   int64_t x = ax, y = ay;
   for (int64_t i = 0; i <= n; ++i) {
     if ((mask & (1u << (15 - (i & 15)))) != 0 && x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight) {
