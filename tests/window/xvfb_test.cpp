@@ -332,6 +332,17 @@ TEST_F(OnXvfb, TheWindowShowsWhatTheHeadlessRunnerShows) {
   }
   EXPECT_EQ(last, "");
 
+  // F12 saves the headless runner's very snapshot, and never reaches the
+  // program: the prompt stays as it was.
+  xdotool("key --window " + std::to_string(window) + " F12");
+  const std::filesystem::path saved = dir / "screenshots" / "taluko-0001.png";
+  for (int i = 0; i < 100 && !std::filesystem::exists(saved); ++i) std::this_thread::sleep_for(50ms);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(slurp(saved), slurp(headlessDir / "reference.png"));
+  const auto after = capture(window, error);
+  ASSERT_TRUE(after) << error;
+  EXPECT_EQ(difference(unscale(*after, expected.width, expected.height), expected), "");
+
   // Closing the window ends the program at once, status 0; the final text
   // screen goes to the terminal.
   ASSERT_TRUE(askWindowToClose(display, window));
