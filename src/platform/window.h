@@ -9,7 +9,8 @@
 // - Frames are presented at the display's refresh whenever the program waits
 //   or polls; a wait keeps its absolute deadline; an empty key poll sleeps
 //   until the next input event or frame.
-// - Closing the window ends the program with status 0, SIGINT with 130.
+// - Closing the window ends the program with status 0, SIGINT with 130
+//   (SIGTERM 143); open files are closed on every way out.
 // - F11 and Alt+Enter toggle fullscreen, F12 and PrintScreen save a snapshot
 //   into screenshots/; these keys never reach the program.
 // The arithmetic and key tables below are pure and need no window.
