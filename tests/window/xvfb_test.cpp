@@ -350,6 +350,41 @@ TEST_F(OnXvfb, TheWindowShowsWhatTheHeadlessRunnerShows) {
   EXPECT_NE(out().find("Redo from start"), std::string::npos) << out();
 }
 
+TEST_F(OnXvfb, TheWholeRunShowsTheViewAndEndsWithTheBannerOnTheTerminal) {
+  testsupport::copyData(dir, kDemoData);
+  const std::filesystem::path headlessDir = dir / "headless";
+  std::filesystem::create_directories(headlessDir);
+  testsupport::copyData(headlessDir, kDemoData);
+  const auto reference =
+      testsupport::runHeadless(headlessDir, {"--mouse", "2", "--keys", "xx45\\r{shot view.png}x0\\r"});
+  ASSERT_EQ(reference.status, 0) << reference.errors;
+  RgbPicture expected;
+  std::string error;
+  ASSERT_TRUE(platform::readRgbPng((headlessDir / "view.png").string(), expected.width, expected.height,
+                                   expected.rgb, error))
+      << error;
+
+  const unsigned long window = startTaluko();
+  ASSERT_NE(window, 0u) << err();
+  const std::string target = " --window " + std::to_string(window) + " ";
+  xdotool("type" + target + "xx45");
+  xdotool("key" + target + "Return");
+  std::string last = "no capture";
+  const auto end = std::chrono::steady_clock::now() + 30s;
+  while (std::chrono::steady_clock::now() < end) {
+    const auto picture = capture(window, error);
+    last = picture ? difference(unscale(*picture, expected.width, expected.height), expected) : error;
+    if (last.empty()) break;
+    std::this_thread::sleep_for(250ms);
+  }
+  EXPECT_EQ(last, "");
+
+  xdotool("type" + target + "x0");
+  xdotool("key" + target + "Return");
+  EXPECT_EQ(taluko.wait(20s), std::optional<int>(0)) << err();
+  EXPECT_NE(out().find("K    A    L    D    R    O    N    E    V    I    M    E    S    H"), std::string::npos) << out();
+}
+
 TEST_F(OnXvfb, InterruptEndsWithStatus130) {
   testsupport::copyData(dir, kDemoData);
   const unsigned long window = startTaluko();
