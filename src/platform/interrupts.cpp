@@ -172,7 +172,6 @@ void mouseInterrupt(RegisterBlock& r) {
       // A program polls this in a loop; a millisecond a reading keeps the
       // loop from spinning a core, and lets the virtual clock move.
       host().sleepUntil(host().now() + 1000);
-      host().poll();
       r.bx = static_cast<int16_t>(mouse.buttons);
       r.cx = static_cast<int16_t>(mouse.x);
       r.dx = static_cast<int16_t>(mouse.y);

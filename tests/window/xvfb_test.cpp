@@ -270,8 +270,13 @@ class OnXvfb : public ::testing::Test {
   unsigned long startTaluko() {
     const std::string program = std::filesystem::absolute(testsupport::buildDir() / "taluko").string();
     taluko = spawn({program}, dir, {{"DISPLAY", display}}, dir / "taluko.out", dir / "taluko.err");
-    const std::string id = xdotool("search --sync --onlyvisible --name '^Taluko$'");
-    return std::strtoul(id.c_str(), nullptr, 10);
+    // A loaded machine may take a moment to map the window.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      const std::string id = xdotool("search --sync --onlyvisible --name '^Taluko$'");
+      if (const unsigned long window = std::strtoul(id.c_str(), nullptr, 10); window != 0) return window;
+      std::this_thread::sleep_for(500ms);
+    }
+    return 0;
   }
 
   std::optional<RgbPicture> capture(unsigned long window, std::string& error) {
