@@ -11,6 +11,7 @@ struct RunResult {
   int status = -1;
   std::string errors;  // standard error
   std::string trace;   // the --trace file, when one was asked for
+  long peakKilobytes = 0;  // the child's peak resident set size
 };
 
 // The build and source folders (set by the test environment).

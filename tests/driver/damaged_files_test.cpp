@@ -1,0 +1,275 @@
+// Each data file damaged in each way, run through taluko-headless: the run
+// ends with the run-time error's message and status 1, or goes on to the
+// normal end where the program reads past the damage; it never crashes or
+// hangs, and every entry of the folder is left as it was.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <csignal>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/machine.h"
+#include "support/runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kDemoData = {"QEL.PAL",    "DORAVIN.PAL", "DORAVIN.SPR",
+                                            "HANGUL.FNT", "ENGLISH.FNT", "3D.DAT"};
+
+// The intro's two keys, one view, the way out.
+const std::string kKeys = "xx45\\rx0\\r";
+
+// A run taking longer than this has hung.
+constexpr unsigned kHangSeconds = 30;
+
+enum class Damage { truncated, oversized, farOversized, garbage, empty, directory, unreadable };
+
+std::string nameOf(Damage damage) {
+  switch (damage) {
+    case Damage::truncated: return "truncated";
+    case Damage::oversized: return "oversized";
+    case Damage::farOversized: return "farOversized";
+    case Damage::garbage: return "garbage";
+    case Damage::empty: return "empty";
+    case Damage::directory: return "directory";
+    case Damage::unreadable: return "unreadable";
+  }
+  return "?";
+}
+
+struct Case {
+  std::string file;
+  Damage damage;
+  std::string message;  // the run-time error; "" when the run goes on to its end
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.file << " " << nameOf(c.damage) << ": " << (c.message.empty() ? "goes on" : c.message);
+}
+
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+  std::string name;
+  for (char c : info.param.file)
+    if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+  return name + "_" + nameOf(info.param.damage);
+}
+
+const std::string kPastEnd = "Input past end of file";
+const std::string kNotFound = "File not found";
+
+// truncated: the first half. oversized: 1,024 bytes more ("1\r\n" repeated,
+// numbers a reader could take). farOversized: the file twice over.
+// garbage: as many bytes of a fixed pseudo-random sequence as the file has.
+// A font that is short, empty or missing reads as blank glyphs; a picture
+// sized past 32,767 words cannot have its array made ("Overflow"); the
+// garbage picture's header asks for 54,997 bytes, which are there, and its
+// block is 8,794 pixels wide, which is off the screen.
+const std::vector<Case> kCases = {
+    {"3D.DAT", Damage::truncated, kPastEnd},
+    {"3D.DAT", Damage::oversized, ""},
+    {"3D.DAT", Damage::farOversized, ""},
+    {"3D.DAT", Damage::garbage, kPastEnd},
+    {"3D.DAT", Damage::empty, kPastEnd},
+    {"3D.DAT", Damage::directory, kNotFound},
+    {"3D.DAT", Damage::unreadable, kNotFound},
+    {"QEL.PAL", Damage::truncated, kPastEnd},
+    {"QEL.PAL", Damage::oversized, ""},
+    {"QEL.PAL", Damage::farOversized, ""},
+    {"QEL.PAL", Damage::garbage, kPastEnd},
+    {"QEL.PAL", Damage::empty, kPastEnd},
+    {"QEL.PAL", Damage::directory, kNotFound},
+    {"QEL.PAL", Damage::unreadable, kNotFound},
+    {"DORAVIN.PAL", Damage::truncated, kPastEnd},
+    {"DORAVIN.PAL", Damage::oversized, ""},
+    {"DORAVIN.PAL", Damage::farOversized, ""},
+    {"DORAVIN.PAL", Damage::garbage, kPastEnd},
+    {"DORAVIN.PAL", Damage::empty, kPastEnd},
+    {"DORAVIN.PAL", Damage::directory, kNotFound},
+    {"DORAVIN.PAL", Damage::unreadable, kNotFound},
+    {"DORAVIN.SPR", Damage::truncated, "Bad file mode"},
+    {"DORAVIN.SPR", Damage::oversized, ""},
+    {"DORAVIN.SPR", Damage::farOversized, "Overflow"},
+    {"DORAVIN.SPR", Damage::garbage, "Illegal function call"},
+    {"DORAVIN.SPR", Damage::empty, "Subscript out of range"},
+    {"DORAVIN.SPR", Damage::directory, kNotFound},
+    {"DORAVIN.SPR", Damage::unreadable, kNotFound},
+    {"HANGUL.FNT", Damage::truncated, ""},
+    {"HANGUL.FNT", Damage::oversized, ""},
+    {"HANGUL.FNT", Damage::farOversized, ""},
+    {"HANGUL.FNT", Damage::garbage, ""},
+    {"HANGUL.FNT", Damage::empty, ""},
+    {"HANGUL.FNT", Damage::directory, ""},
+    {"HANGUL.FNT", Damage::unreadable, kNotFound},
+    {"ENGLISH.FNT", Damage::truncated, ""},
+    {"ENGLISH.FNT", Damage::oversized, ""},
+    {"ENGLISH.FNT", Damage::farOversized, ""},
+    {"ENGLISH.FNT", Damage::garbage, ""},
+    {"ENGLISH.FNT", Damage::empty, ""},
+    {"ENGLISH.FNT", Damage::directory, ""},
+    {"ENGLISH.FNT", Damage::unreadable, kNotFound},
+};
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void spill(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string garbageBytes(size_t count) {
+  std::string bytes(count, '\0');
+  uint32_t state = 20261220;
+  for (char& b : bytes) {
+    state = state * 1103515245u + 12345u;
+    b = static_cast<char>(state >> 16);
+  }
+  return bytes;
+}
+
+// Everything a run could change about an entry of the folder.
+struct Entry {
+  bool directory = false;
+  fs::perms permissions = fs::perms::none;
+  std::string bytes;
+  bool operator==(const Entry&) const = default;
+};
+
+std::map<std::string, Entry> folderOf(const fs::path& dir) {
+  std::map<std::string, Entry> entries;
+  for (const auto& item : fs::directory_iterator(dir)) {
+    Entry entry;
+    entry.directory = item.is_directory();
+    entry.permissions = item.status().permissions();
+    if (!entry.directory) entry.bytes = slurp(item.path());
+    entries[item.path().filename().string()] = entry;
+  }
+  return entries;
+}
+
+struct Outcome {
+  int status = -1;
+  std::string errors;
+};
+
+// Runs taluko-headless in `dir` with standard error caught outside the folder,
+// as user `runAs` when one is given. A run that outlasts kHangSeconds is
+// killed by its alarm and reads as status 128 + SIGALRM.
+Outcome runIn(const fs::path& dir, const fs::path& errorFile, std::optional<uid_t> runAs) {
+  const std::string program = fs::absolute(testsupport::buildDir() / "taluko-headless").string();
+  std::vector<std::string> argv = {program, "--keys", kKeys};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int err = open(errorFile.c_str(), O_WRONLY);
+    dup2(in, 0);
+    dup2(err, 2);
+    if (runAs && (setgid(*runAs) != 0 || setuid(*runAs) != 0)) _exit(126);
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    alarm(kHangSeconds);
+    std::vector<char*> raw;
+    for (std::string& a : argv) raw.push_back(a.data());
+    raw.push_back(nullptr);
+    execv(raw[0], raw.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  Outcome outcome;
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  outcome.errors = slurp(errorFile);
+  return outcome;
+}
+
+class DamagedFile : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    dir = machine.useTempDir() / "run";
+    fs::create_directory(dir);
+    testsupport::copyData(dir, kDemoData);
+    errorFile = machine.useTempDir() / "stderr";
+    spill(errorFile, "");
+  }
+
+  // Damages `file` in the folder as `damage` says.
+  void damage(const std::string& file, Damage damage) {
+    const fs::path path = dir / file;
+    const std::string whole = slurp(path);
+    switch (damage) {
+      case Damage::truncated: spill(path, whole.substr(0, whole.size() / 2)); break;
+      case Damage::oversized: {
+        std::string extra;
+        while (extra.size() < 1024) extra += "1\r\n";
+        spill(path, whole + extra.substr(0, 1024));
+        break;
+      }
+      case Damage::farOversized: spill(path, whole + whole); break;
+      case Damage::garbage: spill(path, garbageBytes(whole.size())); break;
+      case Damage::empty: spill(path, ""); break;
+      case Damage::directory:
+        fs::remove(path);
+        fs::create_directory(path);
+        break;
+      case Damage::unreadable: fs::permissions(path, fs::perms::none); break;
+    }
+  }
+
+  testsupport::Machine machine;
+  fs::path dir;
+  fs::path errorFile;
+};
+
+TEST_P(DamagedFile, EndsWithItsMessageOrGoesOnAndLeavesTheFolderAsItWas) {
+  const Case& c = GetParam();
+  std::optional<uid_t> runAs;
+  if (c.damage == Damage::unreadable && geteuid() == 0) {
+    // Permissions do not stop root: the run is made as nobody, who may read
+    // the folder but not the damaged file.
+    runAs = 65534;
+    fs::permissions(machine.useTempDir(), fs::perms::others_exec, fs::perm_options::add);
+  }
+  damage(c.file, c.damage);
+  const auto before = folderOf(dir);
+
+  const Outcome run = runIn(dir, errorFile, runAs);
+  if (runAs && run.status == 126) GTEST_SKIP() << "running as root, and cannot become nobody to be refused a file";
+
+  if (c.message.empty()) {
+    EXPECT_EQ(run.status, 0) << run.errors;
+  } else {
+    EXPECT_EQ(run.status, 1) << run.errors;
+    EXPECT_NE(run.errors.find(c.message), std::string::npos) << "expected \"" << c.message << "\", got: " << run.errors;
+  }
+  const auto after = folderOf(dir);
+  EXPECT_TRUE(after == before) << "the folder changed";
+  for (const auto& [name, entry] : after) {
+    const auto was = before.find(name);
+    if (was == before.end()) {
+      ADD_FAILURE() << name << " appeared";
+    } else if (!(was->second == entry)) {
+      ADD_FAILURE() << name << " changed";
+    }
+  }
+  for (const auto& [name, entry] : before)
+    if (after.count(name) == 0) ADD_FAILURE() << name << " disappeared";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFileEveryDamage, DamagedFile, ::testing::ValuesIn(kCases), caseName);
+
+}  // namespace
