@@ -1,9 +1,16 @@
 // One whole view of the bundled surface: buildFaces, sortFaces and drawFaces
-// (with the file reopened and the screen blanked first, as each view does).
+// (with the file reopened and the screen blanked first, as each view does),
+// beside a plain fill of the 640 x 480 screen in one colour, the least any
+// view costs. After the runs, each view's median is given as a multiple of
+// the fill's median.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/host.h"
@@ -40,6 +47,59 @@ void BM_WholeView(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeView)->Arg(45)->Arg(200)->Unit(benchmark::kMicrosecond);
 
+// The background every view starts from: the whole screen in attribute 3.
+void BM_ScreenFill(benchmark::State& state) {
+  platform::resetMachine();
+  platform::setScreenMode(12);
+  int16_t colour = 3;
+  for (auto _ : state) {
+    platform::fillBox(0, 0, 639, 479, colour);
+    benchmark::DoNotOptimize(platform::getPixel(320, 240));
+    colour = static_cast<int16_t>(colour ^ 1);  // a fill that changes every pixel each time
+  }
+}
+BENCHMARK(BM_ScreenFill)->Unit(benchmark::kMicrosecond);
+
+// The console report, then each view's time over the fill's, from the
+// medians when the runs were repeated and from the single runs otherwise.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (median || run.run_type == Run::RT_Iteration) {
+        std::string& kind = kinds_[run.run_name.str()];
+        if (median || kind.empty()) {
+          kind = median ? "median" : "run";
+          times_[run.run_name.str()] = run.GetAdjustedRealTime();
+        }
+      }
+    }
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    const auto fill = times_.find("BM_ScreenFill");
+    if (fill == times_.end() || fill->second <= 0) return;
+    for (const auto& [name, time] : times_) {
+      if (name.rfind("BM_WholeView", 0) != 0) continue;
+      std::printf("%s / BM_ScreenFill (%s): %.1f\n", name.c_str(), kinds_[name].c_str(), time / fill->second);
+    }
+  }
+
+ private:
+  std::map<std::string, double> times_;  // in each benchmark's own unit (all microseconds)
+  std::map<std::string, std::string> kinds_;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
