@@ -17,7 +17,7 @@
 #include "platform/host.h"
 #include "platform/png.h"
 #include "platform/screen.h"
-#include "reduce.h"
+#include "reduce/reduce.h"
 #include "scene.h"
 #include "sprite/sprite.h"
 
@@ -33,6 +33,15 @@ constexpr int kIntroY = 190;
 // (its project line in ink 15), 4 the title's ink, 0 the labels' ink and the
 // screen around the panel. The other entries are not on the panel; they keep
 // softened versions of the standard colours.
+// The picture's entry 0 also colours the screen around it; entry 15 is the
+// moon's colour, as the moon and the stars cover too few pixels to win an
+// entry of their own.
+constexpr platform::DacColour kBlack{0, 0, 0};
+constexpr platform::DacColour kMoonlight{61, 59, 52};
+// Errors are carried on at a little less than their full size, so that
+// smooth skies do not fill with stray dots of far-off colours.
+constexpr double kCarried = 0.85;
+
 constexpr platform::DacColour kPanelColours[16] = {
     {1, 2, 7},     {5, 12, 27},   {8, 34, 18},   {8, 32, 38},   {38, 4, 8},    {32, 11, 36},
     {44, 29, 8},   {44, 44, 42},  {21, 21, 24},  {20, 32, 56},  {20, 50, 28},  {22, 50, 56},
@@ -48,8 +57,9 @@ void printHelp() {
                "  DORAVIN.PAL  its 16 colours: red,green,blue in DAC units 0..63, CR LF lines\n"
                "  QEL.PAL      the title panel's 16 colours, the same layout\n"
                "The picture is rendered at 16 samples a pixel, reduced to 16 colours by\n"
-               "k-means in Oklab (entry 0 black) and dithered by Floyd-Steinberg error\n"
-               "diffusion. The output is the same bytes on every run.\n"
+               "median cut and k-means in Oklab (entry 0 black, entry 15 the moon's colour)\n"
+               "and dithered by Floyd-Steinberg error diffusion. The output is the same\n"
+               "bytes on every run.\n"
                "\n"
                "  --preview FILE.png  also write the picture as an indexed PNG\n"
                "  --zoom N            enlarge the preview N times (1..8, default 1)\n"
@@ -82,7 +92,7 @@ bool writeFile(const fs::path& path, const std::string& bytes) {
 }
 
 // Draws the picture on the emulated screen and saves the block from there.
-void saveSprite(const reduce::SixteenColours& picture, const fs::path& folder) {
+void saveSprite(const reduce::Reduction& picture, const fs::path& folder) {
   platform::resetMachine();
   platform::setScreenMode(12);
   for (int y = 0; y < scene::kHeight; ++y) {
@@ -103,7 +113,7 @@ void saveSprite(const reduce::SixteenColours& picture, const fs::path& folder) {
 }
 
 // The picture as the screen holds it, enlarged `zoom` times.
-platform::IndexedImage preview(const reduce::SixteenColours& picture, int zoom) {
+platform::IndexedImage preview(const reduce::Reduction& picture, int zoom) {
   platform::IndexedImage image;
   image.width = scene::kWidth * zoom;
   image.height = scene::kHeight * zoom;
@@ -119,6 +129,15 @@ platform::IndexedImage preview(const reduce::SixteenColours& picture, int zoom) 
     }
   }
   return image;
+}
+
+// The scene in the picture's 16 colours.
+reduce::Reduction reducedPicture() {
+  reduce::Settings settings;
+  settings.held[0] = kBlack;
+  settings.held[15] = kMoonlight;
+  settings.carried = kCarried;
+  return reduce::reduceToSixteen(scene::renderScene(), scene::kWidth, scene::kHeight, settings);
 }
 
 }  // namespace
@@ -153,7 +172,7 @@ int main(int argc, char** argv) {
   if (!fs::is_directory(folder, ec)) return fail(folder + ": no such folder");
   const fs::path target = fs::absolute(folder);
 
-  const reduce::SixteenColours picture = reduce::reduceToSixteen(scene::renderScene(), scene::kWidth, scene::kHeight);
+  const reduce::Reduction picture = reducedPicture();
   platform::DacColour pictureColours[16];
   std::copy(picture.palette.begin(), picture.palette.end(), pictureColours);
 

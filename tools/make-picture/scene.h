@@ -9,13 +9,11 @@
 
 #include <vector>
 
+#include "reduce/reduce.h"
+
 namespace scene {
 
-struct Colour {
-  double red = 0;
-  double green = 0;
-  double blue = 0;
-};
+using Colour = reduce::Colour;
 
 inline constexpr int kWidth = 420;
 inline constexpr int kHeight = 290;

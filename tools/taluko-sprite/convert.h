@@ -4,13 +4,12 @@
 // - A picture of at most 16 colours, counted after each 8-bit component
 //   becomes a 6-bit DAC component (v * 63 / 255 rounded), is taken exactly:
 //   entry n is the n-th colour met in reading order. More colours are
-//   reduced to 16: median cut, then k-means, in the Oklab space; each pixel
-//   takes the entry nearest in Oklab, with Floyd-Steinberg error diffusion
-//   in linear light (serpentine rows).
-//   Entries are then ordered dark to light. With a fixed palette the entries
-//   are those given: colours found among them map exactly (the first equal
-//   entry), any other picture is fitted to them the same way. The same
-//   picture always gives the same result.
+//   reduced to 16 by the tools' reduction (tools/reduce: median cut and
+//   k-means in Oklab, entries dark to light, Floyd-Steinberg dithering in
+//   linear light). With a fixed palette the entries are those given: colours
+//   found among them map exactly (the first equal entry), any other picture
+//   is fitted to them the same way. The same picture always gives the same
+//   result.
 // - The .SPR is what the program's own saveBlockFile writes for the picture
 //   drawn at (0, 0): the block and its 4 spare bytes. The .PAL holds the 48
 //   numbers, one "red,green,blue" line per entry, CR LF.
