@@ -37,7 +37,8 @@ uint8_t* rowAt(int32_t y) { return memory.data() + static_cast<size_t>(y) * kScr
 namespace internal {
 
 uint8_t* videoMemory() { return memory.data(); }
-void clearVideoMemory() { std::fill(memory.begin(), memory.end(), 0); }
+// memset, not a byte loop: instrumented builds (the fuzz targets) would keep the loop.
+void clearVideoMemory() { std::memset(memory.data(), 0, memory.size()); }
 
 void resetVideo() {
   clearVideoMemory();

@@ -1,0 +1,74 @@
+#include "fuzz/machine.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/error.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+
+namespace fuzz {
+namespace {
+
+FuzzHost theHost;
+std::filesystem::path folder;
+
+void removeFolder() {
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+}
+
+void makeFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "taluko-fuzz-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) std::abort();
+  folder = pattern;
+  std::atexit(removeFolder);
+}
+
+}  // namespace
+
+void FuzzHost::keyboardEmpty() {
+  if (nextKey >= keys.size()) throw platform::ProgramEnd{3};
+  auto character = static_cast<uint8_t>(keys[nextKey++]);
+  uint8_t scan = 0;
+  if (character == 0 && nextKey < keys.size()) scan = static_cast<uint8_t>(keys[nextKey++]);
+  platform::pushKey(character, scan);
+}
+
+Fresh::Fresh() : host(theHost), previousDir_(std::filesystem::current_path()) {
+  if (folder.empty()) makeFolder();
+  std::filesystem::current_path(folder);
+  host.clock = 0;
+  host.keys.clear();
+  host.nextKey = 0;
+  platform::attachHost(host);
+  platform::resetMachine();
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove_all(entry.path());
+}
+
+Fresh::~Fresh() { std::filesystem::current_path(previousDir_); }
+
+void writeFile(const std::string& name, std::string_view bytes) {
+  std::ofstream out(name, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool run(const std::function<void()>& program, Expected expected) {
+  try {
+    program();
+    return true;
+  } catch (const platform::RuntimeError& error) {
+    for (std::string_view message : expected) {
+      if (message == error.what()) return false;
+    }
+    std::fprintf(stderr, "unexpected run-time error: %s\n", error.what());
+    std::abort();
+  } catch (const platform::ProgramEnd&) {
+  }
+  return false;
+}
+
+}  // namespace fuzz
