@@ -45,9 +45,12 @@ std::span<int16_t> wordsOf(platform::Array<int16_t>& array) { return {array.data
 std::span<const int16_t> wordsOf(const platform::Array<int16_t>& array) { return {array.data(), array.size()}; }
 
 // The numeric value of a number text, leading blanks ignored, rounded half
-// to even; a text with no number in it is 0.
+// to even; a text with no number in it is 0. The number reader would find no
+// item at all in a text of only blanks, tabs and line ends, or one whose
+// first other byte is 1Ah (its end of text): those are 0 too.
 int16_t numericValue(std::string_view text) {
-  if (text.find_first_not_of(' ') == std::string_view::npos) return 0;
+  const size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos || text[first] == '\x1A') return 0;
   return platform::readNumbers(text, 1).front();
 }
 

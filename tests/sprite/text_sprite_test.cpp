@@ -156,6 +156,26 @@ TEST_F(TextSpriteTest, EmptySizesDrawNothingButStillWait) {
   EXPECT_EQ(waits(), 100);
 }
 
+TEST_F(TextSpriteTest, SizesWithNoNumberInThemAreZero) {
+  // Tabs, line ends and a leading 1Ah hold no number item: 0, not the
+  // number reader's "Input past end of file".
+  for (const char* size : {"\t", " \t ", "\r\n", "\x1A", "\t\x1A 7"}) {
+    sprite::TextSpriteLines lines(0, 2);
+    lines[0] = size;
+    lines[1] = size;
+    lines[2] = "s";
+    platform::fillBox(0, 0, 639, 479, 7);
+    EXPECT_EQ(errorOf([&] { sprite::dissolveTextSprite(4, 4, lines, 1); }), "") << "size '" << size << "'";
+    EXPECT_EQ(platform::getPixel(4, 4), 15) << "size '" << size << "'";
+  }
+  // A 0x00 keeps the blanks after it: a height field of one tab is read as 0.
+  machine.writeFile("SPRITE.TXT", kHeaderLine + line("\t") + line("\t") + line("s"));
+  sprite::TextSpriteLines lines(0, 3);
+  EXPECT_EQ(errorOf([&] { sprite::loadTextSprite("SPRITE.TXT", lines); }), "");
+  EXPECT_EQ(lines[1], "\t");
+  EXPECT_EQ(lines[2], "s");
+}
+
 TEST_F(TextSpriteTest, DissolvePassesOffScreenColourAndStopsOnShortRows) {
   sprite::TextSpriteLines lines(0, 2);
   lines[0] = " 1";
