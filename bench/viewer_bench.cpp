@@ -4,6 +4,7 @@
 // view costs. After the runs, each view's median is given as a multiple of
 // the fill's median.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +65,8 @@ BENCHMARK(BM_ScreenFill)->Unit(benchmark::kMicrosecond);
 // medians when the runs were repeated and from the single runs otherwise.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
@@ -84,7 +87,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     if (fill == times_.end() || fill->second <= 0) return;
     for (const auto& [name, time] : times_) {
       if (name.rfind("BM_WholeView", 0) != 0) continue;
-      std::printf("%s / BM_ScreenFill (%s): %.1f\n", name.c_str(), kinds_[name].c_str(), time / fill->second);
+      char ratio[32];
+      std::snprintf(ratio, sizeof ratio, "%.1f", time / fill->second);
+      GetOutputStream() << name << " / BM_ScreenFill (" << kinds_[name] << "): " << ratio << "\n";
     }
   }
 

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# The window's three figures, measured by hand (they are not tests):
-#   start-up to the first frame, a fade of 64 steps of 10,000 us, and the CPU
-#   the demo uses while it sits at a key wait (window_timing), then the CPU of
-#   build/taluko itself at the viewer's prompt, read from /proc over a while.
+# The window's figures, measured by hand (they are not tests): start-up to
+#   the first frame, a fade of 64 steps of 10,000 us, the CPU the demo uses
+#   while it sits at a key wait, and the intro's fades and scroll against
+#   their nominal 2.78 s (window_timing), then the CPU of build/taluko
+#   itself at the viewer's prompt, read from /proc over a while.
 # Runs on a private virtual display (Xvfb) unless --here is given, which uses
 # $DISPLAY as it is.
 #
 # Usage: bench/window/run.sh [--here] [BUILD_DIR]     (default BUILD_DIR: build)
 set -euo pipefail
 
-usage() { sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; }
 
 here=0
 build=""
@@ -48,11 +49,12 @@ if [ "$here" -eq 0 ]; then
   export DISPLAY=":$(cat "$work/display")"
 fi
 
+cp "$root"/data/*.PAL "$root"/data/*.SPR "$root"/data/*.FNT "$root"/data/3D.DAT "$work"/
+
 echo "== window_timing (display $DISPLAY)"
-"$build/bench/window_timing" --wait 10 --launched "$(date +%s%N)"
+"$build/bench/window_timing" --wait 10 --launched "$(date +%s%N)" --intro "$work"
 
 echo "== taluko at the viewer's prompt"
-cp "$root"/data/*.PAL "$root"/data/*.SPR "$root"/data/*.FNT "$root"/data/3D.DAT "$work"/
 (cd "$work" && exec "$build/taluko" >"$work/taluko.out" 2>"$work/taluko.err") &
 taluko=$!
 window="$(timeout 10 xdotool search --sync --onlyvisible --name '^Taluko$' | head -1)"

@@ -5,8 +5,15 @@
 //   fade_64_steps           wall time of a fade in of 64 steps of 10,000 us
 //   key_wait_cpu            CPU time per wall time while the program polls an
 //                           empty keyboard, in percent of one core
+// and with --intro DIR a fourth:
+//   intro_timed             wall time of the start-up with the intro, two keys
+//                           typed ahead so that only its fades and scroll take
+//                           time: 64 x 10,000 + 88 x 2,500 + 64 x 20,000 +
+//                           64 x 10,000 us = 2.78 s nominal
 // Run by bench/window/run.sh, which starts a virtual display for it.
 #include <sys/resource.h>
+
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -15,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "driver/driver.h"
 #include "palette/palette.h"
 #include "platform/platform.h"
 #include "platform/window.h"
@@ -22,17 +30,19 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: window_timing [--launched NANOSECONDS] [--wait SECONDS]\n"
+    "Usage: window_timing [--launched NANOSECONDS] [--wait SECONDS] [--intro DIR]\n"
     "Opens the Taluko window and measures the start-up to the first frame, a\n"
     "fade of 64 steps of 10,000 us, and the CPU used at a key wait.\n"
     "\n"
     "  --launched NS  the launch time (date +%s%N) to measure the start-up from;\n"
     "                 default: the start of main\n"
     "  --wait SECONDS how long to sit at the key wait (default 5)\n"
+    "  --intro DIR    also time the intro, played in DIR (the demo's data files)\n"
     "  --help         this text\n";
 
 constexpr int16_t kStepDelay = 10000;
 constexpr double kFadeMicros = 64.0 * kStepDelay;
+constexpr double kIntroMicros = 64.0 * 10000 + 88.0 * 2500 + 64.0 * 20000 + 64.0 * 10000;
 
 uint64_t realtimeNanos() {
   return static_cast<uint64_t>(
@@ -74,11 +84,19 @@ int main(int argc, char** argv) {
   const uint64_t mainNanos = realtimeNanos();
   uint64_t launchedNanos = mainNanos;
   double waitSeconds = 5;
+  std::string introDir;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help") {
       std::fputs(kUsage, stdout);
       return 0;
+    }
+    if (arg == "--intro" && i + 1 < argc) {
+      introDir = argv[++i];
+      if (access((introDir + "/DORAVIN.SPR").c_str(), R_OK) != 0) {
+        return usageError("--intro wants a folder with the demo's data files, not '" + introDir + "'");
+      }
+      continue;
     }
     if ((arg == "--launched" || arg == "--wait") && i + 1 < argc) {
       char* end = nullptr;
@@ -107,7 +125,7 @@ int main(int argc, char** argv) {
   // openWindow returns once the first frame is shown.
   const double startupMs = static_cast<double>(realtimeNanos() - launchedNanos) / 1e6;
 
-  double fadeMs = 0, cpuPercent = 0;
+  double fadeMs = 0, cpuPercent = 0, introMs = 0;
   uint64_t fadeFrames = 0;
   const int status = platform::runInWindow([&] {
     drawBars();
@@ -123,6 +141,15 @@ int main(int argc, char** argv) {
     while (secondsSince(waitStart) < waitSeconds && platform::readKey().empty()) {
     }
     cpuPercent = (cpuSeconds() - cpuStart) / secondsSince(waitStart) * 100;
+
+    if (!introDir.empty()) {
+      if (chdir(introDir.c_str()) != 0) platform::raiseError(platform::kFileNotFound);
+      platform::pushKey('x');
+      platform::pushKey('x');
+      const auto introStart = std::chrono::steady_clock::now();
+      driver::startUp();
+      introMs = secondsSince(introStart) * 1e3;
+    }
     platform::endProgram();
   });
   platform::closeWindow();
@@ -134,5 +161,9 @@ int main(int argc, char** argv) {
   std::printf("fade_64_steps %.1f ms (%.2f%% off 640 ms, target within 2%%; %llu frames shown)\n", fadeMs,
               (fadeMs * 1e3 - kFadeMicros) / kFadeMicros * 100, static_cast<unsigned long long>(fadeFrames));
   std::printf("key_wait_cpu %.2f %% of one core over %.0f s (target < 2)\n", cpuPercent, waitSeconds);
+  if (!introDir.empty()) {
+    std::printf("intro_timed %.1f ms (%.2f%% off 2780 ms, target within 2%%)\n", introMs,
+                (introMs * 1e3 - kIntroMicros) / kIntroMicros * 100);
+  }
   return 0;
 }
