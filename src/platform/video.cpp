@@ -167,7 +167,9 @@ void floodFill(double x, double y, int16_t paint, int16_t border) {
     int32_t x, y;
     bool isSeed;
   };
-  std::vector<Seed> pending;
+  // The work list keeps its memory from fill to fill: a view makes 1,441 fills.
+  static std::vector<Seed> pending;
+  pending.clear();
   pending.push_back({static_cast<int32_t>(sx), static_cast<int32_t>(sy), true});
 
   while (!pending.empty()) {
