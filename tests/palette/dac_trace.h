@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "palette/palette.h"
+#include "platform/pc.h"
+
 namespace palettetest {
 
 struct Colour {
@@ -18,6 +21,25 @@ struct Colour {
 inline void PrintTo(const Colour& c, std::ostream* os) {
   *os << "(" << c.red << ", " << c.green << ", " << c.blue << ")";
 }
+
+// What the colour table shows for an entry, and what the store holds.
+inline Colour dac(int entry) {
+  platform::DacColour c = platform::dacEntry(entry);
+  return {c.red, c.green, c.blue};
+}
+
+inline Colour current(int entry) {
+  auto& p = palette::sharedPalette();
+  return {p.currentRed[entry], p.currentGreen[entry], p.currentBlue[entry]};
+}
+
+inline Colour target(int entry) {
+  auto& p = palette::sharedPalette();
+  return {p.targetRed[entry], p.targetGreen[entry], p.targetBlue[entry]};
+}
+
+// A distinct colour per entry, all components within 0..63.
+inline Colour sample(int entry) { return {entry * 4 + 3, 63 - entry * 4, (entry * 7) % 64}; }
 
 struct Event {
   uint64_t time;

@@ -11,26 +11,13 @@
 namespace {
 
 using palettetest::Colour;
+using palettetest::current;
+using palettetest::dac;
+using palettetest::sample;
+using palettetest::target;
 using palettetest::eventsOf;
 using palettetest::stepsOf;
 
-Colour dac(int entry) {
-  platform::DacColour c = platform::dacEntry(entry);
-  return {c.red, c.green, c.blue};
-}
-
-Colour current(int entry) {
-  auto& p = palette::sharedPalette();
-  return {p.currentRed[entry], p.currentGreen[entry], p.currentBlue[entry]};
-}
-
-Colour target(int entry) {
-  auto& p = palette::sharedPalette();
-  return {p.targetRed[entry], p.targetGreen[entry], p.targetBlue[entry]};
-}
-
-// Intensities spread over 0..63, a distinct colour per entry.
-Colour sample(int entry) { return {entry * 4 + 3, 63 - entry * 4, (entry * 7) % 64}; }
 
 int16_t i16(int v) { return static_cast<int16_t>(v); }
 

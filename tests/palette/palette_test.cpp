@@ -14,27 +14,14 @@
 namespace {
 
 using palettetest::Colour;
+using palettetest::current;
+using palettetest::dac;
+using palettetest::sample;
+using palettetest::target;
 using palettetest::eventsOf;
 using palettetest::stepsOf;
 using testsupport::errorOf;
 
-Colour dac(int entry) {
-  platform::DacColour c = platform::dacEntry(entry);
-  return {c.red, c.green, c.blue};
-}
-
-Colour current(int entry) {
-  auto& p = palette::sharedPalette();
-  return {p.currentRed[entry], p.currentGreen[entry], p.currentBlue[entry]};
-}
-
-Colour target(int entry) {
-  auto& p = palette::sharedPalette();
-  return {p.targetRed[entry], p.targetGreen[entry], p.targetBlue[entry]};
-}
-
-// A distinct colour per entry, all components within 0..63.
-Colour sample(int entry) { return {entry * 4 + 3, 63 - entry * 4, (entry * 7) % 64}; }
 
 void storeCurrent(int16_t entry, Colour c) {
   palette::setCurrentColor(entry, static_cast<int16_t>(c.red), static_cast<int16_t>(c.green),
