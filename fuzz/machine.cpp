@@ -30,14 +30,6 @@ void makeFolder() {
 
 }  // namespace
 
-void FuzzHost::keyboardEmpty() {
-  if (nextKey >= keys.size()) throw platform::ProgramEnd{3};
-  auto character = static_cast<uint8_t>(keys[nextKey++]);
-  uint8_t scan = 0;
-  if (character == 0 && nextKey < keys.size()) scan = static_cast<uint8_t>(keys[nextKey++]);
-  platform::pushKey(character, scan);
-}
-
 Fresh::Fresh() : host(theHost), previousDir_(std::filesystem::current_path()) {
   if (folder.empty()) makeFolder();
   std::filesystem::current_path(folder);

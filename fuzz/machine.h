@@ -16,23 +16,11 @@
 #include <string_view>
 
 #include "platform/host.h"
+#include "support/test_host.h"
 
 namespace fuzz {
 
-class FuzzHost : public platform::Host {
- public:
-  uint64_t now() override { return clock; }
-  void sleepUntil(uint64_t deadline) override {
-    if (deadline > clock) clock = deadline;
-  }
-  // Types the next key; with none left the program ends with status 3, as
-  // the headless runner does. A key byte 0 is followed by its scan code.
-  void keyboardEmpty() override;
-
-  uint64_t clock = 0;
-  std::string keys;
-  size_t nextKey = 0;
-};
+using FuzzHost = testsupport::TestHost;
 
 // Puts the machine in its power-on state with the fuzz host attached and no
 // keys, and makes the emptied temporary folder the working directory (made

@@ -4,9 +4,7 @@
 // hangs, and every entry of the folder is left as it was.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -163,48 +161,12 @@ std::map<std::string, Entry> folderOf(const fs::path& dir) {
   return entries;
 }
 
-struct Outcome {
-  int status = -1;
-  std::string errors;
-};
-
-// Runs taluko-headless in `dir` with standard error caught outside the folder,
-// as user `runAs` when one is given. A run that outlasts kHangSeconds is
-// killed by its alarm and reads as status 128 + SIGALRM.
-Outcome runIn(const fs::path& dir, const fs::path& errorFile, std::optional<uid_t> runAs) {
-  const std::string program = fs::absolute(testsupport::buildDir() / "taluko-headless").string();
-  std::vector<std::string> argv = {program, "--keys", kKeys};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int in = open("/dev/null", O_RDONLY);
-    const int err = open(errorFile.c_str(), O_WRONLY);
-    dup2(in, 0);
-    dup2(err, 2);
-    if (runAs && (setgid(*runAs) != 0 || setuid(*runAs) != 0)) _exit(126);
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    alarm(kHangSeconds);
-    std::vector<char*> raw;
-    for (std::string& a : argv) raw.push_back(a.data());
-    raw.push_back(nullptr);
-    execv(raw[0], raw.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  Outcome outcome;
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  outcome.errors = slurp(errorFile);
-  return outcome;
-}
-
 class DamagedFile : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
     dir = machine.useTempDir() / "run";
     fs::create_directory(dir);
     testsupport::copyData(dir, kDemoData);
-    errorFile = machine.useTempDir() / "stderr";
-    spill(errorFile, "");
   }
 
   // Damages `file` in the folder as `damage` says.
@@ -232,7 +194,6 @@ class DamagedFile : public ::testing::TestWithParam<Case> {
 
   testsupport::Machine machine;
   fs::path dir;
-  fs::path errorFile;
 };
 
 TEST_P(DamagedFile, EndsWithItsMessageOrGoesOnAndLeavesTheFolderAsItWas) {
@@ -247,7 +208,12 @@ TEST_P(DamagedFile, EndsWithItsMessageOrGoesOnAndLeavesTheFolderAsItWas) {
   damage(c.file, c.damage);
   const auto before = folderOf(dir);
 
-  const Outcome run = runIn(dir, errorFile, runAs);
+  testsupport::RunOptions options;
+  options.outputDir = machine.useTempDir();  // outside the folder that is compared
+  options.trace = false;
+  options.runAs = runAs;
+  options.hangSeconds = kHangSeconds;
+  const auto run = testsupport::runHeadless(dir, {"--keys", kKeys}, options);
   if (runAs && run.status == 126) GTEST_SKIP() << "running as root, and cannot become nobody to be refused a file";
 
   if (c.message.empty()) {

@@ -11,14 +11,6 @@
 
 namespace testsupport {
 
-void TestHost::keyboardEmpty() {
-  if (nextKey >= keys.size()) throw platform::ProgramEnd{3};
-  auto character = static_cast<uint8_t>(keys[nextKey++]);
-  uint8_t scan = 0;
-  if (character == 0 && nextKey < keys.size()) scan = static_cast<uint8_t>(keys[nextKey++]);
-  platform::pushKey(character, scan);
-}
-
 Machine::Machine() {
   platform::resetMachine();
   platform::attachHost(host);

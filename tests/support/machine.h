@@ -9,23 +9,9 @@
 #include <string_view>
 
 #include "platform/host.h"
+#include "support/test_host.h"
 
 namespace testsupport {
-
-class TestHost : public platform::Host {
- public:
-  uint64_t now() override { return clock; }
-  void sleepUntil(uint64_t deadline) override {
-    if (deadline > clock) clock = deadline;
-  }
-  // Types the next key of `keys`; with none left the program ends with
-  // status 3, as the headless runner does.
-  void keyboardEmpty() override;
-
-  uint64_t clock = 0;
-  std::string keys;  // bytes typed one at a time; 0 is followed by a scan code
-  size_t nextKey = 0;
-};
 
 // Resets the machine and attaches a TestHost; tracing into `trace`.
 // The destructor detaches the trace and restores the working directory.

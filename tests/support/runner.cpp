@@ -27,21 +27,27 @@ std::string slurp(const std::filesystem::path& path) {
 std::filesystem::path buildDir() { return fromEnv("TALUKO_BUILD", TALUKO_BUILD_DIR); }
 std::filesystem::path sourceDir() { return fromEnv("TALUKO_SOURCE", TALUKO_SOURCE_DIR); }
 
-RunResult runHeadless(const std::filesystem::path& dir, const std::vector<std::string>& args) {
+RunResult runHeadless(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                      const RunOptions& options) {
   const std::filesystem::path program = std::filesystem::absolute(buildDir() / "taluko-headless");
-  const std::filesystem::path traceFile = dir / "run.trace";
-  const std::filesystem::path errorFile = dir / "run.stderr";
-  std::vector<std::string> argv = {program.string(), "--trace", traceFile.string()};
+  const std::filesystem::path outputs = options.outputDir.empty() ? dir : options.outputDir;
+  const std::filesystem::path traceFile = outputs / "run.trace";
+  const std::filesystem::path errorFile = outputs / "run.stderr";
+  std::vector<std::string> argv = {program.string()};
+  if (options.trace) argv.insert(argv.end(), {"--trace", traceFile.string()});
   argv.insert(argv.end(), args.begin(), args.end());
 
   RunResult result;
   const pid_t pid = fork();
   if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
+    // The output files are opened before the user changes, so they need not be the user's.
     const int in = open("/dev/null", O_RDONLY);
     const int err = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(in, 0);
     dup2(err, 2);
+    if (options.runAs && (setgid(*options.runAs) != 0 || setuid(*options.runAs) != 0)) _exit(126);
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    if (options.hangSeconds > 0) alarm(options.hangSeconds);
     std::vector<char*> raw;
     for (std::string& a : argv) raw.push_back(a.data());
     raw.push_back(nullptr);
@@ -54,7 +60,7 @@ RunResult runHeadless(const std::filesystem::path& dir, const std::vector<std::s
   result.peakKilobytes = usage.ru_maxrss;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   result.errors = slurp(errorFile);
-  result.trace = slurp(traceFile);
+  if (options.trace) result.trace = slurp(traceFile);
   return result;
 }
 

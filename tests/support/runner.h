@@ -1,7 +1,10 @@
 // Runs build/taluko-headless as a user would: in a folder, with options.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,8 +21,19 @@ struct RunResult {
 std::filesystem::path buildDir();
 std::filesystem::path sourceDir();
 
-// Runs taluko-headless in `dir` with `args` and a trace; standard input empty.
-RunResult runHeadless(const std::filesystem::path& dir, const std::vector<std::string>& args);
+struct RunOptions {
+  // Where run.trace and run.stderr are written; empty: the run's own folder.
+  std::filesystem::path outputDir;
+  bool trace = true;
+  // Run as this user (the caller is root); status 126 when that is refused.
+  std::optional<uid_t> runAs;
+  // A run that outlasts this is ended by its alarm (status 128 + SIGALRM); 0: no limit.
+  unsigned hangSeconds = 0;
+};
+
+// Runs taluko-headless in `dir` with `args`; standard input empty.
+RunResult runHeadless(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                      const RunOptions& options = {});
 
 // Copies data/<name> of the source tree into dir.
 void copyData(const std::filesystem::path& dir, const std::vector<std::string>& names);
