@@ -1,6 +1,6 @@
 // make-fonts: builds the program's bitmap fonts from GNU Unifont's hex file.
 //
-//   make-fonts [--unifont FILE] [--text-font FILE] [--english FILE] [--hangul FILE]
+//   make-fonts [--unifont FILE] [--text-font FILE] [--english FILE] [--hangul FILE] [--report]
 //
 // --text-font writes the platform's 8 x 16 text font as a C++ include, the
 // glyphs as Unifont draws them.
@@ -9,10 +9,18 @@
 // left when its leftmost column is empty.
 // --hangul writes HANGUL.FNT: the 360 letter glyphs (8 initial sets of 20,
 // 4 vowel sets of 22, 4 final sets of 28) recovered from Unifont's 11,172
-// precomposed 16 x 16 syllables, then reports on standard output how many
-// syllables the composition tables rebuild exactly.
-// Output is deterministic: the same hex file gives the same bytes.
+// precomposed 16 x 16 syllables: voted from the syllables that use them,
+// then refined by a local search against Unifont's own syllables.
+// --report prints how close the composed syllables come to Unifont's: all
+// of them, the 2,350 everyday ones of KS X 1001, and those that stay off.
+// Output is deterministic: the same hex file gives the same bytes. Every
+// file is written whole (a temporary file renamed over it); a file that
+// cannot be read or written ends the program with status 1 and the reason.
+#include <iconv.h>
+
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -133,10 +141,22 @@ std::array<Glyph8, 256> englishGlyphs(const std::array<Glyph8, 256>& glyphs, int
   return out;
 }
 
+// Writes the file whole: a temporary file beside it, then renamed over it.
 bool writeBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream file(path, std::ios::binary);
-  file << bytes;
-  return static_cast<bool>(file.flush());
+  const std::string temporary = path + ".tmp";
+  {
+    std::ofstream file(temporary, std::ios::binary);
+    file << bytes;
+    if (!file.flush()) {
+      std::remove(temporary.c_str());
+      return false;
+    }
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
 }
 
 bool writeTextFont(const std::string& path, const std::array<Glyph8, 256>& glyphs) {
@@ -157,9 +177,7 @@ bool writeTextFont(const std::string& path, const std::array<Glyph8, 256>& glyph
     out << "  // " << buffer << "h\n";
   }
   out << "};\n";
-  std::ofstream file(path, std::ios::binary);
-  file << out.str();
-  return static_cast<bool>(file.flush());
+  return writeBytes(path, out.str());
 }
 
 
@@ -263,13 +281,9 @@ Glyph16 vote(const std::vector<int>& syllables, const std::vector<Glyph16>& sour
 }
 
 
-struct Recovery {
-  HangulFont font;
-  int exact = 0, exactWithoutFinal = 0, withoutFinal = 0;
-};
-
-bool recoverHangul(const Unifont& unifont, Recovery& out, std::string& error) {
-  std::vector<Glyph16> source(kSyllables);
+// Unifont's 11,172 syllables, U+AC00 onwards.
+bool unifontSyllables(const Unifont& unifont, std::vector<Glyph16>& source, std::string& error) {
+  source.assign(kSyllables, Glyph16{});
   for (int s = 0; s < kSyllables; ++s) {
     auto it = unifont.wide.find(static_cast<char32_t>(0xAC00 + s));
     if (it == unifont.wide.end()) {
@@ -280,7 +294,20 @@ bool recoverHangul(const Unifont& unifont, Recovery& out, std::string& error) {
     }
     source[s] = it->second;
   }
-  HangulFont& font = out.font;
+  return true;
+}
+
+// ㅇ before ㅝ ㅞ ㅟ is common (원, 월, 위); lowered, it would run into the bar below it.
+constexpr int kKeptRaised = 12;
+
+// Whether Unifont draws the initial of a syllable of initial set 7 raised:
+// before ㅝ ㅞ ㅟ, whose long bottom stroke leaves less room, it sits two rows
+// higher than before ㅘ ㅙ ㅚ ㅢ.
+bool raisedInitial(const Syllable& y) { return y.vowel >= 15 && y.vowel <= 17; }
+
+// The letter glyphs voted from the syllables that use them.
+HangulFont voteHangul(const std::vector<Glyph16>& source, const std::vector<bool>& everyday) {
+  HangulFont font;
   const auto none = [](int, int) { return false; };
 
   // Vowels: the pixels nearly all syllables of the set share. Sets 0 and 2
@@ -308,10 +335,16 @@ bool recoverHangul(const Unifont& unifont, Recovery& out, std::string& error) {
   // the vowels with a long bottom stroke never runs into the bar below it.
   std::array<std::array<std::vector<int>, 20>, 8> initialVoters;
   std::array<std::array<std::vector<int>, 28>, 4> finalVoters;
+  std::array<int, 20> raisedWanted{}, lowWanted{};
+  for (int s = 0; s < kSyllables; ++s) {
+    const Syllable y = syllableOf(s);
+    if (setsOf(y).initial == 7 && everyday[s]) ++(raisedInitial(y) ? raisedWanted : lowWanted)[y.initial];
+  }
   for (int s = 0; s < kSyllables; ++s) {
     const Syllable y = syllableOf(s);
     const Sets sets = setsOf(y);
-    if (sets.initial != 7 || (y.vowel >= 15 && y.vowel <= 17)) initialVoters[sets.initial][y.initial].push_back(s);
+    const bool raised = y.initial == kKeptRaised || raisedWanted[y.initial] >= lowWanted[y.initial];
+    if (sets.initial != 7 || raisedInitial(y) == raised) initialVoters[sets.initial][y.initial].push_back(s);
     if (y.final != 0) finalVoters[sets.final][y.final].push_back(s);
   }
   const auto hiddenFromInitial = [&](int s, int p) {
@@ -336,16 +369,340 @@ bool recoverHangul(const Unifont& unifont, Recovery& out, std::string& error) {
     if (round > 0 && font.initials == before.initials && font.finals == before.finals) break;
   }
 
-  for (int s = 0; s < kSyllables; ++s) {
-    const Syllable y = syllableOf(s);
-    const bool same = font.compose(y) == source[s];
-    out.exact += same;
-    if (y.final == 0) {
-      ++out.withoutFinal;
-      out.exactWithoutFinal += same;
+  return font;
+}
+
+// ---- Refinement --------------------------------------------------------------
+//
+// The vote gives every glyph the shape most of its syllables agree on. A
+// local search then changes glyphs to lower a cost summed over the syllables:
+// each syllable costs its distance from Unifont (pixels that differ) plus a
+// fixed charge for not being exact and another for being more than a few
+// pixels off, so a change that makes some syllables exact is worth a pixel or
+// two elsewhere. The KS X 1001 everyday syllables weigh more. The moves are a
+// pixel, a stroke (a connected run of pixels, or what one syllable lacks or
+// has too much), a stroke moved from one glyph of a syllable to another, and
+// a glyph or one of its strokes shifted by a pixel. Every step is integer and
+// runs in a fixed order, so the result is the same on every run.
+
+constexpr int kGlyphs = 360;
+constexpr int kEverydayWeight = 2;
+constexpr int kNotExactCharge = 30;
+constexpr int kNearLimit = 4;
+constexpr int kNotNearCharge = 4;
+constexpr int kFarLimit = 30;
+constexpr int kFarCharge = 30;
+constexpr int kRefinePasses = 40;
+
+int distance(const Glyph16& a, const Glyph16& b) {
+  int d = 0;
+  for (int r = 0; r < 16; ++r) d += std::popcount(static_cast<uint16_t>(a[r] ^ b[r]));
+  return d;
+}
+
+int costOf(int d) {
+  return d + (d > 0 ? kNotExactCharge : 0) + (d > kNearLimit ? kNotNearCharge : 0) + (d > kFarLimit ? kFarCharge : 0);
+}
+
+// The glyph numbers of a syllable's three letters, as the file orders them.
+std::array<int, 3> glyphsOf(const Syllable& y) {
+  const Sets s = setsOf(y);
+  return {20 * s.initial + y.initial, 160 + 22 * s.vowel + y.vowel, 248 + 28 * s.final + y.final};
+}
+
+std::array<Glyph16, kGlyphs> flatten(const HangulFont& font) {
+  std::array<Glyph16, kGlyphs> out{};
+  int g = 0;
+  for (const auto& set : font.initials) for (const auto& glyph : set) out[g++] = glyph;
+  for (const auto& set : font.vowels) for (const auto& glyph : set) out[g++] = glyph;
+  for (const auto& set : font.finals) for (const auto& glyph : set) out[g++] = glyph;
+  return out;
+}
+
+HangulFont unflatten(const std::array<Glyph16, kGlyphs>& glyphs) {
+  HangulFont font;
+  int g = 0;
+  for (auto& set : font.initials) for (auto& glyph : set) glyph = glyphs[g++];
+  for (auto& set : font.vowels) for (auto& glyph : set) glyph = glyphs[g++];
+  for (auto& set : font.finals) for (auto& glyph : set) glyph = glyphs[g++];
+  return font;
+}
+
+Glyph16 andNotOf(const Glyph16& a, const Glyph16& b) {
+  Glyph16 g{};
+  for (int r = 0; r < 16; ++r) g[r] = static_cast<uint16_t>(a[r] & ~b[r]);
+  return g;
+}
+
+bool isBlank(const Glyph16& g) {
+  for (uint16_t row : g) if (row) return false;
+  return true;
+}
+
+// g moved by (dx, dy) pixels; what leaves the cell is lost.
+Glyph16 shifted(const Glyph16& g, int dx, int dy) {
+  Glyph16 out{};
+  for (int r = 0; r < 16; ++r) {
+    const int from = r - dy;
+    if (from < 0 || from > 15) continue;
+    out[r] = static_cast<uint16_t>(dx >= 0 ? g[from] >> dx : g[from] << -dx);
+  }
+  return out;
+}
+
+// The 8-connected components of g, in the order of their first pixel.
+std::vector<Glyph16> componentsOf(const Glyph16& g) {
+  std::vector<Glyph16> out;
+  Glyph16 left = g;
+  for (int start = 0; start < 256; ++start) {
+    if (!pixel(left, start)) continue;
+    Glyph16 seed{};
+    setPixel(seed, start);
+    const Glyph16 component = componentsTouching(g, seed);
+    left = andNotOf(left, component);
+    out.push_back(component);
+  }
+  return out;
+}
+
+// The horizontal and vertical runs of two or more pixels in g.
+std::vector<Glyph16> runsOf(const Glyph16& g) {
+  std::vector<Glyph16> out;
+  for (int r = 0; r < 16; ++r) {
+    for (int x = 0; x < 16;) {
+      if (!pixel(g, 16 * r + x)) { ++x; continue; }
+      Glyph16 run{};
+      int end = x;
+      while (end < 16 && pixel(g, 16 * r + end)) setPixel(run, 16 * r + end++);
+      if (end - x >= 2) out.push_back(run);
+      x = end;
     }
   }
+  for (int x = 0; x < 16; ++x) {
+    for (int r = 0; r < 16;) {
+      if (!pixel(g, 16 * r + x)) { ++r; continue; }
+      Glyph16 run{};
+      int end = r;
+      while (end < 16 && pixel(g, 16 * end + x)) setPixel(run, 16 * end++ + x);
+      if (end - r >= 2) out.push_back(run);
+      r = end;
+    }
+  }
+  return out;
+}
+
+// How close a font composes Unifont's syllables.
+struct Figures {
+  int exact = 0, exactWithoutFinal = 0, withoutFinal = 0;
+  int everydayExact = 0, everydayNear = 0, everydayWorst = 0, everydayWorstSyllable = 0;
+  int uWithNieunWorst = 0;  // the 38 syllables of ㅜ or ㅠ with a final ㄴ
+  std::vector<int> distance;
+};
+
+
+class Refiner {
+ public:
+  Refiner(const std::vector<Glyph16>& source, const std::vector<bool>& everyday, const HangulFont& start)
+      : source_(source), glyphs_(flatten(start)) {
+    for (int s = 0; s < kSyllables; ++s) {
+      letters_.push_back(glyphsOf(syllableOf(s)));
+      weight_.push_back(everyday[s] ? kEverydayWeight : 1);
+      for (int g : letters_[s]) users_[g].push_back(s);
+    }
+    for (int s = 0; s < kSyllables; ++s) distance_.push_back(distance(composed(s, -1, {}, -1, {}), source_[s]));
+  }
+
+  HangulFont font() const { return unflatten(glyphs_); }
+
+  void run() {
+    for (int pass = 0; pass < kRefinePasses; ++pass) {
+      const int before = accepted_;
+      pixelPass();
+      strokePass();
+      residuePass();
+      if (accepted_ == before) break;
+    }
+  }
+
+ private:
+  Glyph16 composed(int s, int a, const Glyph16& newA, int b, const Glyph16& newB) const {
+    Glyph16 g{};
+    for (int k : letters_[s]) g = orOf(g, k == a ? newA : k == b ? newB : glyphs_[k]);
+    return g;
+  }
+
+  // Sets glyph a to newA (and b to newB, b may be -1) when that lowers the cost.
+  bool tryChange(int a, const Glyph16& newA, int b = -1, const Glyph16& newB = {}) {
+    if (newA == glyphs_[a] && (b < 0 || newB == glyphs_[b])) return false;
+    if (a == 140 + kKeptRaised || b == 140 + kKeptRaised) return false;
+    if ((a % 20 == 0 && a < 160) || (a >= 160 && a < 248 && (a - 160) % 22 == 0) || (a >= 248 && (a - 248) % 28 == 0))
+      return false;  // the glyphs for "no letter" stay blank
+    long delta = 0;
+    changed_.clear();
+    for (int pick = 0; pick < 2; ++pick) {
+      const int g = pick == 0 ? a : b;
+      if (g < 0) continue;
+      for (int s : users_[g]) {
+        if (pick == 1 && a >= 0 && (letters_[s][0] == a || letters_[s][1] == a || letters_[s][2] == a)) continue;
+        const int d = distance(composed(s, a, newA, b, newB), source_[s]);
+        if (d == distance_[s]) continue;
+        delta += static_cast<long>(weight_[s]) * (costOf(d) - costOf(distance_[s]));
+        changed_.push_back({s, d});
+      }
+    }
+    if (delta >= 0) return false;
+    glyphs_[a] = newA;
+    if (b >= 0) glyphs_[b] = newB;
+    for (const auto& [s, d] : changed_) distance_[s] = d;
+    ++accepted_;
+    return true;
+  }
+
+  void pixelPass() {
+    for (int g = 0; g < kGlyphs; ++g) {
+      for (int p = 0; p < 256; ++p) {
+        Glyph16 flipped = glyphs_[g];
+        flipped[p / 16] = static_cast<uint16_t>(flipped[p / 16] ^ (0x8000 >> (p % 16)));
+        tryChange(g, flipped);
+      }
+    }
+  }
+
+  // Each stroke of a glyph dropped, or moved by a pixel; the whole glyph moved by a pixel.
+  void strokePass() {
+    static constexpr int kSteps[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
+    static constexpr int kGlyphSteps[6][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}, {0, -2}, {0, 2}};
+    for (int g = 0; g < kGlyphs; ++g) {
+      if (isBlank(glyphs_[g])) continue;
+      for (const auto& step : kGlyphSteps) tryChange(g, shifted(glyphs_[g], step[0], step[1]));
+      std::vector<Glyph16> strokes = componentsOf(glyphs_[g]);
+      for (const Glyph16& run : runsOf(glyphs_[g])) strokes.push_back(run);
+      for (const Glyph16& stroke : strokes) {
+        const Glyph16 rest = andNotOf(glyphs_[g], stroke);
+        if (rest == glyphs_[g]) continue;  // an earlier change took it
+        tryChange(g, rest);
+        for (const auto& step : kSteps) tryChange(g, orOf(rest, shifted(stroke, step[0], step[1])));
+      }
+    }
+  }
+
+  // For each syllable still off: what it lacks, added to one of its glyphs;
+  // what it has too much, taken from the glyphs that draw it, alone or moved
+  // to another of its glyphs; and what it has too much traded for what it lacks.
+  void residuePass() {
+    for (int s = 0; s < kSyllables; ++s) {
+      if (distance_[s] == 0) continue;
+      const Glyph16 drawn = composed(s, -1, {}, -1, {});
+      const std::vector<Glyph16> missing = componentsOf(andNotOf(source_[s], drawn));
+      const std::vector<Glyph16> extra = componentsOf(andNotOf(drawn, source_[s]));
+      for (const Glyph16& m : missing) {
+        for (int g : letters_[s]) tryChange(g, orOf(glyphs_[g], m));
+      }
+      for (const Glyph16& e : extra) {
+        for (int g : letters_[s]) {
+          if (andNotOf(e, glyphs_[g]) == e) continue;
+          tryChange(g, andNotOf(glyphs_[g], e));
+          for (const Glyph16& m : missing) {
+            for (int h : letters_[s]) {
+              if (h == g) tryChange(g, orOf(andNotOf(glyphs_[g], e), m));
+              else tryChange(g, andNotOf(glyphs_[g], e), h, orOf(glyphs_[h], m));
+            }
+          }
+        }
+      }
+    }
+  }
+
+  const std::vector<Glyph16>& source_;
+  std::array<Glyph16, kGlyphs> glyphs_;
+  std::vector<std::array<int, 3>> letters_;
+  std::vector<int> weight_;
+  std::array<std::vector<int>, kGlyphs> users_;
+  std::vector<int> distance_;
+  std::vector<std::pair<int, int>> changed_;
+  int accepted_ = 0;
+};
+
+// The 2,350 syllables of KS X 1001 (EUC-KR B0A1..C8FE), marked by syllable
+// number, through the C library's own EUC-KR conversion.
+bool everydaySyllables(std::vector<bool>& everyday, std::string& error) {
+  everyday.assign(kSyllables, false);
+  iconv_t cd = iconv_open("UTF-32BE", "EUC-KR");
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    error = "the C library has no EUC-KR conversion";
+    return false;
+  }
+  int count = 0;
+  for (int lead = 0xB0; lead <= 0xC8; ++lead) {
+    for (int trail = 0xA1; trail <= 0xFE; ++trail) {
+      char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      unsigned char out[4] = {};
+      char* inPtr = in;
+      char* outPtr = reinterpret_cast<char*>(out);
+      size_t inLeft = 2, outLeft = 4;
+      if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) || outLeft != 0) continue;
+      const long code = (long{out[0]} << 24) | (long{out[1]} << 16) | (long{out[2]} << 8) | out[3];
+      if (code >= 0xAC00 && code < 0xAC00 + kSyllables && !everyday[code - 0xAC00]) {
+        everyday[code - 0xAC00] = true;
+        ++count;
+      }
+    }
+  }
+  iconv_close(cd);
+  if (count != 2350) {
+    error = "the C library's EUC-KR conversion gives " + std::to_string(count) + " syllables, not 2,350";
+    return false;
+  }
   return true;
+}
+
+
+Figures measure(const HangulFont& font, const std::vector<Glyph16>& source, const std::vector<bool>& everyday) {
+  Figures f;
+  for (int s = 0; s < kSyllables; ++s) {
+    const Syllable y = syllableOf(s);
+    const int d = distance(font.compose(y), source[s]);
+    f.distance.push_back(d);
+    f.exact += d == 0;
+    if (y.final == 0) {
+      ++f.withoutFinal;
+      f.exactWithoutFinal += d == 0;
+    }
+    if (everyday[s]) {
+      f.everydayExact += d == 0;
+      f.everydayNear += d <= kNearLimit;
+      if (d > f.everydayWorst) {
+        f.everydayWorst = d;
+        f.everydayWorstSyllable = s;
+      }
+    }
+    if ((y.vowel == 14 || y.vowel == 18) && y.final == 4) f.uWithNieunWorst = std::max(f.uWithNieunWorst, d);
+  }
+  return f;
+}
+
+std::string utf8Of(int s) {
+  const unsigned c = 0xAC00u + static_cast<unsigned>(s);
+  return {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+}
+
+void printFigures(std::ostream& out, const Figures& f, const std::vector<bool>& everyday) {
+  char buffer[512];
+  std::snprintf(buffer, sizeof buffer,
+                "all 11,172 syllables: %d exact (%.1f%%); without a final %d of %d, with one %d of %d\n"
+                "the 2,350 everyday syllables (KS X 1001): %d exact (%.1f%%), %d within %d pixels (%.1f%%), "
+                "the worst %d pixels off (%s)\n"
+                "the 38 syllables of ㅜ or ㅠ with a final ㄴ: at most %d pixels off\n",
+                f.exact, 100.0 * f.exact / kSyllables, f.exactWithoutFinal, f.withoutFinal, f.exact - f.exactWithoutFinal,
+                kSyllables - f.withoutFinal, f.everydayExact, 100.0 * f.everydayExact / 2350, f.everydayNear, kNearLimit,
+                100.0 * f.everydayNear / 2350, f.everydayWorst, utf8Of(f.everydayWorstSyllable).c_str(),
+                f.uWithNieunWorst);
+  out << buffer;
+  out << "everyday syllables more than " << kNearLimit << " pixels off:";
+  for (int s = 0; s < kSyllables; ++s) {
+    if (everyday[s] && f.distance[s] > kNearLimit) out << ' ' << utf8Of(s) << f.distance[s];
+  }
+  out << '\n';
 }
 
 void appendGlyph(std::string& bytes, const Glyph16& g) {
@@ -364,13 +721,15 @@ bool writeHangulFont(const std::string& path, const HangulFont& font) {
 }
 
 void usage(std::ostream& out) {
-  out << "usage: make-fonts [--unifont FILE] [--text-font FILE] [--english FILE] [--hangul FILE]\n"
+  out << "usage: make-fonts [--unifont FILE] [--text-font FILE] [--english FILE] [--hangul FILE] [--report]\n"
          "Builds the program's bitmap fonts from GNU Unifont's hex file.\n"
          "  --unifont FILE    the hex font to read (default " << kDefaultUnifont << ")\n"
          "  --text-font FILE  write the platform's 8 x 16 text font as a C++ include\n"
          "  --english FILE    write ENGLISH.FNT (256 glyphs of 8 x 16, code page 437 order)\n"
-         "  --hangul FILE     write HANGUL.FNT (360 letter glyphs of 16 x 16) and report how\n"
+         "  --hangul FILE     write HANGUL.FNT (360 letter glyphs of 16 x 16) and say how\n"
          "                    many syllables compose exactly as Unifont draws them\n"
+         "  --report          print how close the Hangul font comes to Unifont's syllables:\n"
+         "                    exact and within 4 pixels, the everyday KS X 1001 ones apart\n"
          "  --help            show this text\n";
 }
 
@@ -378,12 +737,16 @@ void usage(std::ostream& out) {
 
 int main(int argc, char** argv) {
   std::string unifontPath = kDefaultUnifont, textFontPath, englishPath, hangulPath;
+  bool report = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     std::string* target = nullptr;
     if (arg == "--help" || arg == "-h") {
       usage(std::cout);
       return 0;
+    } else if (arg == "--report") {
+      report = true;
+      continue;
     } else if (arg == "--unifont") {
       target = &unifontPath;
     } else if (arg == "--text-font") {
@@ -402,7 +765,7 @@ int main(int argc, char** argv) {
     }
     *target = argv[++i];
   }
-  if (textFontPath.empty() && englishPath.empty() && hangulPath.empty()) {
+  if (textFontPath.empty() && englishPath.empty() && hangulPath.empty() && !report) {
     std::cerr << "make-fonts: nothing to write (try --help)\n";
     return 2;
   }
@@ -426,23 +789,28 @@ int main(int argc, char** argv) {
     std::cout << englishPath << ": " << moved + cut << " glyphs ink the rightmost column: " << moved
               << " moved one pixel left, " << cut << " full-width ones keep it\n";
   }
-  if (!hangulPath.empty()) {
+  if (!hangulPath.empty() || report) {
     text::createGlyphStores();
     text::fillCompositionTables(driver::kCompositionTableText);
-    Recovery recovery;
-    if (!recoverHangul(font, recovery, error)) {
+    std::vector<Glyph16> source;
+    std::vector<bool> everyday;
+    if (!unifontSyllables(font, source, error) || !everydaySyllables(everyday, error)) {
       std::cerr << "make-fonts: " << error << "\n";
       return 1;
     }
-    if (!writeHangulFont(hangulPath, recovery.font)) return cannotWrite(hangulPath);
-    char buffer[200];
-    std::snprintf(buffer, sizeof buffer,
-                  "%s: %d of %d syllables (%.1f%%) compose exactly as Unifont draws them; "
-                  "without a final %d of %d, with one %d of %d\n",
-                  hangulPath.c_str(), recovery.exact, kSyllables, 100.0 * recovery.exact / kSyllables,
-                  recovery.exactWithoutFinal, recovery.withoutFinal, recovery.exact - recovery.exactWithoutFinal,
-                  kSyllables - recovery.withoutFinal);
-    std::cout << buffer;
+    Refiner refiner(source, everyday, voteHangul(source, everyday));
+    refiner.run();
+    const HangulFont hangul = refiner.font();
+    if (!hangulPath.empty() && !writeHangulFont(hangulPath, hangul)) return cannotWrite(hangulPath);
+    const Figures figures = measure(hangul, source, everyday);
+    if (report) {
+      printFigures(std::cout, figures, everyday);
+    } else {
+      char buffer[200];
+      std::snprintf(buffer, sizeof buffer, "%s: %d of %d syllables (%.1f%%) compose exactly as Unifont draws them\n",
+                    hangulPath.c_str(), figures.exact, kSyllables, 100.0 * figures.exact / kSyllables);
+      std::cout << buffer;
+    }
   }
   return 0;
 }
