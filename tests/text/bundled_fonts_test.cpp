@@ -1,13 +1,16 @@
 // The bundled fonts as the program draws them, against the syllables GNU
 // Unifont draws whole.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
+#include <bit>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/screen.h"
 #include "text_fixture.h"
 
 namespace {
@@ -41,28 +44,100 @@ std::string drawnCell() {
   return hex;
 }
 
-TEST_F(TextTest, BundledHangulFontComposesUnifontsSyllables) {
-  if (!std::filesystem::exists(kUnifont)) GTEST_SKIP() << kUnifont << " is not installed";
-  const std::filesystem::path data = std::filesystem::path(TALUKO_SOURCE_DIR) / "data";
-  std::filesystem::copy_file(data / "HANGUL.FNT", "HANGUL.FNT");
-  text::loadHangulFont("HANGUL.FNT");
+// How many pixels the bundled font's drawing of a syllable differs from Unifont's.
+int pixelsOff(char32_t code, const std::string& unifontGlyph) {
+  std::string utf8;
+  platform::appendUtf8(utf8, code);
+  int replaced = 0;
+  platform::clearScreen();
+  int16_t x = 0;
+  text::drawText(x, 0, text::utf8ToJohab(utf8, replaced), 15, -1);
+  const std::string drawn = drawnCell();
+  int off = 0;
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    const auto digit = [](char c) { return c <= '9' ? c - '0' : c - 'A' + 10; };
+    off += std::popcount(static_cast<unsigned>(digit(drawn[i]) ^ digit(unifontGlyph[i])));
+  }
+  return off;
+}
 
-  const auto unifont = unifontSyllables();
-  ASSERT_EQ(unifont.size(), 11172u);
+// The 2,350 syllables of KS X 1001 (EUC-KR B0A1..C8FE), through glibc's conversion.
+std::vector<char32_t> everydaySyllables() {
+  std::vector<char32_t> out;
+  iconv_t cd = iconv_open("UTF-32BE", "EUC-KR");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return out;
+  for (int lead = 0xB0; lead <= 0xC8; ++lead) {
+    for (int trail = 0xA1; trail <= 0xFE; ++trail) {
+      char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      unsigned char bytes[4] = {};
+      char* inPtr = in;
+      char* outPtr = reinterpret_cast<char*>(bytes);
+      size_t inLeft = 2, outLeft = 4;
+      if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1)) continue;
+      out.push_back(static_cast<char32_t>(bytes[1] << 16 | bytes[2] << 8 | bytes[3]));
+    }
+  }
+  iconv_close(cd);
+  return out;
+}
+
+class BundledHangulTest : public TextTest {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(kUnifont)) GTEST_SKIP() << kUnifont << " is not installed";
+    const std::filesystem::path data = std::filesystem::path(TALUKO_SOURCE_DIR) / "data";
+    std::filesystem::copy_file(data / "HANGUL.FNT", "HANGUL.FNT");
+    text::loadHangulFont("HANGUL.FNT");
+    unifont = unifontSyllables();
+    ASSERT_EQ(unifont.size(), 11172u);
+  }
+  std::map<char32_t, std::string> unifont;
+};
+
+TEST_F(BundledHangulTest, AllSyllablesComposeAsUnifontDrawsThem) {
   int exact = 0, exactWithoutFinal = 0;
   for (const auto& [code, glyph] : unifont) {
-    std::string utf8;
-    platform::appendUtf8(utf8, code);
-    int replaced = 0;
-    platform::clearScreen();
-    int16_t x = 0;
-    text::drawText(x, 0, text::utf8ToJohab(utf8, replaced), 15, -1);
-    const bool same = drawnCell() == glyph;
+    const bool same = pixelsOff(code, glyph) == 0;
     exact += same;
     exactWithoutFinal += same && (code - 0xAC00) % 28 == 0;
   }
   EXPECT_EQ(exactWithoutFinal, 399);
-  EXPECT_GE(exact, 8837);  // 79.1%: most of the rest put the initial before ㅘㅙㅚㅢ a row or two high
+  EXPECT_GE(exact, 9149);  // 81.9%
+}
+
+TEST_F(BundledHangulTest, EverydaySyllablesComposeCloseToUnifont) {
+  const std::vector<char32_t> everyday = everydaySyllables();
+  ASSERT_EQ(everyday.size(), 2350u);
+  int exact = 0, near = 0, worst = 0;
+  for (char32_t code : everyday) {
+    ASSERT_TRUE(code >= 0xAC00 && code <= 0xD7A3);
+    const int off = pixelsOff(code, unifont.at(code));
+    exact += off == 0;
+    near += off <= 4;
+    worst = std::max(worst, off);
+  }
+  EXPECT_GE(exact, 2061);  // 87.7%
+  EXPECT_GE(near, 2131);   // 90.7% within 4 pixels
+  EXPECT_LE(worst, 55);    // 휀: ㅞ with a final ㄴ, the initial raised
+}
+
+// Syllables of common words that once composed badly, with how far off each
+// may be at most. ㅜ or ㅠ with a final ㄴ keeps the bar of ㅜ one row high:
+// the vowel glyph is shared with every other final, which Unifont draws with
+// the bar in row 7, and only ㄴ moves it to row 8.
+TEST_F(BundledHangulTest, NamedSyllablesStayWithinTheirBounds) {
+  const struct {
+    const char* utf8;
+    int mostOff;
+  } cases[] = {
+      {"분", 15}, {"문", 15}, {"운", 15}, {"준", 28}, {"순", 15}, {"눈", 15}, {"군", 16},
+      {"온", 0},  {"은", 0},  {"는", 0},  {"된", 9},  {"왼", 36}, {"원", 24}, {"획", 15},
+  };
+  for (const auto& c : cases) {
+    const std::string utf8 = c.utf8;
+    const char32_t code = static_cast<char32_t>((utf8[0] & 0x0F) << 12 | (utf8[1] & 0x3F) << 6 | (utf8[2] & 0x3F));
+    EXPECT_LE(pixelsOff(code, unifont.at(code)), c.mostOff) << c.utf8;
+  }
 }
 
 }  // namespace
