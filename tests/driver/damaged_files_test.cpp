@@ -18,6 +18,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/machine.h"
@@ -164,16 +165,16 @@ std::string slurp(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The FNV-1a digest of a file's bytes, read in pieces: a huge file is never
+// A digest of a file's bytes, read in pieces of 1 MiB: a huge file is never
 // held whole.
-uint64_t digestOf(const fs::path& path) {
+size_t digestOf(const fs::path& path) {
+  constexpr size_t kPiece = 1 << 20;
   std::ifstream in(path, std::ios::binary);
-  uint64_t digest = 14695981039346656037u;
-  const auto piece = std::make_unique<char[]>(1 << 20);
-  while (in.read(piece.get(), 1 << 20) || in.gcount() > 0) {
-    for (std::streamsize i = 0; i < in.gcount(); ++i) {
-      digest = (digest ^ static_cast<uint8_t>(piece[static_cast<size_t>(i)])) * 1099511628211u;
-    }
+  size_t digest = 0;
+  const auto piece = std::make_unique<char[]>(kPiece);
+  while (in.read(piece.get(), kPiece) || in.gcount() > 0) {
+    const std::string_view bytes(piece.get(), static_cast<size_t>(in.gcount()));
+    digest = digest * 1099511628211u ^ std::hash<std::string_view>{}(bytes);
   }
   return digest;
 }
@@ -200,7 +201,7 @@ struct Entry {
   fs::perms permissions = fs::perms::none;
   fs::path target;  // of a link
   uintmax_t size = 0;
-  uint64_t digest = 0;
+  size_t digest = 0;
   bool operator==(const Entry&) const = default;
 };
 
