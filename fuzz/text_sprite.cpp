@@ -12,7 +12,7 @@
 
 namespace {
 // Row entries the caller provides: a sprite up to 200 rows high loads.
-constexpr int32_t kLastLine = 202;
+constexpr int32_t kLastLine = 201;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

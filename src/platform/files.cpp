@@ -1,12 +1,22 @@
 // The numbered files 1..255 and the memory-image files.
 //
-// Each open file keeps its bytes in memory: an input file is read whole when
-// it is opened, an output or binary file collects what is written and adds it
-// to the disk file on flushFile, closeFile, closeAllFiles or once 32 KiB are
-// waiting. Writes always go to the end of the file. The text readers
-// (readFileNumber, readField) share one read position per file and stop at
-// the first byte 1Ah (Ctrl-Z), as DOS text readers did; readFileBlock reads
-// the file's bytes as they are and leaves that position alone.
+// An input or binary file is read from the disk in pieces as the readers ask
+// for them, never whole, so that memory stays small whatever a file's size:
+// the text readers (readFileNumber, readField) go through a window of 128 KiB
+// per file, readFileBlock reads just the bytes asked for, a memory image just
+// its header and its length. A file reads as it was when opened, plus what
+// this program wrote to it. An output or binary file collects what is written
+// and adds it to the disk file on flushFile, closeFile, closeAllFiles or once
+// 32 KiB are waiting. Writes always go to the end of the file. The text
+// readers share one read position per file and stop at the first byte 1Ah
+// (Ctrl-Z), as DOS text readers did; a number item or field longer than 64
+// KiB is cut there and the rest read as the next one. readFileBlock reads the
+// file's bytes as they are and leaves that position alone.
+//
+// Only regular files are read: a FIFO, device or socket, or a symbolic link
+// to one, is "File not found", found out without waiting on it (the file is
+// opened without blocking, then checked). A file that cannot be opened or
+// read is "File not found" too.
 //
 // Names are looked up in the current directory ignoring ASCII case: an exact
 // match wins, otherwise the first matching entry in byte order. A name that
@@ -14,15 +24,22 @@
 // cannot be created is "Bad file name"; a write the disk refuses, "Disk full".
 #include "platform/files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include "platform/error.h"
 #include "platform/host.h"
@@ -37,13 +54,42 @@ constexpr size_t kWriteBufferLimit = 32 * 1024;
 constexpr char kEndOfText = '\x1A';
 constexpr uint8_t kMemoryImageTag = 0xFD;
 constexpr size_t kMemoryImageHeaderSize = 7;
+// The text readers' window, and the longest item they take in one piece.
+constexpr size_t kLongestItem = 64 * 1024;
+constexpr size_t kWindowSize = 2 * kLongestItem;
+
+// A descriptor of a file opened for reading, closed with it.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
 
 struct OpenFile {
   char mode = 'I';
   std::filesystem::path path;
-  std::string bytes;    // the whole file as this program sees it
-  size_t onDisk = 0;    // bytes[0, onDisk) are on disk (output and binary files)
-  size_t readPos = 0;   // the text readers' position
+  Descriptor disk;       // for reading what is on disk ('I' and 'B')
+  int64_t onDisk = 0;    // the file's bytes on disk as this program sees them
+  std::string waiting;   // written, not yet on disk: the bytes after onDisk
+  // The text readers' window: the bytes from file offset windowStart,
+  // windowFilled of them; readPos is the read position inside it.
+  std::unique_ptr<char[]> window;
+  int64_t windowStart = 0;
+  size_t windowFilled = 0;
+  size_t readPos = 0;
 };
 
 std::map<int16_t, OpenFile> openFiles;
@@ -87,20 +133,45 @@ std::filesystem::path pathForWriting(std::string_view name) {
   return found ? *found : std::filesystem::path(std::string(name));
 }
 
-std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
+// `path` opened for reading when it is a regular file (through any symbolic
+// links), else nothing. Opening does not block: a FIFO with no writer opens
+// at once, and is then refused with every other kind of file.
+Descriptor openRegular(const std::filesystem::path& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
+  Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  // Checked again on what was opened: the entry may have changed in between.
+  if (!file.valid() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
+  return file;
 }
 
-std::string loadExisting(std::string_view name) {
+int64_t sizeOf(const Descriptor& file) {
+  struct stat status {};
+  return ::fstat(file.get(), &status) == 0 ? static_cast<int64_t>(status.st_size) : 0;
+}
+
+// The regular file `name` stands for, opened for reading; "File not found"
+// when there is none.
+std::pair<std::filesystem::path, Descriptor> openExisting(std::string_view name) {
   auto path = findFile(name);
   if (!path) raiseError(kFileNotFound);
-  auto bytes = readWholeFile(*path);
-  if (!bytes) raiseError(kFileNotFound);
-  return *bytes;
+  Descriptor file = openRegular(*path);
+  if (!file.valid()) raiseError(kFileNotFound);
+  return {*path, std::move(file)};
+}
+
+// Up to `count` bytes of the disk file from `offset` into `target`; fewer at
+// its end. A read the system refuses is "File not found".
+size_t readFromDisk(const Descriptor& file, int64_t offset, char* target, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t got = ::pread(file.get(), target + done, count - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) raiseError(kFileNotFound);
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return done;
 }
 
 enum class DiskWrite { kDone, kCannotOpen, kFull };
@@ -136,27 +207,114 @@ OpenFile& fileForWriting(int16_t number) {
 
 // Adds what is waiting to the disk file; false when the disk refuses it.
 bool writeOut(OpenFile& file) {
-  if (file.mode == 'I' || file.onDisk == file.bytes.size()) return true;
-  const std::string_view waiting = std::string_view(file.bytes).substr(file.onDisk);
-  if (writeToDisk(file.path, "ab", waiting) != DiskWrite::kDone) return false;
-  file.onDisk = file.bytes.size();
+  if (file.mode == 'I' || file.waiting.empty()) return true;
+  if (writeToDisk(file.path, "ab", file.waiting) != DiskWrite::kDone) return false;
+  file.onDisk += static_cast<int64_t>(file.waiting.size());
+  file.waiting.clear();
   return true;
 }
+
+int64_t lengthOf(const OpenFile& file) { return file.onDisk + static_cast<int64_t>(file.waiting.size()); }
+
+// Up to `count` bytes of the file as this program sees it, from `offset`:
+// what is on disk, then what is waiting to be written. Fewer at its end.
+size_t readAt(OpenFile& file, int64_t offset, char* target, size_t count) {
+  size_t done = 0;
+  if (offset < file.onDisk) {
+    // A binary file that this program created has no descriptor yet.
+    if (!file.disk.valid()) file.disk = openRegular(file.path);
+    if (!file.disk.valid()) raiseError(kFileNotFound);
+    const auto onDisk = static_cast<size_t>(std::min<int64_t>(file.onDisk - offset, static_cast<int64_t>(count)));
+    done = readFromDisk(file.disk, offset, target, onDisk);
+    if (done < onDisk) return done;  // the file shrank under us
+  }
+  const int64_t fromWaiting = offset + static_cast<int64_t>(done) - file.onDisk;
+  if (fromWaiting >= 0 && static_cast<size_t>(fromWaiting) < file.waiting.size()) {
+    const size_t copied = std::min(count - done, file.waiting.size() - static_cast<size_t>(fromWaiting));
+    std::memcpy(target + done, file.waiting.data() + fromWaiting, copied);
+    done += copied;
+  }
+  return done;
+}
+
+// ---- the text window ------------------------------------------------------
+
+// More of the file in its window: false at the end of the file or with the
+// window full.
+bool fillWindow(OpenFile& file) {
+  if (!file.window) file.window = std::make_unique_for_overwrite<char[]>(kWindowSize);
+  if (file.windowFilled == kWindowSize) return false;
+  const size_t got = readAt(file, file.windowStart + static_cast<int64_t>(file.windowFilled),
+                            file.window.get() + file.windowFilled, kWindowSize - file.windowFilled);
+  file.windowFilled += got;
+  return got > 0;
+}
+
+// Drops the bytes before the read position from the window.
+void dropReadBytes(OpenFile& file) {
+  if (file.readPos == 0) return;
+  std::memmove(file.window.get(), file.window.get() + file.readPos, file.windowFilled - file.readPos);
+  file.windowStart += static_cast<int64_t>(file.readPos);
+  file.windowFilled -= file.readPos;
+  file.readPos = 0;
+}
+
+// Where a text reader's cursor gets more of a file: up to the item's limit,
+// kLongestItem bytes from where the item starts.
+struct TextFeed {
+  OpenFile& file;
+  size_t limit;
+
+  // The window's text up to the limit.
+  std::string_view text() const { return {file.window.get(), std::min(file.windowFilled, limit)}; }
+
+  // Widens `text` over more of the file; false when nothing more can come.
+  bool more(std::string_view& current) {
+    if (current.size() >= limit || !fillWindow(file)) return false;
+    current = text();
+    return true;
+  }
+};
 
 // ---- the text readers ----------------------------------------------------
 
 // A read position over text that ends at its last byte or at the first 1Ah.
+// Over a file, the text grows from its feed as the reader comes to its end.
 struct TextCursor {
   std::string_view text;
   size_t& pos;
+  TextFeed* feed = nullptr;
 
-  bool atEnd() const { return pos >= text.size() || text[pos] == kEndOfText; }
+  bool atEnd() {
+    if (pos >= text.size() && (feed == nullptr || !feed->more(text))) return true;
+    return text[pos] == kEndOfText;
+  }
   char peek() const { return text[pos]; }
 };
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Moves the read position of a file's text past the bytes that `skipped`
+// takes, reading on as far as it goes with no bound on their number, and
+// makes room for the item that follows. The readers skip these bytes
+// themselves as well; done here first, a long run of them never fills the
+// window.
+template <typename Skipped>
+void skipBeforeItem(OpenFile& file, Skipped skipped) {
+  if (!file.window) fillWindow(file);
+  for (;;) {
+    while (file.readPos < file.windowFilled && skipped(file.window[file.readPos])) ++file.readPos;
+    if (file.readPos < file.windowFilled) break;
+    dropReadBytes(file);
+    if (!fillWindow(file)) break;
+  }
+  if (file.readPos > kWindowSize - kLongestItem) dropReadBytes(file);
+}
+
+// The feed of the item at the read position, after skipBeforeItem.
+TextFeed feedFor(OpenFile& file) { return TextFeed{file, file.readPos + kLongestItem}; }
 
 // Consumes one line end: CR, LF or CR LF.
 void skipLineEnd(TextCursor& in) {
@@ -310,7 +468,8 @@ void openFile(std::string_view name, char mode, int16_t number) {
   OpenFile file;
   file.mode = mode;
   if (mode == 'I') {
-    file.bytes = loadExisting(name);
+    std::tie(file.path, file.disk) = openExisting(name);
+    file.onDisk = sizeOf(file.disk);
   } else if (mode == 'O') {
     file.path = pathForWriting(name);
     if (writeToDisk(file.path, "wb", {}) != DiskWrite::kDone) raiseError(kBadFileName);
@@ -318,11 +477,10 @@ void openFile(std::string_view name, char mode, int16_t number) {
     auto found = findFile(name);
     file.path = found ? *found : std::filesystem::path(std::string(name));
     if (found) {
-      auto bytes = readWholeFile(*found);
-      if (!bytes) raiseError(kFileNotFound);
-      file.bytes = std::move(*bytes);
+      file.disk = openRegular(*found);
+      if (!file.disk.valid()) raiseError(kFileNotFound);
+      file.onDisk = sizeOf(file.disk);
     }
-    file.onDisk = file.bytes.size();
   }
   openFiles.emplace(number, std::move(file));
   trace("open " + std::string(name) + " " + mode + " " + std::to_string(number));
@@ -354,11 +512,16 @@ int16_t freeFileNumber() {
 
 bool fileExists(std::string_view name) { return validName(name) && findFile(name).has_value(); }
 
-int32_t fileLength(int16_t number) { return static_cast<int32_t>(openedFile(number).bytes.size()); }
+// A file longer than the largest 32-bit count reads as that long.
+int32_t fileLength(int16_t number) {
+  return static_cast<int32_t>(std::min<int64_t>(lengthOf(openedFile(number)), std::numeric_limits<int32_t>::max()));
+}
 
 int16_t readFileNumber(int16_t number) {
   OpenFile& file = fileForReading(number);
-  return readNumberItem(TextCursor{file.bytes, file.readPos});
+  skipBeforeItem(file, [](char c) { return isBlank(c) || isLineEnd(c); });
+  TextFeed feed = feedFor(file);
+  return readNumberItem(TextCursor{feed.text(), file.readPos, &feed});
 }
 
 std::vector<int16_t> readNumbers(std::string_view text, size_t count) {
@@ -371,14 +534,16 @@ std::vector<int16_t> readNumbers(std::string_view text, size_t count) {
 
 std::string readField(int16_t number) {
   OpenFile& file = fileForReading(number);
-  return readFieldAt(TextCursor{file.bytes, file.readPos});
+  skipBeforeItem(file, isBlank);
+  TextFeed feed = feedFor(file);
+  return readFieldAt(TextCursor{feed.text(), file.readPos, &feed});
 }
 
 void writeLine(int16_t number, std::string_view bytes) {
   OpenFile& file = fileForWriting(number);
-  file.bytes.append(bytes);
-  file.bytes.append("\r\n");
-  if (file.bytes.size() - file.onDisk >= kWriteBufferLimit && !writeOut(file)) raiseError(kDiskFull);
+  file.waiting.append(bytes);
+  file.waiting.append("\r\n");
+  if (file.waiting.size() >= kWriteBufferLimit && !writeOut(file)) raiseError(kDiskFull);
 }
 
 void flushFile(int16_t number) {
@@ -387,24 +552,25 @@ void flushFile(int16_t number) {
 
 // A position before the first byte is "Illegal function call".
 void readFileBlock(int16_t number, int32_t position, std::span<uint8_t> target) {
-  const OpenFile& file = fileForReading(number);
+  OpenFile& file = fileForReading(number);
   if (position < 1) raiseError(kIllegalFunctionCall);
-  const size_t from = static_cast<size_t>(position - 1);
-  const size_t available = from < file.bytes.size() ? file.bytes.size() - from : 0;
-  const size_t copied = std::min(available, target.size());
-  std::copy_n(file.bytes.begin() + static_cast<std::ptrdiff_t>(std::min(from, file.bytes.size())), copied,
-              target.begin());
+  const size_t copied = readAt(file, position - 1, reinterpret_cast<char*>(target.data()), target.size());
   std::fill(target.begin() + static_cast<std::ptrdiff_t>(copied), target.end(), uint8_t{0});
 }
 
 // The array is checked before a byte of it changes: a load that fails leaves
 // it as it was.
+// Only the header and the `length` bytes it announces are read.
 void loadMemoryImage(std::string_view name, std::span<int16_t> array, size_t start) {
   checkName(name);
-  const std::string bytes = loadExisting(name);
-  if (bytes.size() < kMemoryImageHeaderSize) raiseError(kBadFileMode);
+  const Descriptor file = openExisting(name).second;
+  std::string bytes(kMemoryImageHeaderSize, '\0');
+  if (readFromDisk(file, 0, bytes.data(), bytes.size()) < kMemoryImageHeaderSize) raiseError(kBadFileMode);
   const size_t length = static_cast<uint8_t>(bytes[5]) | (static_cast<size_t>(static_cast<uint8_t>(bytes[6])) << 8);
-  if (bytes.size() - kMemoryImageHeaderSize < length) raiseError(kBadFileMode);
+  bytes.resize(kMemoryImageHeaderSize + length);
+  if (readFromDisk(file, kMemoryImageHeaderSize, bytes.data() + kMemoryImageHeaderSize, length) < length) {
+    raiseError(kBadFileMode);
+  }
   if (start > array.size() || length > (array.size() - start) * 2) raiseError(kSubscriptOutOfRange);
   for (size_t i = 0; i < length; ++i) {
     setByte(array, start * 2 + i, static_cast<uint8_t>(bytes[kMemoryImageHeaderSize + i]));

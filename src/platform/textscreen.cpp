@@ -63,7 +63,12 @@ void scrollUp() {
   if (textMode == 12) {
     uint8_t* memory = internal::videoMemory();
     const size_t rowBytes = static_cast<size_t>(kScreenWidth) * 16;
-    std::memmove(memory, memory + rowBytes, rowBytes * (kGraphicsTextRows - 1));
+    // Row by row: each copy is between rows that do not overlap, so a plain
+    // copy will do, and it stays fast where memmove is not (under
+    // AddressSanitizer every scroll would cost a byte-by-byte move).
+    for (int row = 1; row < kGraphicsTextRows; ++row) {
+      std::memcpy(memory + rowBytes * (row - 1), memory + rowBytes * row, rowBytes);
+    }
     std::memset(memory + rowBytes * (kGraphicsTextRows - 1), 0, rowBytes);
   }
 }

@@ -118,8 +118,31 @@ void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour, ui
     }
     return;
   }
+  // Only the pixels whose major coordinate is on the screen are visited: a
+  // line reaching far off the screen costs no more than one across it. The
+  // mask keeps its phase, and the first pixel visited is where the whole walk
+  // would have put it.
+  int64_t first = 0, last = n;
+  if (xMajor) {
+    first = std::max<int64_t>(first, -ax);
+    last = std::min<int64_t>(last, kScreenWidth - 1 - ax);
+  } else if (sy > 0) {
+    first = std::max<int64_t>(first, -ay);
+    last = std::min<int64_t>(last, kScreenHeight - 1 - ay);
+  } else {
+    first = std::max<int64_t>(first, ay - (kScreenHeight - 1));
+    last = std::min<int64_t>(last, ay);
+  }
+  if (first > last) return;
   int64_t x = ax, y = ay;
-  for (int64_t i = 0; i <= n; ++i) {
+  if (first > 0) {
+    const int64_t walked = remainder + first * twiceMinor;
+    const int64_t steps = walked / twiceMajor;
+    remainder = walked % twiceMajor;
+    x += first * majorX + steps * minorX;
+    y += first * majorY + steps * minorY;
+  }
+  for (int64_t i = first; i <= last; ++i) {
     if ((mask & (1u << (15 - (i & 15)))) != 0 && x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight) {
       rowAt(static_cast<int32_t>(y))[x] = static_cast<uint8_t>(a);
     }

@@ -1,3 +1,8 @@
+// SPRITE: screen blocks and memory-image files, text sprite files and the
+// dissolve drawing, over the platform's file and pixel services. It checks
+// only the text sprite header and the action codes itself; every other fault
+// (a missing or short file, an array too small) is the platform's run-time
+// error.
 #include "sprite/sprite.h"
 
 #include <array>
@@ -144,18 +149,19 @@ void loadTextSprite(std::string_view name, TextSpriteLines& lines) {
   std::string heightText = platform::readField(kWorkingFile);
   lines[0] = widthText;
   lines[1] = heightText;
-  // Rows 0..h: every row line the file holds for its height.
+  // h rows: one fewer than saveTextSprite writes for h, so the last row line
+  // of such a file is not read.
   int16_t rows = numericValue(heightText);
-  for (int32_t i = 0; i <= rows; ++i) lines[i + 2] = platform::readField(kWorkingFile);
+  for (int32_t i = 1; i <= rows; ++i) lines[i + 1] = platform::readField(kWorkingFile);
 }
 
 void dissolveTextSprite(int16_t x, int16_t y, const TextSpriteLines& lines, int16_t delay) {
   const int16_t w = numericValue(lines[0]);
   const int16_t h = numericValue(lines[1]);
   for (const CellOffset& offset : dissolveOrder) {
-    for (int32_t row = offset.row; row <= h; row += 5) {
+    for (int32_t row = offset.row; row <= h - 1; row += 5) {
       const std::string& rowText = lines[row + 2];
-      for (int32_t column = offset.column; column <= w; column += 5) {
+      for (int32_t column = offset.column; column <= w - 1; column += 5) {
         if (static_cast<size_t>(column) >= rowText.size()) platform::raiseError(platform::kIllegalFunctionCall);
         int16_t colour = static_cast<int16_t>(static_cast<uint8_t>(rowText[column]) - 100);
         platform::setPixel(platform::add16(x, static_cast<int16_t>(column)), platform::add16(y, static_cast<int16_t>(row)),

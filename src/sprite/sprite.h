@@ -12,10 +12,12 @@
 // - saveBlockFile writes the block of (width + 1) x (height + 1) pixels and 4
 //   spare bytes of 0; pixels off the screen are captured as 0. Rectangles
 //   needing more than 32767 elements raise "Subscript out of range".
-// - Text sprites: what saveTextSprite writes for w and h is what
-//   loadTextSprite reads back (all h + 1 rows) and what dissolveTextSprite
-//   draws ((w + 1) x (h + 1) pixels). saveTextSprite and loadTextSprite leave
-//   file number 1 open; saveTextSprite has flushed all it wrote.
+// - Text sprites: saveTextSprite writes (w + 1) x (h + 1) pixels for w and h;
+//   loadTextSprite reads h rows of them back, and dissolveTextSprite draws
+//   w x h pixels (nothing for a w or h of 0 or less, still with its 25
+//   waits): the rectangle's last row and last column are left out.
+//   saveTextSprite and loadTextSprite leave file number 1 open;
+//   saveTextSprite has flushed all it wrote.
 #pragma once
 
 #include <cstdint>
@@ -62,7 +64,7 @@ void putTableBlock(int16_t x, int16_t y, int16_t k, const BlockTable& table, int
 
 // Entry 0 the width text, entry 1 the height text, entries 2.. the pixel rows
 // (one character per pixel, colour + 100). For a height h the caller provides
-// entries 0..h + 2.
+// entries 0..h + 1.
 using TextSpriteLines = platform::Array<std::string>;
 
 // Writes the text sprite file of (x, y)..(x + w, y + h) on file number 1.

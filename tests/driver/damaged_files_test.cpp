@@ -1,7 +1,8 @@
 // Each data file damaged in each way, run through taluko-headless: the run
 // ends with the run-time error's message and status 1, or goes on to the
 // normal end where the program reads past the damage; it never crashes or
-// hangs, and every entry of the folder is left as it was.
+// hangs, its memory stays small however large the file, and every entry of
+// the folder is left as it was.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -13,9 +14,11 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/machine.h"
@@ -34,16 +37,31 @@ const std::string kKeys = "xx45\\rx0\\r";
 // A run taking longer than this has hung.
 constexpr unsigned kHangSeconds = 30;
 
-enum class Damage { truncated, oversized, farOversized, garbage, empty, directory, unreadable };
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// The most a run may hold resident, whatever its files (AddressSanitizer's
+// shadow memory and caches come on top).
+constexpr long kMemoryLimitKilobytes = kAddressSanitizer ? 64 * 1024 : 16 * 1024;
+
+enum class Damage { truncated, oversized, farOversized, huge, garbage, empty, directory, fifo, device, unreadable };
 
 std::string nameOf(Damage damage) {
   switch (damage) {
     case Damage::truncated: return "truncated";
     case Damage::oversized: return "oversized";
     case Damage::farOversized: return "farOversized";
+    case Damage::huge: return "huge";
     case Damage::garbage: return "garbage";
     case Damage::empty: return "empty";
     case Damage::directory: return "directory";
+    case Damage::fifo: return "fifo";
+    case Damage::device: return "device";
     case Damage::unreadable: return "unreadable";
   }
   return "?";
@@ -70,60 +88,95 @@ const std::string kPastEnd = "Input past end of file";
 const std::string kNotFound = "File not found";
 
 // truncated: the first half. oversized: 1,024 bytes more ("1\r\n" repeated,
-// numbers a reader could take). farOversized: the file twice over.
+// numbers a reader could take). farOversized: the file twice over. huge: the
+// file, then zero bytes up to 300 MB (a sparse file). fifo: a FIFO with no
+// writer. device: a link to /dev/zero.
 // garbage: as many bytes of a fixed pseudo-random sequence as the file has.
 // A font that is short, empty or missing reads as blank glyphs; a picture
 // sized past 32,767 words cannot have its array made ("Overflow"); the
 // garbage picture's header asks for 54,997 bytes, which are there, and its
-// block is 8,794 pixels wide, which is off the screen.
+// block is 8,794 pixels wide, which is off the screen. Files that are not
+// regular are not found, fonts too.
 const std::vector<Case> kCases = {
     {"3D.DAT", Damage::truncated, kPastEnd},
     {"3D.DAT", Damage::oversized, ""},
+    {"3D.DAT", Damage::huge, ""},
     {"3D.DAT", Damage::farOversized, ""},
     {"3D.DAT", Damage::garbage, kPastEnd},
     {"3D.DAT", Damage::empty, kPastEnd},
     {"3D.DAT", Damage::directory, kNotFound},
+    {"3D.DAT", Damage::fifo, kNotFound},
+    {"3D.DAT", Damage::device, kNotFound},
     {"3D.DAT", Damage::unreadable, kNotFound},
     {"QEL.PAL", Damage::truncated, kPastEnd},
     {"QEL.PAL", Damage::oversized, ""},
+    {"QEL.PAL", Damage::huge, ""},
     {"QEL.PAL", Damage::farOversized, ""},
     {"QEL.PAL", Damage::garbage, kPastEnd},
     {"QEL.PAL", Damage::empty, kPastEnd},
     {"QEL.PAL", Damage::directory, kNotFound},
+    {"QEL.PAL", Damage::fifo, kNotFound},
+    {"QEL.PAL", Damage::device, kNotFound},
     {"QEL.PAL", Damage::unreadable, kNotFound},
     {"DORAVIN.PAL", Damage::truncated, kPastEnd},
     {"DORAVIN.PAL", Damage::oversized, ""},
+    {"DORAVIN.PAL", Damage::huge, ""},
     {"DORAVIN.PAL", Damage::farOversized, ""},
     {"DORAVIN.PAL", Damage::garbage, kPastEnd},
     {"DORAVIN.PAL", Damage::empty, kPastEnd},
     {"DORAVIN.PAL", Damage::directory, kNotFound},
+    {"DORAVIN.PAL", Damage::fifo, kNotFound},
+    {"DORAVIN.PAL", Damage::device, kNotFound},
     {"DORAVIN.PAL", Damage::unreadable, kNotFound},
     {"DORAVIN.SPR", Damage::truncated, "Bad file mode"},
     {"DORAVIN.SPR", Damage::oversized, ""},
+    {"DORAVIN.SPR", Damage::huge, "Overflow"},
     {"DORAVIN.SPR", Damage::farOversized, "Overflow"},
     {"DORAVIN.SPR", Damage::garbage, "Illegal function call"},
     {"DORAVIN.SPR", Damage::empty, "Subscript out of range"},
     {"DORAVIN.SPR", Damage::directory, kNotFound},
+    {"DORAVIN.SPR", Damage::fifo, kNotFound},
+    {"DORAVIN.SPR", Damage::device, kNotFound},
     {"DORAVIN.SPR", Damage::unreadable, kNotFound},
     {"HANGUL.FNT", Damage::truncated, ""},
     {"HANGUL.FNT", Damage::oversized, ""},
+    {"HANGUL.FNT", Damage::huge, ""},
     {"HANGUL.FNT", Damage::farOversized, ""},
     {"HANGUL.FNT", Damage::garbage, ""},
     {"HANGUL.FNT", Damage::empty, ""},
     {"HANGUL.FNT", Damage::directory, ""},
+    {"HANGUL.FNT", Damage::fifo, kNotFound},
+    {"HANGUL.FNT", Damage::device, kNotFound},
     {"HANGUL.FNT", Damage::unreadable, kNotFound},
     {"ENGLISH.FNT", Damage::truncated, ""},
     {"ENGLISH.FNT", Damage::oversized, ""},
+    {"ENGLISH.FNT", Damage::huge, ""},
     {"ENGLISH.FNT", Damage::farOversized, ""},
     {"ENGLISH.FNT", Damage::garbage, ""},
     {"ENGLISH.FNT", Damage::empty, ""},
     {"ENGLISH.FNT", Damage::directory, ""},
+    {"ENGLISH.FNT", Damage::fifo, kNotFound},
+    {"ENGLISH.FNT", Damage::device, kNotFound},
     {"ENGLISH.FNT", Damage::unreadable, kNotFound},
 };
 
 std::string slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A digest of a file's bytes, read in pieces of 1 MiB: a huge file is never
+// held whole.
+size_t digestOf(const fs::path& path) {
+  constexpr size_t kPiece = 1 << 20;
+  std::ifstream in(path, std::ios::binary);
+  size_t digest = 0;
+  const auto piece = std::make_unique<char[]>(kPiece);
+  while (in.read(piece.get(), kPiece) || in.gcount() > 0) {
+    const std::string_view bytes(piece.get(), static_cast<size_t>(in.gcount()));
+    digest = digest * 1099511628211u ^ std::hash<std::string_view>{}(bytes);
+  }
+  return digest;
 }
 
 void spill(const fs::path& path, const std::string& bytes) {
@@ -141,11 +194,14 @@ std::string garbageBytes(size_t count) {
   return bytes;
 }
 
-// Everything a run could change about an entry of the folder.
+// Everything a run could change about an entry of the folder; only the bytes
+// of regular files are read.
 struct Entry {
-  bool directory = false;
+  fs::file_type type = fs::file_type::none;
   fs::perms permissions = fs::perms::none;
-  std::string bytes;
+  fs::path target;  // of a link
+  uintmax_t size = 0;
+  size_t digest = 0;
   bool operator==(const Entry&) const = default;
 };
 
@@ -153,9 +209,14 @@ std::map<std::string, Entry> folderOf(const fs::path& dir) {
   std::map<std::string, Entry> entries;
   for (const auto& item : fs::directory_iterator(dir)) {
     Entry entry;
-    entry.directory = item.is_directory();
-    entry.permissions = item.status().permissions();
-    if (!entry.directory) entry.bytes = slurp(item.path());
+    const fs::file_status status = item.symlink_status();
+    entry.type = status.type();
+    entry.permissions = status.permissions();
+    if (entry.type == fs::file_type::symlink) entry.target = fs::read_symlink(item.path());
+    if (entry.type == fs::file_type::regular) {
+      entry.size = fs::file_size(item.path());
+      entry.digest = digestOf(item.path());
+    }
     entries[item.path().filename().string()] = entry;
   }
   return entries;
@@ -182,11 +243,20 @@ class DamagedFile : public ::testing::TestWithParam<Case> {
         break;
       }
       case Damage::farOversized: spill(path, whole + whole); break;
+      case Damage::huge: fs::resize_file(path, 300u << 20); break;
       case Damage::garbage: spill(path, garbageBytes(whole.size())); break;
       case Damage::empty: spill(path, ""); break;
       case Damage::directory:
         fs::remove(path);
         fs::create_directory(path);
+        break;
+      case Damage::fifo:
+        fs::remove(path);
+        ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+        break;
+      case Damage::device:
+        fs::remove(path);
+        fs::create_symlink("/dev/zero", path);
         break;
       case Damage::unreadable: fs::permissions(path, fs::perms::none); break;
     }
@@ -222,6 +292,8 @@ TEST_P(DamagedFile, EndsWithItsMessageOrGoesOnAndLeavesTheFolderAsItWas) {
     EXPECT_EQ(run.status, 1) << run.errors;
     EXPECT_NE(run.errors.find(c.message), std::string::npos) << "expected \"" << c.message << "\", got: " << run.errors;
   }
+  EXPECT_GT(run.peakKilobytes, 0);
+  EXPECT_LT(run.peakKilobytes, kMemoryLimitKilobytes) << "peak resident set";
   const auto after = folderOf(dir);
   EXPECT_TRUE(after == before) << "the folder changed";
   for (const auto& [name, entry] : after) {

@@ -1,9 +1,16 @@
+// The numbered files and memory images: the text readers' item and field
+// rules, read in pieces over files of any size; names, modes and their
+// errors; files that are not regular; writes reaching the disk.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -126,6 +133,92 @@ TEST_F(FilesTest, ReadFieldRules) {
   }
 }
 
+// The text readers go through a window of the file: what they read does not
+// depend on where its pieces begin and end.
+TEST_F(FilesTest, TextReadersReadLongFilesAsOneText) {
+  std::mt19937 random(14);
+  const char* separators[] = {",", " ", "\r\n", "\n", "  ,", "\t", ", "};
+  std::string numbers;
+  size_t count = 0;
+  while (numbers.size() < 600 * 1024) {
+    numbers += std::to_string(static_cast<int>(random() % 65536) - 32768);
+    numbers += separators[random() % std::size(separators)];
+    ++count;
+  }
+  // A long run of blanks and line ends before an item is skipped as a whole.
+  numbers += std::string(300 * 1024, ' ') + "\r\n" + std::string(200 * 1024, '\n') + "-7";
+  ++count;
+  machine.writeFile("3D.DAT", numbers);
+  const std::vector<int16_t> expected = readNumbers(numbers, count);
+  openFile("3D.DAT", 'I', 1);
+  std::vector<int16_t> read;
+  for (size_t i = 0; i < count; ++i) read.push_back(readFileNumber(1));
+  EXPECT_EQ(read, expected);
+  EXPECT_EQ(errorOf([] { readFileNumber(1); }), platform::kInputPastEnd);
+  closeFile(1);
+
+  std::string fields;
+  std::vector<std::string> rows;
+  for (int i = 0; i < 400; ++i) {
+    rows.push_back(std::string(1 + random() % 3000, static_cast<char>('c' + i % 16)));
+    fields += std::string(1, '\0') + rows.back() + "\r\n";
+  }
+  machine.writeFile("SPRITE.TXT", fields);
+  openFile("SPRITE.TXT", 'I', 1);
+  for (const std::string& row : rows) ASSERT_EQ(readField(1), row);
+  EXPECT_EQ(errorOf([] { readField(1); }), platform::kInputPastEnd);
+}
+
+// Memory stays small whatever the file: an item or field longer than 64 KiB
+// is cut there, and the rest is read as the next one.
+TEST_F(FilesTest, ItemsLongerThan64KiBAreCut) {
+  constexpr size_t kLongest = 64 * 1024;
+  machine.writeFile("LONG.TXT", std::string(kLongest + 10, 'x') + "\r\ny");
+  openFile("LONG.TXT", 'I', 1);
+  EXPECT_EQ(readField(1), std::string(kLongest, 'x'));
+  EXPECT_EQ(readField(1), std::string(10, 'x'));
+  EXPECT_EQ(readField(1), "y");
+  closeFile(1);
+
+  machine.writeFile("LONG.DAT", std::string(kLongest, '0') + "12 3");
+  openFile("LONG.DAT", 'I', 1);
+  EXPECT_EQ(readFileNumber(1), 0);
+  EXPECT_EQ(readFileNumber(1), 12);
+  EXPECT_EQ(readFileNumber(1), 3);
+}
+
+// A FIFO, a device or a socket in place of a data file, or a link to one, is
+// not found; none of them is waited on.
+TEST_F(FilesTest, OnlyRegularFilesAreRead) {
+  ASSERT_EQ(mkfifo("FIFO.DAT", 0600), 0);
+  std::filesystem::create_symlink("FIFO.DAT", "TOFIFO.DAT");
+  std::filesystem::create_symlink("/dev/zero", "ZERO.DAT");
+  std::filesystem::create_symlink("MISSING.DAT", "DANGLING.DAT");
+  for (const char* name : {"FIFO.DAT", "TOFIFO.DAT", "ZERO.DAT", "DANGLING.DAT"}) {
+    EXPECT_EQ(errorOf([&] { openFile(name, 'I', 1); }), platform::kFileNotFound) << name;
+    EXPECT_EQ(errorOf([&] { openFile(name, 'B', 1); }), platform::kFileNotFound) << name;
+    std::array<int16_t, 4> array{};
+    EXPECT_EQ(errorOf([&] { platform::loadMemoryImage(name, array, 0); }), platform::kFileNotFound) << name;
+  }
+  EXPECT_EQ(platform::freeFileNumber(), 1);
+  // A link to a regular file reads as the file.
+  machine.writeFile("REAL.DAT", "5");
+  std::filesystem::create_symlink("REAL.DAT", "LINK.DAT");
+  openFile("LINK.DAT", 'I', 1);
+  EXPECT_EQ(readFileNumber(1), 5);
+}
+
+TEST_F(FilesTest, AFileLongerThan2GiBHasTheLargest32BitLength) {
+  machine.writeFile("HUGE.DAT", "1,2");
+  std::filesystem::resize_file("HUGE.DAT", int64_t{3} << 30);  // sparse
+  openFile("HUGE.DAT", 'I', 1);
+  EXPECT_EQ(fileLength(1), 2147483647);
+  EXPECT_EQ(readFileNumber(1), 1);
+  std::array<uint8_t, 4> block{9, 9, 9, 9};
+  platform::readFileBlock(1, 2147483647, block);
+  EXPECT_EQ(block, (std::array<uint8_t, 4>{}));
+}
+
 // ---- opening, names, modes -----------------------------------------------
 
 TEST_F(FilesTest, NamesMatchIgnoringCaseAndNewNamesKeepTheirCase) {
@@ -158,6 +251,34 @@ TEST_F(FilesTest, BinaryModeCreatesOnlyOnWrite) {
   EXPECT_EQ(fileLength(1), 4);
   closeFile(1);
   EXPECT_EQ(machine.readFile("MISSING.BIN"), "ab\r\n");
+}
+
+// A binary file reads as what is on disk followed by what is still waiting
+// to be written, for the text readers and readFileBlock alike.
+TEST_F(FilesTest, BinaryFilesReadWhatWasWrittenToThem) {
+  machine.writeFile("DATA.BIN", "1,");
+  openFile("DATA.BIN", 'B', 1);
+  EXPECT_EQ(readFileNumber(1), 1);
+  EXPECT_EQ(errorOf([] { readFileNumber(1); }), platform::kInputPastEnd);
+  platform::writeLine(1, "2");
+  EXPECT_EQ(readFileNumber(1), 2);
+  std::array<uint8_t, 5> block{};
+  platform::readFileBlock(1, 1, block);
+  EXPECT_EQ(std::string(block.begin(), block.end()), std::string("1,2\r\n"));
+  platform::flushFile(1);
+  platform::writeLine(1, "3");
+  platform::readFileBlock(1, 4, block);
+  EXPECT_EQ(std::string(block.begin(), block.end()), std::string("\r\n3\r\n"));
+  EXPECT_EQ(readFileNumber(1), 3);
+  closeFile(1);
+
+  // Created by its first write, then read back.
+  openFile("NEW.BIN", 'B', 1);
+  platform::writeLine(1, "x");
+  platform::flushFile(1);
+  platform::writeLine(1, "y");
+  EXPECT_EQ(readField(1), "x");
+  EXPECT_EQ(readField(1), "y");
 }
 
 TEST_F(FilesTest, ReadFileBlockFillsPastTheEndWithZeros) {

@@ -1,3 +1,6 @@
+// Text sprite files: what saveTextSprite writes byte for byte, the h rows
+// loadTextSprite reads back, and the w x h pixels dissolveTextSprite draws in
+// its 25 passes.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -67,27 +70,28 @@ TEST_F(TextSpriteTest, SaveWritesSignedSizesAndOffScreenPixels) {
   }
 }
 
-TEST_F(TextSpriteTest, LoadReadsEveryRowThatWasSaved) {
+TEST_F(TextSpriteTest, LoadReadsHRowsIntoHPlusTwoEntries) {
   paintExample();
   sprite::saveTextSprite(10, 20, 2, 1, "EXAMPLE.TXT");
-  sprite::TextSpriteLines lines(0, 3);
+  // Entries 0..h + 1 are enough; the last row line is not read.
+  sprite::TextSpriteLines lines(0, 2);
   sprite::loadTextSprite("EXAMPLE.TXT", lines);
   EXPECT_EQ(lines[0], " 2");
   EXPECT_EQ(lines[1], " 1");
   EXPECT_EQ(lines[2], "des");
-  EXPECT_EQ(lines[3], "ggg");
   // File 1 stays open after a load too.
   EXPECT_EQ(errorOf([] { platform::openFile("OTHER.TXT", 'O', 1); }), "File already open");
 }
 
-TEST_F(TextSpriteTest, DissolveDrawsWhatWasSavedWithTwentyFiveWaits) {
+TEST_F(TextSpriteTest, DissolveDrawsWByHWithTwentyFiveWaits) {
   paintExample();
   sprite::saveTextSprite(10, 20, 2, 1, "EXAMPLE.TXT");
-  sprite::TextSpriteLines lines(0, 3);
+  sprite::TextSpriteLines lines(0, 2);
   sprite::loadTextSprite("EXAMPLE.TXT", lines);
   platform::fillBox(0, 0, 639, 479, 7);
   sprite::dissolveTextSprite(100, 200, lines, 1000);
-  const int16_t expected[3][5] = {{7, 7, 7, 7, 7}, {7, 0, 1, 15, 7}, {7, 3, 3, 3, 7}};
+  // 2 x 1 pixels: the saved rectangle's last column and last row are left out.
+  const int16_t expected[3][5] = {{7, 7, 7, 7, 7}, {7, 0, 1, 7, 7}, {7, 7, 7, 7, 7}};
   for (int row = 0; row < 3; ++row)
     for (int column = 0; column < 5; ++column)
       EXPECT_EQ(platform::getPixel(static_cast<int16_t>(99 + column), static_cast<int16_t>(199 + row)),
@@ -122,8 +126,8 @@ TEST_F(TextSpriteTest, EachPassDrawsOneSpiralPositionOfEveryCell) {
       {0, 3}, {0, 2}, {0, 1}, {1, 1}, {2, 1}, {3, 1}, {3, 2}, {3, 3}, {2, 3}, {1, 3}, {1, 2}, {2, 2},
   };
   sprite::TextSpriteLines lines(0, 11);
-  lines[0] = " 9";
-  lines[1] = " 9";
+  lines[0] = " 10";
+  lines[1] = " 10";
   for (int row = 0; row < 10; ++row) lines[row + 2] = std::string(10, 'm');  // colour 9
   PassRecorder recorder;
   platform::attachHost(recorder);
@@ -143,7 +147,8 @@ TEST_F(TextSpriteTest, EmptySizesDrawNothingButStillWait) {
     const char* w;
     const char* h;
   };
-  for (const Case& c : {Case{" 5", "-1"}, Case{"-1", " 5"}, Case{"", "-2"}, Case{"-3", "-3"}}) {
+  const Case cases[] = {{" 5", "-1"}, {"-1", " 5"}, {"", "-2"}, {"-3", "-3"}, {" 0", " 5"}, {" 5", " 0"}, {" 0", " 0"}};
+  for (const Case& c : cases) {
     sprite::TextSpriteLines lines(0, 8);
     lines[0] = c.w;
     lines[1] = c.h;
@@ -153,7 +158,7 @@ TEST_F(TextSpriteTest, EmptySizesDrawNothingButStillWait) {
     sprite::dissolveTextSprite(0, 0, lines, 1);
     EXPECT_EQ(platform::currentFrame().pixels, before.pixels) << "w '" << c.w << "', h '" << c.h << "'";
   }
-  EXPECT_EQ(waits(), 100);
+  EXPECT_EQ(waits(), 7 * 25);
 }
 
 TEST_F(TextSpriteTest, SizesWithNoNumberInThemAreZero) {
@@ -166,20 +171,21 @@ TEST_F(TextSpriteTest, SizesWithNoNumberInThemAreZero) {
     lines[2] = "s";
     platform::fillBox(0, 0, 639, 479, 7);
     EXPECT_EQ(errorOf([&] { sprite::dissolveTextSprite(4, 4, lines, 1); }), "") << "size '" << size << "'";
-    EXPECT_EQ(platform::getPixel(4, 4), 15) << "size '" << size << "'";
+    EXPECT_EQ(platform::getPixel(4, 4), 7) << "size '" << size << "'";
   }
-  // A 0x00 keeps the blanks after it: a height field of one tab is read as 0.
+  // A 0x00 keeps the blanks after it: a height field of one tab is read as 0,
+  // so no row is read.
   machine.writeFile("SPRITE.TXT", kHeaderLine + line("\t") + line("\t") + line("s"));
   sprite::TextSpriteLines lines(0, 3);
   EXPECT_EQ(errorOf([&] { sprite::loadTextSprite("SPRITE.TXT", lines); }), "");
   EXPECT_EQ(lines[1], "\t");
-  EXPECT_EQ(lines[2], "s");
+  EXPECT_EQ(lines[2], "");
 }
 
 TEST_F(TextSpriteTest, DissolvePassesOffScreenColourAndStopsOnShortRows) {
   sprite::TextSpriteLines lines(0, 2);
-  lines[0] = " 1";
-  lines[1] = " 0";
+  lines[0] = " 2";
+  lines[1] = " 1";
   lines[2] = "cs";  // colour -1 then 15
   platform::fillBox(0, 0, 639, 479, 7);
   sprite::dissolveTextSprite(4, 4, lines, 1);
@@ -188,7 +194,8 @@ TEST_F(TextSpriteTest, DissolvePassesOffScreenColourAndStopsOnShortRows) {
 
   lines[2] = "s";
   EXPECT_EQ(errorOf([&] { sprite::dissolveTextSprite(4, 4, lines, 1); }), "Illegal function call");
-  lines[1] = " 1";
+  // Two rows drawn from an array holding one.
+  lines[1] = " 2";
   lines[2] = "ss";
   EXPECT_EQ(errorOf([&] { sprite::dissolveTextSprite(4, 4, lines, 1); }), "Subscript out of range");
 }
@@ -202,14 +209,18 @@ TEST_F(TextSpriteTest, LoadChecksOnlyTheHeaderLine) {
   const std::vector<std::string> untouched = {"a", "b", "c", "d"};
   const Case cases[] = {
       // No 0x00 before the header: 0x00 bytes are dropped anyway.
-      {"QEL sprite data\x1B\r\n" + line(" 1") + line(" 0") + line("de"), {" 1", " 0", "de", "d"}, ""},
+      {"QEL sprite data\x1B\r\n" + line(" 1") + line(" 1") + line("de"), {" 1", " 1", "de", "d"}, ""},
       {std::string("\0QEL sprite data\x1Bx\r\n", 20) + line(" 1") + line(" 0") + line("de"), untouched, ""},
       {std::string("\0QEL sprite dat\x1B\r\n", 18) + line(" 1") + line(" 0") + line("de"), untouched, ""},
       {"", untouched, "Input past end of file"},
-      {kHeaderLine + line(" 1") + line(" 1") + line("de"), {" 1", " 1", "de", "d"}, "Input past end of file"},
+      // h row lines, then fewer than h.
+      {kHeaderLine + line(" 1") + line(" 2") + line("de") + line("fg"), {" 1", " 2", "de", "fg"}, ""},
+      {kHeaderLine + line(" 1") + line(" 2") + line("de"), {" 1", " 2", "de", "d"}, "Input past end of file"},
+      {kHeaderLine + line(" 1") + line(" 0") + line("de"), {" 1", " 0", "c", "d"}, ""},
       {kHeaderLine + line(" 1") + line("-1"), {" 1", "-1", "c", "d"}, ""},
-      {kHeaderLine + line(" 1") + line(" 0.5") + line("de"), {" 1", " 0.5", "de", "d"}, ""},  // 0.5 rounds to 0
-      {kHeaderLine + line(" 1") + line(" 2") + line("de") + line("fg") + line("hi"), untouched,
+      {kHeaderLine + line(" 1") + line(" 0.5") + line("de"), {" 1", " 0.5", "c", "d"}, ""},  // 0.5 rounds to 0
+      // Three rows need entries 0..4.
+      {kHeaderLine + line(" 1") + line(" 3") + line("de") + line("fg") + line("hi"), untouched,
        "Subscript out of range"},
   };
   for (const Case& c : cases) {
