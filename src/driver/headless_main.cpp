@@ -38,7 +38,7 @@ constexpr const char* kUsage =
     "3 the key script ran out while the program waits for a key.\n";
 
 int usageError(const std::string& message) {
-  std::cerr << "taluko-headless: " << message << "\nTry 'taluko-headless --help'.\n";
+  std::cerr << "taluko-headless: " << message << " (try 'taluko-headless --help')\n";
   return 2;
 }
 
