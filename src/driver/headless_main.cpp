@@ -1,4 +1,9 @@
 // taluko-headless: the demo on the headless host, for tests and pictures.
+//
+// Reads its options, builds the key script and runs the program on the
+// headless host in the current folder. Exit status: the program's (0, 1, or
+// 3 when the key script ran out), 2 for a bad command line or an output
+// that cannot be opened; a recording that fails late turns 0 into 1.
 #include <charconv>
 #include <cstring>
 #include <fstream>

@@ -1,4 +1,6 @@
-// The time of day as text (clock.h), from the machine's clock (machine.cpp).
+// The time of day as text (clock.h), read on the machine's clock
+// (machine.cpp keeps the clock and the time of day at start). Each reading
+// lets a millisecond pass, so a polling loop moves the virtual clock.
 #include "platform/clock.h"
 
 #include <cstdint>
