@@ -1,4 +1,9 @@
 // taluko-headless: the demo on the headless host, for tests and pictures.
+//
+// Reads its options, builds the key script and runs the program on the
+// headless host in the current folder. Exit status: the program's (0, 1, or
+// 3 when the key script ran out), 2 for a bad command line or an output
+// that cannot be opened; a recording that fails late turns 0 into 1.
 #include <charconv>
 #include <cstring>
 #include <fstream>
@@ -9,7 +14,7 @@
 #include <string_view>
 
 #include "driver/driver.h"
-#include "platform/headless.h"
+#include "host/headless.h"
 #include "platform/host.h"
 #include "platform/pc.h"
 
@@ -22,7 +27,9 @@ constexpr const char* kUsage =
     "  --keys SCRIPT       keys to type, one at a time, when the program asks for one:\n"
     "                      characters as typed; \\r or \\n Enter, \\\\ backslash, \\{ brace;\n"
     "                      {Enter} {Esc} {Backspace} {Tab} {Space} {Up} {Down} {Left} {Right}\n"
-    "                      {F1}..{F10}; {shot FILE} snapshot PNG; {text FILE} screen text\n"
+    "                      {Home} {End} {PgUp} {PgDn} {Ins} {Del} {F1}..{F10}, {Shift+Tab},\n"
+    "                      {Shift+F1} {Ctrl+F1} {Alt+F1}..; {shot FILE} snapshot PNG;\n"
+    "                      {text FILE} screen text\n"
     "  --trace FILE        write one line per event: <virtual us> <event>\n"
     "  --realtime          waits take real time (default: a virtual clock)\n"
     "  --record FILE.gif   record everything the display shows as an animated GIF\n"
@@ -38,7 +45,7 @@ constexpr const char* kUsage =
     "3 the key script ran out while the program waits for a key.\n";
 
 int usageError(const std::string& message) {
-  std::cerr << "taluko-headless: " << message << "\nTry 'taluko-headless --help'.\n";
+  std::cerr << "taluko-headless: " << message << " (try 'taluko-headless --help')\n";
   return 2;
 }
 
@@ -81,7 +88,7 @@ int main(int argc, char** argv) {
       } else if (arg == "--record") {
         recordFile = *v;
       } else if (arg == "--time") {
-        const auto t = platform::parseTimeOfDay(*v);
+        const auto t = host::parseTimeOfDay(*v);
         if (!t) return usageError("--time wants HH:MM:SS, not '" + std::string(*v) + "'");
         timeOfDay = *t;
       } else if (arg == "--mouse") {
@@ -116,7 +123,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  platform::ParsedScript script = platform::parseKeyScript(keys);
+  host::ParsedScript script = host::parseKeyScript(keys);
   if (!script.error.empty()) return usageError(script.error);
 
   std::unique_ptr<std::ofstream> traceOut;
@@ -129,18 +136,18 @@ int main(int argc, char** argv) {
     platform::setTrace(traceOut.get());
   }
 
-  platform::HeadlessHost host(std::move(script.items), realTime);
-  if (!recordFile.empty() && !host.record(recordFile)) {
+  host::HeadlessHost headless(std::move(script.items), realTime);
+  if (!recordFile.empty() && !headless.record(recordFile)) {
     std::cerr << "taluko-headless: cannot write " << recordFile << '\n';
     return 2;
   }
-  platform::attachHost(host);
+  platform::attachHost(headless);
   platform::configureMachine(settings);
   platform::setTimeOfDayAtStart(timeOfDay);
   platform::resetMachine();
 
   int status = platform::runProgram(driver::runProgram);
-  if (!host.finish()) {
+  if (!headless.finish()) {
     std::cerr << "taluko-headless: the recording " << recordFile << " could not be written\n";
     if (status == 0) status = 1;
   }

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/demo.h"
 #include "support/machine.h"
 #include "support/runner.h"
 
@@ -28,8 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kDemoData = {"QEL.PAL",    "DORAVIN.PAL", "DORAVIN.SPR",
-                                            "HANGUL.FNT", "ENGLISH.FNT", "3D.DAT"};
+using testsupport::kDemoData;
 
 // The intro's two keys, one view, the way out.
 const std::string kKeys = "xx45\\rx0\\r";

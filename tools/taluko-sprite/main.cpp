@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "convert.h"
-#include "platform/png.h"
+#include "host/png.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ int fail(const std::string& message) {
 }
 
 int usageError(const std::string& message) {
-  std::cerr << "taluko-sprite: " << message << "\n(try taluko-sprite --help)\n";
+  std::cerr << "taluko-sprite: " << message << " (try 'taluko-sprite --help')\n";
   return 2;
 }
 
@@ -63,7 +63,7 @@ int toSpr(const std::string& in, const std::string& spr, const std::string& pal,
           bool dither) {
   spritetool::RgbPicture picture;
   std::string error;
-  if (!platform::readRgbPng(in, picture.width, picture.height, picture.rgb, error)) return fail(in + ": " + error);
+  if (!host::readRgbPng(in, picture.width, picture.height, picture.rgb, error)) return fail(in + ": " + error);
   if (!spritetool::fitsBlockFile(picture.width, picture.height)) {
     return fail(in + ": " + std::to_string(picture.width) + " x " + std::to_string(picture.height) +
                 " pixels do not fit a memory-image file (at most 640 x 480, and ceil(width / 8) x height at most "
@@ -92,8 +92,8 @@ int toSpr(const std::string& in, const std::string& spr, const std::string& pal,
 }
 
 int fromSpr(const std::string& spr, const std::string& pal, const std::string& out) {
-  const platform::IndexedImage image = spritetool::readSpriteFiles(absolute(spr), absolute(pal));
-  if (!platform::writeIndexedPng(out, image)) return fail(out + ": cannot be written");
+  const host::IndexedImage image = spritetool::readSpriteFiles(absolute(spr), absolute(pal));
+  if (!host::writeIndexedPng(out, image)) return fail(out + ": cannot be written");
   std::cout << out << ": " << image.width << " x " << image.height << " pixels\n";
   return 0;
 }
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc) return usageError("--palette needs a palette file");
       fixedPal = argv[++i];
     } else if (a.size() > 1 && a[0] == '-') {
-      return usageError("unknown option " + a);
+      return usageError("unknown option '" + a + "'");
     } else {
       args.push_back(a);
     }
