@@ -204,31 +204,58 @@ int32_t runStart(const uint8_t* row, int32_t x, Border border) {
   return x;
 }
 
-// One row run of a fill: columns left..right of row y.
+// One row run of a fill: columns left..right of row y, found from the run
+// parentLeft..parentRight of row y - dy (dy 0 for none).
 struct FillRun {
   int32_t y, left, right;
+  int32_t dy, parentLeft, parentRight;
 };
 
 // The work list keeps its memory from fill to fill: a view makes 1,441 fills.
 std::vector<FillRun> pendingRuns;
 
-// Puts on the work list every run of row ny that shares a column with
-// columns left..right and would change if painted.
-void addNeighbourRuns(int32_t ny, int32_t left, int32_t right, uint8_t paint, Border border) {
-  if (ny < 0 || ny >= kScreenHeight) return;
+// Puts on the work list every run of row ny that meets columns from..to and
+// would change if painted; `run` is the painted run of the next row towards
+// it, from which these runs are found.
+void addNeighbourRuns(int32_t ny, int32_t from, int32_t to, const FillRun& run, uint8_t paint, Border border) {
+  if (ny < 0 || ny >= kScreenHeight || from > to) return;
   const uint8_t* next = rowAt(ny);
-  int32_t i = left;
-  while (i <= right) {
-    while (i <= right && border.at(next, i)) ++i;
-    if (i > right) return;
-    // Past `left` the pixel before i is a border pixel: i starts its run.
-    const int32_t start = i == left ? runStart(next, i, border) : i;
+  int32_t i = from;
+  while (i <= to) {
+    while (i <= to && border.at(next, i)) ++i;
+    if (i > to) return;
+    // Past `from` the pixel before i is a border pixel: i starts its run.
+    const int32_t start = i == from ? runStart(next, i, border) : i;
     const int32_t end = nextBorder(next, i, border);  // one past the run
     if (paint == border.value || !allAre(next + start, next + end, paint)) {
-      pendingRuns.push_back({ny, start, end - 1});
+      pendingRuns.push_back({ny, start, end - 1, ny - run.y, run.left, run.right});
     }
     i = end + 1;
   }
+}
+
+// The runs that a painted run spreads to. Back towards the run it was found
+// from, the columns of that run are left out: the only run there is that one,
+// painted already.
+void spread(const FillRun& run, uint8_t paint, Border border) {
+  for (const int32_t dy : {-1, 1}) {
+    const int32_t ny = run.y + dy;
+    if (dy == -run.dy) {
+      addNeighbourRuns(ny, run.left, std::min(run.right, run.parentLeft - 1), run, paint, border);
+      addNeighbourRuns(ny, std::max(run.left, run.parentRight + 1), run.right, run, paint, border);
+    } else {
+      addNeighbourRuns(ny, run.left, run.right, run, paint, border);
+    }
+  }
+}
+
+// Runs of a face are a few pixels, too few for a call to memset.
+void paintRun(uint8_t* from, size_t length, uint8_t paint) {
+  if (length > 16) {
+    std::memset(from, paint, length);
+    return;
+  }
+  for (size_t i = 0; i < length; ++i) from[i] = paint;
 }
 
 }  // namespace
@@ -263,10 +290,9 @@ void floodFill(double x, double y, int16_t paint, int16_t border) {
   // The seed's run spreads whether or not anything in it changes.
   const int32_t seedLeft = runStart(seedRow, static_cast<int32_t>(sx), b);
   const int32_t seedEnd = nextBorder(seedRow, static_cast<int32_t>(sx), b);
-  std::memset(seedRow + seedLeft, p, static_cast<size_t>(seedEnd - seedLeft));
+  paintRun(seedRow + seedLeft, static_cast<size_t>(seedEnd - seedLeft), p);
   pendingRuns.clear();
-  addNeighbourRuns(static_cast<int32_t>(sy) - 1, seedLeft, seedEnd - 1, p, b);
-  addNeighbourRuns(static_cast<int32_t>(sy) + 1, seedLeft, seedEnd - 1, p, b);
+  spread({static_cast<int32_t>(sy), seedLeft, seedEnd - 1, 0, 0, 0}, p, b);
 
   while (!pendingRuns.empty()) {
     const FillRun run = pendingRuns.back();
@@ -274,9 +300,8 @@ void floodFill(double x, double y, int16_t paint, int16_t border) {
     uint8_t* row = rowAt(run.y);
     const bool painted = p == b.value ? b.at(row, run.left) : allAre(row + run.left, row + run.right + 1, p);
     if (painted) continue;
-    std::memset(row + run.left, p, static_cast<size_t>(run.right - run.left + 1));
-    addNeighbourRuns(run.y - 1, run.left, run.right, p, b);
-    addNeighbourRuns(run.y + 1, run.left, run.right, p, b);
+    paintRun(row + run.left, static_cast<size_t>(run.right - run.left + 1), p);
+    spread(run, p, b);
   }
 }
 
