@@ -79,6 +79,43 @@ uint8_t videoPixel(int32_t x, int32_t y) {
   return memory[static_cast<size_t>(index)];
 }
 
+namespace {
+
+// A solid line wholly on the screen from `pixel`, dx columns to the right and
+// dy rows up or down (rowStep apart), dx and dy not negative: no mask bits
+// and no clipping to test. The minor coordinate's offset at pixel i,
+// floor((2 i minor + major) / (2 major)), is kept as a remainder that steps
+// with i: no division, and no branch a pixel, as the steps follow no pattern
+// a predictor could learn. The outlines of a view are some 11,500 lines of a
+// few pixels each: the straight ones, which need no remainder, go first.
+void solidLine(uint8_t* pixel, int32_t dx, int32_t dy, ptrdiff_t rowStep, uint8_t value) {
+  if (dy == 0) {
+    for (int32_t i = 0; i <= dx; ++i) pixel[i] = value;
+    return;
+  }
+  if (dx == 0 || dx == dy) {
+    const ptrdiff_t step = rowStep + (dx == 0 ? 0 : 1);
+    for (int32_t i = 0; i <= dy; ++i, pixel += step) *pixel = value;
+    return;
+  }
+  const bool xMajor = dx > dy;
+  const int32_t major = xMajor ? dx : dy;
+  const int32_t twiceMinor = 2 * (xMajor ? dy : dx);
+  const int32_t twiceMajor = 2 * major;
+  const ptrdiff_t majorStep = xMajor ? 1 : rowStep;
+  const ptrdiff_t minorStep = xMajor ? rowStep : 1;
+  int32_t remainder = major;
+  for (int32_t i = 0; i <= major; ++i) {
+    *pixel = value;
+    remainder += twiceMinor;
+    const int32_t stepped = -static_cast<int32_t>(remainder >= twiceMajor);  // all ones or zero
+    remainder -= stepped & twiceMajor;
+    pixel += majorStep + (minorStep & stepped);
+  }
+}
+
+}  // namespace
+
 void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour, uint16_t mask) {
   const int a = drawnAttribute(colour);
   if (a < 0 || mask == 0) return;
@@ -100,22 +137,8 @@ void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour, ui
   const int64_t minorX = xMajor ? 0 : 1, minorY = xMajor ? sy : 0;
   int64_t remainder = xMajor ? dx : ady;
   if (mask == 0xFFFF && ax >= 0 && bx < kScreenWidth && std::min(ay, by) >= 0 && std::max(ay, by) < kScreenHeight) {
-    // A solid line wholly on the screen: no mask bits and no clipping to test.
-    const ptrdiff_t majorStep = xMajor ? 1 : sy * kScreenWidth;
-    const ptrdiff_t minorStep = xMajor ? sy * kScreenWidth : 1;
-    uint8_t* pixel = rowAt(ay) + ax;
-    const auto value = static_cast<uint8_t>(a);
-    if (twiceMinor == 0 && xMajor) {
-      std::memset(pixel, value, static_cast<size_t>(n + 1));
-      return;
-    }
-    for (int64_t i = 0; i <= n; ++i) {
-      *pixel = value;
-      remainder += twiceMinor;
-      const int64_t step = remainder >= twiceMajor;  // by arithmetic: the steps follow no pattern
-      remainder -= step * twiceMajor;
-      pixel += majorStep + step * minorStep;
-    }
+    solidLine(rowAt(ay) + ax, static_cast<int32_t>(dx), static_cast<int32_t>(ady), sy * kScreenWidth,
+              static_cast<uint8_t>(a));
     return;
   }
   int64_t x = ax, y = ay;
