@@ -98,19 +98,19 @@ void solidLine(uint8_t* pixel, int32_t dx, int32_t dy, ptrdiff_t rowStep, uint8_
     for (int32_t i = 0; i <= dy; ++i, pixel += step) *pixel = value;
     return;
   }
-  const bool xMajor = dx > dy;
-  const int32_t major = xMajor ? dx : dy;
-  const int32_t twiceMinor = 2 * (xMajor ? dy : dx);
+  const int32_t major = std::max(dx, dy);
+  const int32_t twiceMinor = 2 * std::min(dx, dy);
   const int32_t twiceMajor = 2 * major;
-  const ptrdiff_t majorStep = xMajor ? 1 : rowStep;
-  const ptrdiff_t minorStep = xMajor ? rowStep : 1;
+  const ptrdiff_t majorStep = dx > dy ? 1 : rowStep;
+  const ptrdiff_t minorStep = dx > dy ? rowStep : 1;
   int32_t remainder = major;
   for (int32_t i = 0; i <= major; ++i) {
     *pixel = value;
+    pixel += majorStep;
     remainder += twiceMinor;
-    const int32_t stepped = -static_cast<int32_t>(remainder >= twiceMajor);  // all ones or zero
-    remainder -= stepped & twiceMajor;
-    pixel += majorStep + (minorStep & stepped);
+    const bool stepped = remainder >= twiceMajor;
+    remainder -= stepped ? twiceMajor : 0;
+    pixel += stepped ? minorStep : 0;
   }
 }
 
@@ -124,9 +124,13 @@ void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour, ui
     std::swap(ax, bx);
     std::swap(ay, by);
   }
+  const int32_t sy = by >= ay ? 1 : -1;
+  if (mask == 0xFFFF && ax >= 0 && bx < kScreenWidth && std::min(ay, by) >= 0 && std::max(ay, by) < kScreenHeight) {
+    solidLine(rowAt(ay) + ax, bx - ax, sy * (by - ay), sy * kScreenWidth, static_cast<uint8_t>(a));
+    return;
+  }
   const int64_t dx = bx - ax;
   const int64_t ady = by >= ay ? by - ay : ay - by;
-  const int32_t sy = by >= ay ? 1 : -1;
   const int64_t n = std::max(dx, ady);
   // The minor coordinate's offset floor((2 i minor + major) / (2 major)) is
   // kept as a remainder that steps with i: no division and no branch a pixel.
@@ -136,11 +140,6 @@ void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour, ui
   const int64_t majorX = xMajor ? 1 : 0, majorY = xMajor ? 0 : sy;
   const int64_t minorX = xMajor ? 0 : 1, minorY = xMajor ? sy : 0;
   int64_t remainder = xMajor ? dx : ady;
-  if (mask == 0xFFFF && ax >= 0 && bx < kScreenWidth && std::min(ay, by) >= 0 && std::max(ay, by) < kScreenHeight) {
-    solidLine(rowAt(ay) + ax, static_cast<int32_t>(dx), static_cast<int32_t>(ady), sy * kScreenWidth,
-              static_cast<uint8_t>(a));
-    return;
-  }
   int64_t x = ax, y = ay;
   for (int64_t i = 0; i <= n; ++i) {
     if ((mask & (1u << (15 - (i & 15)))) != 0 && x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight) {
