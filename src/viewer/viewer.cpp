@@ -1,3 +1,6 @@
+// The surface viewer's procedures and module state: the profiles, the face
+// table and the settings. File and range errors are the platform's run-time
+// errors, raised before the table changes where it matters (the sort).
 #include "viewer/viewer.h"
 
 #include <algorithm>
