@@ -387,12 +387,8 @@ double numericPrefix(std::string_view item) {
 // One number item: blanks and line ends before it are skipped; it ends at a
 // comma, a blank or a line end; the blanks after it and one comma or line
 // end are its separator. An empty item (a comma at once) reads as 0.
-int16_t readNumberItem(TextCursor in) {
-  while (!in.atEnd() && (isBlank(in.peek()) || isLineEnd(in.peek()))) ++in.pos;
-  if (in.atEnd()) raiseError(kInputPastEnd);
-  const size_t start = in.pos;
-  while (!in.atEnd() && in.peek() != ',' && !isBlank(in.peek()) && !isLineEnd(in.peek())) ++in.pos;
-  const std::string_view item = in.text.substr(start, in.pos - start);
+// The blanks after an item and its one comma or line end.
+void skipSeparator(TextCursor& in) {
   while (!in.atEnd() && isBlank(in.peek())) ++in.pos;
   if (!in.atEnd()) {
     if (in.peek() == ',') {
@@ -401,6 +397,35 @@ int16_t readNumberItem(TextCursor in) {
       skipLineEnd(in);
     }
   }
+}
+
+bool endsItem(std::string_view text, size_t k) {
+  return k == text.size() || text[k] == ',' || isBlank(text[k]) || isLineEnd(text[k]) || text[k] == kEndOfText;
+}
+
+int16_t readNumberItem(TextCursor in) {
+  while (!in.atEnd() && (isBlank(in.peek()) || isLineEnd(in.peek()))) ++in.pos;
+  if (in.atEnd()) raiseError(kInputPastEnd);
+  const size_t start = in.pos;
+  {
+    // An optional sign and up to nine digits, the common item, read at once.
+    size_t k = start;
+    const bool minus = in.text[k] == '-';
+    if (minus || in.text[k] == '+') ++k;
+    const size_t digits = k;
+    int32_t value = 0;
+    while (k < in.text.size() && k - digits < 9 && isDigit(in.text[k])) value = value * 10 + (in.text[k++] - '0');
+    if (k > digits && endsItem(in.text, k)) {
+      in.pos = k;
+      skipSeparator(in);
+      if (minus) value = -value;
+      if (value < -32768 || value > 32767) raiseError(kOverflow);
+      return static_cast<int16_t>(value);
+    }
+  }
+  while (!in.atEnd() && in.peek() != ',' && !isBlank(in.peek()) && !isLineEnd(in.peek())) ++in.pos;
+  const std::string_view item = in.text.substr(start, in.pos - start);
+  skipSeparator(in);
   return toInt16(numericPrefix(item));
 }
 

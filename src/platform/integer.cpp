@@ -12,22 +12,7 @@
 
 namespace platform {
 
-int64_t roundHalfEven(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 9.2e18) return std::numeric_limits<int64_t>::max();
-  if (v <= -9.2e18) return std::numeric_limits<int64_t>::min();
-  const double lower = std::floor(v);
-  const double fraction = v - lower;
-  auto result = static_cast<int64_t>(lower);
-  if (fraction > 0.5 || (fraction == 0.5 && (result & 1) != 0)) ++result;
-  return result;
-}
-
-int16_t toInt16(double v) {
-  const int64_t r = roundHalfEven(v);
-  if (r < -32768 || r > 32767) raiseError(kOverflow);
-  return static_cast<int16_t>(r);
-}
+void raiseOverflow() { raiseError(kOverflow); }
 
 }  // namespace platform
 

@@ -18,13 +18,31 @@ constexpr int16_t sub16(int16_t a, int16_t b) { return wrap16(int64_t{a} - b); }
 constexpr int16_t mul16(int16_t a, int16_t b) { return wrap16(int64_t{a} * b); }
 
 // Nearest integer, halves to even (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).
-// Independent of the floating-point rounding mode. Values beyond the int64
-// range saturate; callers that need 16 bits use toInt16.
-int64_t roundHalfEven(double v);
+// Independent of the floating-point rounding mode; NaN gives 0. Values
+// beyond the int64 range saturate; callers that need 16 bits use toInt16.
+// Inline: a view rounds some 7,000 times.
+inline int64_t roundHalfEven(double v) {
+  if (v != v) return 0;
+  if (v >= 9.2e18) return INT64_MAX;
+  if (v <= -9.2e18) return INT64_MIN;
+  // Truncation ignores the rounding mode, and what it cuts off is exact.
+  const auto whole = static_cast<int64_t>(v);
+  const double rest = v - static_cast<double>(whole);
+  const bool odd = (whole & 1) != 0;
+  if (rest > 0.5 || (rest == 0.5 && odd)) return whole + 1;
+  if (rest < -0.5 || (rest == -0.5 && odd)) return whole - 1;
+  return whole;
+}
+
+[[noreturn]] void raiseOverflow();
 
 // roundHalfEven(v) as a 16-bit integer; outside -32768..32767 it raises the
 // run-time error "Overflow".
-int16_t toInt16(double v);
+inline int16_t toInt16(double v) {
+  const int64_t r = roundHalfEven(v);
+  if (r < -32768 || r > 32767) raiseOverflow();
+  return static_cast<int16_t>(r);
+}
 
 // Reads `text` as one decimal number: blanks around it, an optional sign,
 // digits with an optional fraction, an optional exponent (E or D). False when

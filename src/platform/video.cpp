@@ -83,6 +83,43 @@ uint8_t videoPixel(int32_t x, int32_t y) {
   return memory[static_cast<size_t>(index)];
 }
 
+namespace {
+
+// A solid line wholly on the screen from `pixel`, dx columns to the right and
+// dy rows up or down (rowStep apart), dx and dy not negative: no mask bits
+// and no clipping to test. The minor coordinate's offset at pixel i,
+// floor((2 i minor + major) / (2 major)), is kept as a remainder that steps
+// with i: no division, and no branch a pixel, as the steps follow no pattern
+// a predictor could learn. The outlines of a view are some 11,500 lines of a
+// few pixels each: the straight ones, which need no remainder, go first.
+void solidLine(uint8_t* pixel, int32_t dx, int32_t dy, ptrdiff_t rowStep, uint8_t value) {
+  if (dy == 0) {
+    for (int32_t i = 0; i <= dx; ++i) pixel[i] = value;
+    return;
+  }
+  if (dx == 0 || dx == dy) {
+    const ptrdiff_t step = rowStep + (dx == 0 ? 0 : 1);
+    for (int32_t i = 0; i <= dy; ++i, pixel += step) *pixel = value;
+    return;
+  }
+  const int32_t major = std::max(dx, dy);
+  const int32_t twiceMinor = 2 * std::min(dx, dy);
+  const int32_t twiceMajor = 2 * major;
+  const ptrdiff_t majorStep = dx > dy ? 1 : rowStep;
+  const ptrdiff_t minorStep = dx > dy ? rowStep : 1;
+  int32_t remainder = major;
+  for (int32_t i = 0; i <= major; ++i) {
+    *pixel = value;
+    pixel += majorStep;
+    remainder += twiceMinor;
+    const bool stepped = remainder >= twiceMajor;
+    remainder -= stepped ? twiceMajor : 0;
+    pixel += stepped ? minorStep : 0;
+  }
+}
+
+}  // namespace
+
 void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour, uint16_t mask) {
   internal::displayChanged();
   const int a = drawnAttribute(colour);
@@ -92,9 +129,13 @@ void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour, ui
     std::swap(ax, bx);
     std::swap(ay, by);
   }
+  const int32_t sy = by >= ay ? 1 : -1;
+  if (mask == 0xFFFF && ax >= 0 && bx < kScreenWidth && std::min(ay, by) >= 0 && std::max(ay, by) < kScreenHeight) {
+    solidLine(rowAt(ay) + ax, bx - ax, sy * (by - ay), sy * kScreenWidth, static_cast<uint8_t>(a));
+    return;
+  }
   const int64_t dx = bx - ax;
   const int64_t ady = by >= ay ? by - ay : ay - by;
-  const int32_t sy = by >= ay ? 1 : -1;
   const int64_t n = std::max(dx, ady);
   // The minor coordinate's offset floor((2 i minor + major) / (2 major)) is
   // kept as a remainder that steps with i: no division and no branch a pixel.
@@ -104,25 +145,6 @@ void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour, ui
   const int64_t majorX = xMajor ? 1 : 0, majorY = xMajor ? 0 : sy;
   const int64_t minorX = xMajor ? 0 : 1, minorY = xMajor ? sy : 0;
   int64_t remainder = xMajor ? dx : ady;
-  if (mask == 0xFFFF && ax >= 0 && bx < kScreenWidth && std::min(ay, by) >= 0 && std::max(ay, by) < kScreenHeight) {
-    // A solid line wholly on the screen: no mask bits and no clipping to test.
-    const ptrdiff_t majorStep = xMajor ? 1 : sy * kScreenWidth;
-    const ptrdiff_t minorStep = xMajor ? sy * kScreenWidth : 1;
-    uint8_t* pixel = rowAt(ay) + ax;
-    const auto value = static_cast<uint8_t>(a);
-    if (twiceMinor == 0 && xMajor) {
-      std::memset(pixel, value, static_cast<size_t>(n + 1));
-      return;
-    }
-    for (int64_t i = 0; i <= n; ++i) {
-      *pixel = value;
-      remainder += twiceMinor;
-      const int64_t step = remainder >= twiceMajor;  // by arithmetic: the steps follow no pattern
-      remainder -= step * twiceMajor;
-      pixel += majorStep + step * minorStep;
-    }
-    return;
-  }
   // Only the pixels whose major coordinate is on the screen are visited: a
   // line reaching far off the screen costs no more than one across it. The
   // mask keeps its phase, and the first pixel visited is where the whole walk
@@ -171,9 +193,16 @@ void fillBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
   for (int32_t y = top; y <= bottom; ++y) std::memset(rowAt(y) + left, a, static_cast<size_t>(right - left + 1));
 }
 
+namespace {
+
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+
+// True when one of the eight bytes of `word` is zero.
+constexpr bool hasZeroByte(uint64_t word) { return ((word - kOnes) & ~word & (kOnes << 7)) != 0; }
+
 // The first byte in [from, to) that is not `value` (or `to`), eight at a time.
 const uint8_t* firstOther(const uint8_t* from, const uint8_t* to, uint8_t value) {
-  const uint64_t repeated = 0x0101010101010101ull * value;
+  const uint64_t repeated = kOnes * value;
   while (to - from >= 8) {
     uint64_t word;
     std::memcpy(&word, from, 8);
@@ -184,51 +213,147 @@ const uint8_t* firstOther(const uint8_t* from, const uint8_t* to, uint8_t value)
   return from;
 }
 
+bool allAre(const uint8_t* from, const uint8_t* to, uint8_t value) { return firstOther(from, to, value) == to; }
+
+// A fill's border attribute, or none at all (a negative border colour, which
+// no pixel holds).
+struct Border {
+  int value;  // 0..15, or -1
+  bool at(const uint8_t* row, int32_t x) const { return row[x] == value; }
+};
+
+// The first column from `x` on (x itself included) that holds the border, or
+// the screen width. Runs of a face are a few pixels: the first ones are
+// looked at one by one before memchr is worth its call.
+int32_t nextBorder(const uint8_t* row, int32_t x, Border border) {
+  if (border.value < 0) return kScreenWidth;
+  for (const int32_t near = std::min(x + 8, kScreenWidth); x < near; ++x) {
+    if (border.at(row, x)) return x;
+  }
+  if (x >= kScreenWidth) return kScreenWidth;
+  const void* hit = std::memchr(row + x, border.value, static_cast<size_t>(kScreenWidth - x));
+  return hit == nullptr ? kScreenWidth : static_cast<int32_t>(static_cast<const uint8_t*>(hit) - row);
+}
+
+// The first column of the run that holds column x: x, or further left up to
+// the pixel after the nearest border pixel (column 0 when there is none).
+int32_t runStart(const uint8_t* row, int32_t x, Border border) {
+  if (border.value < 0) return 0;
+  const uint64_t repeated = kOnes * static_cast<uint8_t>(border.value);
+  while (x > 0) {
+    if (x >= 8) {
+      uint64_t word;
+      std::memcpy(&word, row + x - 8, 8);
+      if (!hasZeroByte(word ^ repeated)) {
+        x -= 8;
+        continue;
+      }
+    }
+    if (border.at(row, x - 1)) break;
+    --x;
+  }
+  return x;
+}
+
+// One row run of a fill: columns left..right of row y, found from the run
+// parentLeft..parentRight of row y - dy (dy 0 for none).
+struct FillRun {
+  int32_t y, left, right;
+  int32_t dy, parentLeft, parentRight;
+};
+
+// The work list keeps its memory from fill to fill: a view makes 1,441 fills.
+std::vector<FillRun> pendingRuns;
+
+// Puts on the work list every run of row ny that meets columns from..to and
+// would change if painted; `run` is the painted run of the next row towards
+// it, from which these runs are found.
+void addNeighbourRuns(int32_t ny, int32_t from, int32_t to, const FillRun& run, uint8_t paint, Border border) {
+  if (ny < 0 || ny >= kScreenHeight || from > to) return;
+  const uint8_t* next = rowAt(ny);
+  int32_t i = from;
+  while (i <= to) {
+    while (i <= to && border.at(next, i)) ++i;
+    if (i > to) return;
+    // Past `from` the pixel before i is a border pixel: i starts its run.
+    const int32_t start = i == from ? runStart(next, i, border) : i;
+    const int32_t end = nextBorder(next, i, border);  // one past the run
+    if (paint == border.value || !allAre(next + start, next + end, paint)) {
+      pendingRuns.push_back({ny, start, end - 1, ny - run.y, run.left, run.right});
+    }
+    i = end + 1;
+  }
+}
+
+// The runs that a painted run spreads to. Back towards the run it was found
+// from, the columns of that run are left out: the only run there is that one,
+// painted already.
+void spread(const FillRun& run, uint8_t paint, Border border) {
+  for (const int32_t dy : {-1, 1}) {
+    const int32_t ny = run.y + dy;
+    if (dy == -run.dy) {
+      addNeighbourRuns(ny, run.left, std::min(run.right, run.parentLeft - 1), run, paint, border);
+      addNeighbourRuns(ny, std::max(run.left, run.parentRight + 1), run.right, run, paint, border);
+    } else {
+      addNeighbourRuns(ny, run.left, run.right, run, paint, border);
+    }
+  }
+}
+
+// Runs of a face are a few pixels, too few for a call to memset.
+void paintRun(uint8_t* from, size_t length, uint8_t paint) {
+  if (length > 16) {
+    std::memset(from, paint, length);
+    return;
+  }
+  for (size_t i = 0; i < length; ++i) from[i] = paint;
+}
+
+}  // namespace
+
+// The fill works run by run: a run is the longest stretch of a row around a
+// pixel that holds no border pixel. The seed's run is painted and spreads;
+// every run of the rows above and below a spreading run that shares a column
+// with it is painted in turn and spreads, unless nothing in it changes (it
+// holds the paint throughout). Border pixels never change while a fill runs,
+// except that with paint and border the same a painted run turns to border
+// as a whole; so the runs are fixed, and the region does not depend on the
+// order of the work. A run that would change nothing is never put on the work
+// list, and one painted since it was put there is passed over.
 void floodFill(double x, double y, int16_t paint, int16_t border) {
   internal::displayChanged();
   const int64_t sx = roundHalfEven(x);
   const int64_t sy = roundHalfEven(y);
-  const int p = drawnAttribute(paint);
-  if (p < 0 || sx < 0 || sx >= kScreenWidth || sy < 0 || sy >= kScreenHeight) return;
-  const int b = drawnAttribute(border);
-  if (rowAt(static_cast<int32_t>(sy))[sx] == b) return;
+  const int pa = drawnAttribute(paint);
+  if (pa < 0 || sx < 0 || sx >= kScreenWidth || sy < 0 || sy >= kScreenHeight) return;
+  const auto p = static_cast<uint8_t>(pa);
+  const Border b{drawnAttribute(border)};
+  uint8_t* seedRow = rowAt(static_cast<int32_t>(sy));
+  if (b.at(seedRow, static_cast<int32_t>(sx))) return;
 
-  struct Seed {
-    int32_t x, y;
-    bool isSeed;
-  };
-  // The work list keeps its memory from fill to fill: a view makes 1,441 fills.
-  static std::vector<Seed> pending;
-  pending.clear();
-  pending.push_back({static_cast<int32_t>(sx), static_cast<int32_t>(sy), true});
+  // Painting in the border attribute where the screen holds none of it: the
+  // region is the whole screen.
+  const size_t screenBytes = static_cast<size_t>(kScreenWidth) * kScreenHeight;
+  if (p == b.value && std::memchr(memory.data(), p, screenBytes) == nullptr) {
+    std::memset(memory.data(), p, screenBytes);
+    return;
+  }
 
-  while (!pending.empty()) {
-    const Seed seed = pending.back();
-    pending.pop_back();
-    uint8_t* row = rowAt(seed.y);
-    if (row[seed.x] == b) continue;  // painted over by a fill of its own colour
-    int32_t left = seed.x;
-    while (left > 0 && row[left - 1] != b) --left;
-    const void* stop = std::memchr(row + seed.x, b, static_cast<size_t>(kScreenWidth - seed.x));
-    const int32_t right =
-        stop == nullptr ? kScreenWidth - 1 : static_cast<int32_t>(static_cast<const uint8_t*>(stop) - row) - 1;
-    const size_t length = static_cast<size_t>(right - left + 1);
-    const bool changed = firstOther(row + left, row + right + 1, static_cast<uint8_t>(p)) != row + right + 1;
-    if (changed) std::memset(row + left, p, length);
-    if (!changed && !seed.isSeed) continue;
-    // One seed for every run of the rows above and below that shares a column.
-    for (int32_t ny : {seed.y - 1, seed.y + 1}) {
-      if (ny < 0 || ny >= kScreenHeight) continue;
-      const uint8_t* next = rowAt(ny);
-      int32_t i = left;
-      while (i <= right) {
-        i = static_cast<int32_t>(firstOther(next + i, next + right + 1, static_cast<uint8_t>(b)) - next);
-        if (i > right) break;
-        pending.push_back({i, ny, false});
-        const void* end = std::memchr(next + i, b, static_cast<size_t>(right - i + 1));
-        i = end == nullptr ? right + 1 : static_cast<int32_t>(static_cast<const uint8_t*>(end) - next);
-      }
-    }
+  // The seed's run spreads whether or not anything in it changes.
+  const int32_t seedLeft = runStart(seedRow, static_cast<int32_t>(sx), b);
+  const int32_t seedEnd = nextBorder(seedRow, static_cast<int32_t>(sx), b);
+  paintRun(seedRow + seedLeft, static_cast<size_t>(seedEnd - seedLeft), p);
+  pendingRuns.clear();
+  spread({static_cast<int32_t>(sy), seedLeft, seedEnd - 1, 0, 0, 0}, p, b);
+
+  while (!pendingRuns.empty()) {
+    const FillRun run = pendingRuns.back();
+    pendingRuns.pop_back();
+    uint8_t* row = rowAt(run.y);
+    const bool painted = p == b.value ? b.at(row, run.left) : allAre(row + run.left, row + run.right + 1, p);
+    if (painted) continue;
+    paintRun(row + run.left, static_cast<size_t>(run.right - run.left + 1), p);
+    spread(run, p, b);
   }
 }
 

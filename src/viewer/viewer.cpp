@@ -3,8 +3,10 @@
 // sort and face drawing. A short or bad 3D.DAT fails as the file services do.
 #include "viewer/viewer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/integer.h"
@@ -208,38 +210,64 @@ void buildFaces() {
 int16_t faceCount() { return lastFace; }
 void setFaceCount(int16_t count) { lastFace = count; }
 
+// The pivot of keys a and b: their mean, halves to even. a / 2.0 + b / 2.0
+// is exact in doubles, so the integer form below gives the same pivot.
+int16_t pivotOf(int16_t a, int16_t b) {
+  const int32_t sum = int32_t{a} + b;
+  const int32_t half = sum >> 1;  // rounded down
+  return static_cast<int16_t>((sum & 1) == 0 ? half : half + (half & 1));
+}
+
+// The exchanges depend on the keys alone: they are made on the keys and the
+// faces' places, and the faces are moved once at the end, each to where
+// exchanging whole records would have left it.
 void sortFaces(int16_t n) {
   platform::Array<int16_t> lowStack(0, n);
   platform::Array<int16_t> highStack(0, n);
+  if (n < 2) return;  // the one range pushed would be dropped at once
+  static std::vector<int16_t> keys, places;
+  static std::vector<FaceRecord> moved;
+  keys.assign(static_cast<size_t>(n) + 1, 0);
+  places.assign(static_cast<size_t>(n) + 1, 0);
+  for (int16_t k = 1; k <= n; ++k) {
+    keys[k] = faceTable[k].sector;  // a table shorter than n raises here, before anything moves
+    places[k] = k;
+  }
+  int16_t* const key = keys.data();
+  int16_t* const place = places.data();
+
   int16_t top = 0;
   auto push = [&](int16_t lo, int16_t hi) {
     lowStack[top] = lo;
     highStack[top] = hi;
-    top = add16(top, 1);
+    ++top;
   };
-  auto key = [](int16_t i) { return faceTable[i].sector; };
-
   push(1, n);
   while (top > 0) {
-    top = sub16(top, 1);
+    --top;
     const int16_t lo = lowStack[top];
     const int16_t hi = highStack[top];
     if (hi <= lo) continue;
 
-    const int16_t pivot = toInt16(key(lo) / 2.0 + key(hi) / 2.0);
-    int16_t i = lo;
-    int16_t j = hi;
+    const int16_t pivot = pivotOf(key[lo], key[hi]);
+    int32_t i = lo;
+    int32_t j = hi;
     for (;;) {
-      while (i < hi && key(i) < pivot) i = add16(i, 1);
-      while (j > lo && key(j) > pivot) j = sub16(j, 1);
+      while (i < hi && key[i] < pivot) ++i;
+      while (j > lo && key[j] > pivot) --j;
       if (j <= i) break;
-      std::swap(faceTable[i], faceTable[j]);
-      i = add16(i, 1);
-      j = sub16(j, 1);
+      std::swap(key[i], key[j]);
+      std::swap(place[i], place[j]);
+      ++i;
+      --j;
     }
-    push(lo, sub16(i, 1));
-    push(add16(j, 1), hi);
+    push(lo, static_cast<int16_t>(i - 1));
+    push(static_cast<int16_t>(j + 1), hi);
   }
+
+  moved.resize(static_cast<size_t>(n) + 1);
+  for (int16_t k = 1; k <= n; ++k) moved[k] = faceTable[place[k]];
+  std::copy(moved.begin() + 1, moved.end(), &faceTable[1]);
 }
 
 void drawFaces() {

@@ -62,6 +62,7 @@ TEST(ReadNumbers, ItemsSeparatorsAndRounding) {
       {"1E 5e", {1, 5}},
       {"32767 -32768 32767.4 -32768.5 1E-400", {32767, -32768, 32767, -32768, 0}},
       {"5\x1A" "6", {5}},
+      {"0000000005 -0 +12,-7 1-2 3.0 007\t8", {5, 0, 12, -7, 1, 3, 7, 8}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(readNumbers(c.text, c.expected.size()), c.expected) << c.text;
@@ -78,6 +79,8 @@ TEST(ReadNumbers, OverflowAndPastEnd) {
   const NumbersErrorCase cases[] = {
       {"32767.5", 1, platform::kOverflow},
       {"-32769", 1, platform::kOverflow},
+      {"123456789", 1, platform::kOverflow},
+      {"-0000032769", 1, platform::kOverflow},
       {"1E400", 1, platform::kOverflow},
       {std::string(400, '9'), 1, platform::kOverflow},
       {"", 1, platform::kInputPastEnd},

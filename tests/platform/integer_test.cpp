@@ -1,14 +1,27 @@
+// The integer rules: rounding, 16-bit wrap, the one-number reader.
 #include <gtest/gtest.h>
+
+#include <cfenv>
+#include <cmath>
+#include <cstdint>
 
 #include "platform/integer.h"
 #include "support/machine.h"
 
 namespace {
 
-TEST(Integer, RoundsHalfToEven) {
+TEST(Integer, RoundsHalfToEvenInEveryRoundingMode) {
   const std::vector<std::pair<double, int64_t>> cases = {
-      {0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {-2.5, -2}, {2.4999, 2}, {2.5001, 3}, {-47.82, -48}};
-  for (auto [v, r] : cases) EXPECT_EQ(platform::roundHalfEven(v), r) << v;
+      {0.5, 0},        {1.5, 2},       {2.5, 2},       {-0.5, 0},       {-1.5, -2},
+      {-2.5, -2},      {2.4999, 2},    {2.5001, 3},    {-47.82, -48},   {-0.0, 0},
+      {0.49999999999999994, 0},        {-0.49999999999999994, 0},       {4503599627370497.0, 4503599627370497},
+      {-4503599627370497.0, -4503599627370497},        {1e300, INT64_MAX}, {-1e300, INT64_MIN},
+      {std::nan(""), 0}};
+  for (const int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+    ASSERT_EQ(std::fesetround(mode), 0);
+    for (auto [v, r] : cases) EXPECT_EQ(platform::roundHalfEven(v), r) << v << " in mode " << mode;
+  }
+  std::fesetround(FE_TONEAREST);
 }
 
 TEST(Integer, SixteenBitSumsAndProductsWrap) {

@@ -3,7 +3,11 @@
 
 #include <cstdint>
 #include <map>
+#include <random>
+#include <utility>
 #include <vector>
+
+#include "platform/integer.h"
 
 #include "surface_fixture.h"
 
@@ -90,6 +94,50 @@ TEST(SortFaces, WholeViewGroupsTwentyFacesPerPosition) {
   EXPECT_EQ(viewer::faces()[1].sector, -53);
   EXPECT_EQ(viewer::faces()[20].sector, -53);
   EXPECT_EQ(viewer::faces()[21].sector, -52);
+}
+
+// The procedure as first written: whole records exchanged, the pivot the
+// real mean of the two end keys rounded half to even.
+void referenceSort(std::vector<viewer::FaceRecord>& table, int n) {
+  std::vector<std::pair<int, int>> stack = {{1, n}};
+  while (!stack.empty()) {
+    const auto [lo, hi] = stack.back();
+    stack.pop_back();
+    if (hi <= lo) continue;
+    const auto pivot = platform::roundHalfEven(table[lo].sector / 2.0 + table[hi].sector / 2.0);
+    int i = lo, j = hi;
+    for (;;) {
+      while (i < hi && table[i].sector < pivot) ++i;
+      while (j > lo && table[j].sector > pivot) --j;
+      if (j <= i) break;
+      std::swap(table[i++], table[j--]);
+    }
+    stack.push_back({lo, i - 1});
+    stack.push_back({j + 1, hi});
+  }
+}
+
+// Random tables, few keys or many, odd and even sums, whole views' sizes:
+// the same order as the procedure as first written, equal keys included.
+TEST(SortFaces, SameOrderAsTheProcedureAsFirstWritten) {
+  testsupport::Machine machine;
+  viewer::createArrays();
+  std::mt19937 random(1440);
+  for (int round = 0; round < 200; ++round) {
+    const int n = round % 4 == 0 ? 1440 : std::uniform_int_distribution<int>(0, 100)(random);
+    const int spread = std::vector<int>{1, 3, 72, 30000}[round % 4];
+    std::uniform_int_distribution<int> key(-spread, spread);
+    std::vector<int16_t> keys;
+    for (int k = 0; k < n; ++k) keys.push_back(static_cast<int16_t>(key(random)));
+    loadKeys(keys);
+    std::vector<viewer::FaceRecord> expected(1441);
+    for (int k = 1; k <= n; ++k) expected[k] = viewer::faces()[k];
+    referenceSort(expected, n);
+    viewer::sortFaces(static_cast<int16_t>(n));
+    for (int k = 1; k <= n; ++k) {
+      ASSERT_EQ(viewer::faces()[k].ring, expected[k].ring) << "round " << round << ", face " << k;
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,147 @@
+// Lines and flood fills on random scenes against plain, pixel-by-pixel
+// statements of their rules kept here: the drawing code is tuned for speed,
+// these are written for reading.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "platform/internal.h"
+#include "platform/platform.h"
+#include "support/machine.h"
+
+namespace {
+
+constexpr int kWidth = platform::kScreenWidth;
+constexpr int kHeight = platform::kScreenHeight;
+
+using Screen = std::vector<uint8_t>;  // kWidth x kHeight attributes
+
+Screen screenNow() {
+  const uint8_t* memory = platform::internal::videoMemory();
+  return Screen(memory, memory + static_cast<size_t>(kWidth) * kHeight);
+}
+
+// The line rule: from the end with the smaller x, pixel i of n + 1 steps the
+// major coordinate i times and the minor one floor((2 i minor + major) /
+// (2 major)) times; mask bit 15 - i % 16 decides; off-screen pixels are skipped.
+void referenceLine(Screen& s, int x1, int y1, int x2, int y2, uint8_t colour, uint16_t mask) {
+  if (x1 > x2) std::swap(x1, x2), std::swap(y1, y2);
+  const int dx = x2 - x1, dy = std::abs(y2 - y1), sy = y2 >= y1 ? 1 : -1;
+  const bool xMajor = dx >= dy;
+  const int major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+  for (int i = 0; i <= major; ++i) {
+    const int k = major == 0 ? 0 : (2 * i * minor + major) / (2 * major);
+    const int x = x1 + (xMajor ? i : k), y = y1 + sy * (xMajor ? k : i);
+    if ((mask >> (15 - i % 16) & 1) != 0 && x >= 0 && x < kWidth && y >= 0 && y < kHeight) {
+      s[static_cast<size_t>(y) * kWidth + x] = colour;
+    }
+  }
+}
+
+// The fill rule, one pixel at a time: the run of a pixel is the stretch of
+// its row around it without border pixels; a run that changes when painted,
+// or the seed's run, spreads to the runs of the rows above and below that
+// share a column with it.
+void referenceFill(Screen& s, int sx, int sy, int paint, int border) {
+  auto at = [&](int x, int y) -> uint8_t& { return s[static_cast<size_t>(y) * kWidth + x]; };
+  if (sx < 0 || sx >= kWidth || sy < 0 || sy >= kHeight || at(sx, sy) == border) return;
+  struct Seed {
+    int x, y;
+    bool isSeed;
+  };
+  std::vector<Seed> work = {{sx, sy, true}};
+  while (!work.empty()) {
+    const Seed seed = work.back();
+    work.pop_back();
+    if (at(seed.x, seed.y) == border) continue;
+    int left = seed.x, right = seed.x;
+    while (left > 0 && at(left - 1, seed.y) != border) --left;
+    while (right < kWidth - 1 && at(right + 1, seed.y) != border) ++right;
+    bool changed = false;
+    for (int x = left; x <= right; ++x) changed = changed || at(x, seed.y) != paint;
+    for (int x = left; x <= right; ++x) at(x, seed.y) = static_cast<uint8_t>(paint);
+    if (!changed && !seed.isSeed) continue;
+    for (int ny : {seed.y - 1, seed.y + 1}) {
+      if (ny < 0 || ny >= kHeight) continue;
+      for (int x = left; x <= right; ++x) {
+        const bool startsStretch = x == left || at(x - 1, ny) == border;
+        if (at(x, ny) != border && startsStretch) work.push_back({x, ny, false});
+      }
+    }
+  }
+}
+
+class DrawingProperty : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::setScreenMode(12); }
+  testsupport::Machine machine;
+  std::mt19937 random{20240611};
+  int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
+};
+
+TEST_F(DrawingProperty, LinesFollowTheRuleOnRandomLinesMasksAndClipping) {
+  for (int round = 0; round < 400; ++round) {
+    platform::clearScreen();
+    Screen expected(static_cast<size_t>(kWidth) * kHeight, 0);
+    // Short lines near a corner of the screen, as outlines are, some long.
+    const bool farCorner = round % 2 == 1;
+    const int reach = round % 10 == 0 ? 900 : 12;
+    for (int line = 0; line < 6; ++line) {
+      int x1 = between(-reach / 2, reach), y1 = between(-reach / 2, reach);
+      int x2 = x1 + between(-reach, reach), y2 = y1 + between(-reach, reach);
+      if (farCorner) x1 = kWidth - x1, x2 = kWidth - x2, y1 = kHeight - y1, y2 = kHeight - y2;
+      const uint16_t mask = line % 3 == 0 ? static_cast<uint16_t>(between(0, 0xFFFF)) : 0xFFFF;
+      const auto colour = static_cast<uint8_t>(between(1, 15));
+      platform::drawLine(static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2),
+                         static_cast<int16_t>(y2), colour, mask);
+      referenceLine(expected, x1, y1, x2, y2, colour, mask);
+    }
+    ASSERT_EQ(screenNow(), expected) << "round " << round;
+  }
+}
+
+// Scenes of border lines, runs already in the paint and scattered pixels,
+// in a box at a corner of the screen that a border frame closes most times.
+TEST_F(DrawingProperty, FloodFillsMatchTheRuleOnRandomScenes) {
+  for (int round = 0; round < 300; ++round) {
+    platform::clearScreen();
+    const int paint = between(0, 3);
+    const int border = round % 7 == 0 ? paint : (round % 11 == 0 ? -1 : between(0, 3));
+    const bool farCorner = round % 2 == 1;
+    const int width = between(4, 60), height = between(3, 40);
+    auto place = [&](int x, int y) {
+      return farCorner ? std::pair{kWidth - 1 - x, kHeight - 1 - y} : std::pair{x, y};
+    };
+    auto line = [&](int x1, int y1, int x2, int y2, int colour) {
+      auto [ax, ay] = place(x1, y1);
+      auto [bx, by] = place(x2, y2);
+      platform::drawLine(static_cast<int16_t>(ax), static_cast<int16_t>(ay), static_cast<int16_t>(bx),
+                         static_cast<int16_t>(by), static_cast<int16_t>(colour), 0xFFFF);
+    };
+    if (round % 5 != 0 && border >= 0) {
+      line(width, 0, width, height, border);
+      line(0, height, width, height, border);
+    }
+    for (int n = between(0, 8); n > 0; --n) {
+      line(between(0, width), between(0, height), between(0, width), between(0, height), border >= 0 ? border : 2);
+    }
+    for (int n = between(0, 6); n > 0; --n) {
+      const int y = between(0, height), x = between(0, width);
+      line(x, y, x + between(0, width), y, paint);
+    }
+    for (int n = between(0, 40); n > 0; --n) {
+      auto [x, y] = place(between(0, width), between(0, height));
+      platform::setPixel(static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(between(0, 4)));
+    }
+    auto [sx, sy] = place(between(0, width), between(0, height));
+    Screen expected = screenNow();
+    referenceFill(expected, sx, sy, paint, border);
+    platform::floodFill(sx, sy, static_cast<int16_t>(paint), static_cast<int16_t>(border));
+    ASSERT_EQ(screenNow(), expected) << "round " << round << ": seed " << sx << "," << sy << " paint " << paint
+                                     << " border " << border;
+  }
+}
+
+}  // namespace
