@@ -415,7 +415,10 @@ int16_t readNumberItem(TextCursor in) {
     const size_t digits = k;
     int32_t value = 0;
     while (k < in.text.size() && k - digits < 9 && isDigit(in.text[k])) value = value * 10 + (in.text[k++] - '0');
-    if (k > digits && endsItem(in.text, k)) {
+    // At the end of a file's window the item may go on in the next piece:
+    // only the long way reads on.
+    const bool mayGoOn = k == in.text.size() && in.feed != nullptr;
+    if (k > digits && !mayGoOn && endsItem(in.text, k)) {
       in.pos = k;
       skipSeparator(in);
       if (minus) value = -value;
