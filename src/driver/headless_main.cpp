@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "driver/driver.h"
 #include "platform/headless.h"
@@ -28,7 +29,7 @@ constexpr const char* kUsage =
     "  --record FILE.gif   record everything the display shows as an animated GIF\n"
     "  --time HH:MM:SS     time of day at start (default 00:00:00)\n"
     "  --mouse N           a mouse driver with N buttons (0: no driver, the default)\n"
-    "  --dos MAJOR.MINOR   the DOS version (default 6.22)\n"
+    "  --dos MAJOR.MINOR   the DOS version, minor in hundredths: 6.5 is 6.50 (default 6.22)\n"
     "  --adapter CODE|none display combination code in hex (default 08); none: not supported\n"
     "  --ega               with --adapter none: the EGA information service answers\n"
     "  --mode N            the video mode the BIOS reports, in decimal\n"
@@ -47,6 +48,20 @@ std::optional<int> parseInt(std::string_view text, int base = 10) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
   if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
+}
+
+// A DOS version as it is written: the minor part is hundredths, so 6.5 is
+// minor 50, 3.3 is 30 and 6.22 is 22; a major alone has minor 0.
+std::optional<std::pair<int, int>> parseDosVersion(std::string_view text) {
+  const size_t dot = text.find('.');
+  const auto major = parseInt(text.substr(0, dot));
+  if (!major || *major < 0 || *major > 255) return std::nullopt;
+  if (dot == std::string_view::npos) return std::pair{*major, 0};
+  const std::string_view minorDigits = text.substr(dot + 1);
+  const bool digits = minorDigits.find_first_not_of("0123456789") == std::string_view::npos;
+  if (!digits || minorDigits.empty() || minorDigits.size() > 2) return std::nullopt;
+  const int minor = *parseInt(minorDigits) * (minorDigits.size() == 1 ? 10 : 1);
+  return std::pair{*major, minor};
 }
 
 }  // namespace
@@ -89,14 +104,10 @@ int main(int argc, char** argv) {
         if (!n || *n < 0 || *n > 32767) return usageError("--mouse wants a button count, not '" + std::string(*v) + "'");
         settings.mouseButtons = *n;
       } else if (arg == "--dos") {
-        const size_t dot = v->find('.');
-        const auto major = parseInt(v->substr(0, dot));
-        const auto minor = dot == std::string_view::npos ? std::optional<int>(0) : parseInt(v->substr(dot + 1));
-        if (!major || !minor || *major < 0 || *major > 255 || *minor < 0 || *minor > 255) {
-          return usageError("--dos wants MAJOR.MINOR, not '" + std::string(*v) + "'");
-        }
-        settings.dosMajor = *major;
-        settings.dosMinor = *minor;
+        const auto version = parseDosVersion(*v);
+        if (!version) return usageError("--dos wants MAJOR.MINOR (such as 6.22 or 5.0), not '" + std::string(*v) + "'");
+        settings.dosMajor = version->first;
+        settings.dosMinor = version->second;
       } else if (arg == "--adapter") {
         if (*v == "none") {
           settings.displayCombination = false;

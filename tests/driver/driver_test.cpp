@@ -82,6 +82,21 @@ TEST_F(DriverRun, ScriptRunningOutAndBadUsage) {
   EXPECT_EQ(testsupport::runHeadless(dir, {"--time", "25:00:00"}).status, 2);
 }
 
+TEST_F(DriverRun, TheDosVersionsMinorPartIsHundredths) {
+  // The panel as each version shows it, at the intro's first key wait.
+  const auto panel = [&](const std::string& version) {
+    const auto run = testsupport::runHeadless(dir, {"--dos", version, "--keys", "{shot panel.png}"});
+    EXPECT_EQ(run.status, 3) << version << ": " << run.errors;
+    return machine.readFile("panel.png");
+  };
+  EXPECT_EQ(panel("6.5"), panel("6.50"));
+  EXPECT_NE(panel("6.5"), panel("6.05"));
+  EXPECT_EQ(panel("5"), panel("5.0"));
+  for (const std::string bad : {"6.123", "6.", "6.-1", ".5", "6.x", "256.0"}) {
+    EXPECT_EQ(testsupport::runHeadless(dir, {"--dos", bad}).status, 2) << bad;
+  }
+}
+
 TEST(ViewSteps, TypedAngleOverTenRoundedDown) {
   for (auto [angle, steps] : std::vector<std::pair<int16_t, int16_t>>{
            {45, 4}, {360, 36}, {365, 36}, {5, 0}, {9, 0}, {-5, -1}, {-10, -1}, {-11, -2}, {32767, 3276}}) {
