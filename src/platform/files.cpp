@@ -95,11 +95,18 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
   return bytes;
 }
 
+// "File not found" says, for the user, which name was looked for and where.
+[[noreturn]] void fileNotFound(std::string_view name) {
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::current_path(ec);
+  raiseError(kFileNotFound, std::string(name) + " (in " + (ec ? std::string(".") : folder.string()) + ")");
+}
+
 std::string loadExisting(std::string_view name) {
   auto path = findFile(name);
-  if (!path) raiseError(kFileNotFound);
+  if (!path) fileNotFound(name);
   auto bytes = readWholeFile(*path);
-  if (!bytes) raiseError(kFileNotFound);
+  if (!bytes) fileNotFound(name);
   return *bytes;
 }
 
@@ -319,7 +326,7 @@ void openFile(std::string_view name, char mode, int16_t number) {
     file.path = found ? *found : std::filesystem::path(std::string(name));
     if (found) {
       auto bytes = readWholeFile(*found);
-      if (!bytes) raiseError(kFileNotFound);
+      if (!bytes) fileNotFound(name);
       file.bytes = std::move(*bytes);
     }
     file.onDisk = file.bytes.size();

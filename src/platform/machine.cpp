@@ -1,5 +1,6 @@
 // The machine as a whole: its host, its clock, the event trace, the power-on
 // state, and the run of the program with its way out.
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -122,7 +123,7 @@ int ended(int status) {
 }  // namespace
 
 int runProgram(const std::function<void()>& program, const std::function<void(const std::string&)>& onError) {
-  std::string message;
+  std::string message, detail;
   try {
     program();
     return ended(0);
@@ -130,15 +131,16 @@ int runProgram(const std::function<void()>& program, const std::function<void(co
     return ended(end.status);
   } catch (const RuntimeError& error) {
     message = error.what();
+    detail = error.detail();
   } catch (const std::bad_alloc&) {
     message = kOutOfMemory;
   }
   trace("error " + message);
-  std::cerr << message << '\n';
+  std::cerr << program_invocation_short_name << ": " << message << (detail.empty() ? "" : ": " + detail) << '\n';
   try {
     closeAllFiles();
   } catch (const RuntimeError& error) {
-    std::cerr << error.what() << '\n';
+    std::cerr << program_invocation_short_name << ": " << error.what() << '\n';
   }
   showError(message);
   if (onError) {

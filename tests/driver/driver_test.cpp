@@ -57,8 +57,11 @@ TEST_F(DriverRun, ZeroOrEnterAloneShowsNoView) {
 TEST_F(DriverRun, WithoutTheSurfaceFileTheFirstViewEndsWithFileNotFound) {
   const auto run = testsupport::runHeadless(dir, {"--keys", kToPrompt + "7\\r"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.errors.find("File not found"), std::string::npos);
+  // The user is told which file and where; the screen keeps the machine's own text.
+  EXPECT_EQ(run.errors, "taluko-headless: File not found: 3D.DAT (in " +
+                            std::filesystem::canonical(dir).string() + ")\n");
   EXPECT_NE(run.trace.find("error File not found"), std::string::npos);
+  EXPECT_NE(run.trace.find("print \"File not found\"\n"), std::string::npos);
 }
 
 TEST_F(DriverRun, OverflowAndRedoFromStartAskAgain) {

@@ -405,7 +405,7 @@ TEST_F(OnXvfb, RunTimeErrorWaitsForAKeyThenEndsWithStatus1) {
   EXPECT_EQ(taluko.wait(1s), std::nullopt) << "ended before a key";
   xdotool("key --window " + std::to_string(window) + " space");
   EXPECT_EQ(taluko.wait(10s), std::optional<int>(1)) << err();
-  EXPECT_EQ(err(), "File not found\n");
+  EXPECT_EQ(err(), "taluko: File not found: QEL.PAL (in " + std::filesystem::canonical(dir).string() + ")\n");
   EXPECT_NE(out().find("File not found"), std::string::npos) << out();
   EXPECT_NE(out().find("Press any key"), std::string::npos) << out();
 }
