@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/integer.h"
 #include "platform/pc.h"
