@@ -127,7 +127,7 @@ TEST_F(ConvertTest, PaletteFileHoldsFortyEightNumbersInOrderMetAfterTheBlackBack
 
 TEST_F(ConvertTest, EntryZeroStaysBlackAndThePictureTakesTheOtherFifteen) {
   // Fifteen colours and black are kept exactly, black as entry 0.
-  platform::IndexedImage original = sixteenColourPicture(32, 4);
+  host::IndexedImage original = sixteenColourPicture(32, 4);
   original.palette[5] = shown(0, 0, 0);
   spritetool::RgbPicture in{32, 4, {}};
   for (uint8_t p : original.pixels) {
@@ -143,7 +143,7 @@ TEST_F(ConvertTest, EntryZeroStaysBlackAndThePictureTakesTheOtherFifteen) {
 
   // Sixteen colours without black are reduced to fifteen beside it.
   const spritetool::RgbPicture sixteen = [] {
-    const platform::IndexedImage picture = sixteenColourPicture(32, 4);
+    const host::IndexedImage picture = sixteenColourPicture(32, 4);
     spritetool::RgbPicture rgb{32, 4, {}};
     for (uint8_t p : picture.pixels) {
       const platform::Rgb c = picture.palette[p];
