@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
   }
 
   std::string error;
-  if (!host::openWindow(error)) {
+  if (!host::openWindow({}, error)) {
     std::fprintf(stderr, "window_timing: no display (%s)\n", error.c_str());
     return 1;
   }

@@ -1,6 +1,7 @@
 // taluko-headless: the demo on the headless host, for tests and pictures.
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -18,12 +19,14 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: taluko-headless [options]\n"
-    "Runs the demo without a window, in the current directory.\n"
+    "Runs the demo without a window, on the files of the current directory.\n"
     "\n"
     "  --keys SCRIPT       keys to type, one at a time, when the program asks for one:\n"
     "                      characters as typed; \\r or \\n Enter, \\\\ backslash, \\{ brace;\n"
     "                      {Enter} {Esc} {Backspace} {Tab} {Space} {Up} {Down} {Left} {Right}\n"
     "                      {F1}..{F10}; {shot FILE} snapshot PNG; {text FILE} screen text\n"
+    "  --data DIR          read the demo's files from DIR (default: the current directory);\n"
+    "                      the files this program writes stay relative to where it started\n"
     "  --trace FILE        write one line per event: <virtual us> <event>\n"
     "  --realtime          waits take real time (default: a virtual clock)\n"
     "  --record FILE.gif   record everything the display shows as an animated GIF\n"
@@ -67,7 +70,7 @@ std::optional<std::pair<int, int>> parseDosVersion(std::string_view text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string keys, traceFile, recordFile;
+  std::string keys, traceFile, recordFile, dataFolder;
   bool realTime = false;
   uint64_t timeOfDay = 0;
   platform::MachineSettings settings;
@@ -85,12 +88,14 @@ int main(int argc, char** argv) {
       realTime = true;
     } else if (arg == "--ega") {
       settings.egaAnswers = true;
-    } else if (arg == "--keys" || arg == "--trace" || arg == "--record" || arg == "--time" || arg == "--mouse" || arg == "--dos" ||
+    } else if (arg == "--keys" || arg == "--data" || arg == "--trace" || arg == "--record" || arg == "--time" || arg == "--mouse" || arg == "--dos" ||
                arg == "--adapter" || arg == "--mode") {
       const auto v = value();
       if (!v) return usageError(std::string(arg) + " needs a value");
       if (arg == "--keys") {
         keys = *v;
+      } else if (arg == "--data") {
+        dataFolder = *v;
       } else if (arg == "--trace") {
         traceFile = *v;
       } else if (arg == "--record") {
@@ -128,6 +133,21 @@ int main(int argc, char** argv) {
   }
 
   host::ParsedScript script = host::parseKeyScript(keys);
+  if (!dataFolder.empty()) {
+    // What is written goes where it was named from; the machine reads its
+    // files in the data folder.
+    for (host::ScriptItem& item : script.items) {
+      if (!item.file.empty()) item.file = std::filesystem::absolute(item.file).string();
+    }
+    if (!recordFile.empty()) recordFile = std::filesystem::absolute(recordFile).string();
+    if (!traceFile.empty()) traceFile = std::filesystem::absolute(traceFile).string();
+    std::error_code ec;
+    std::filesystem::current_path(dataFolder, ec);
+    if (ec) {
+      std::cerr << "taluko-headless: cannot use the data folder " << dataFolder << ": " << ec.message() << '\n';
+      return 1;
+    }
+  }
   if (!script.error.empty()) return usageError(script.error);
 
   std::unique_ptr<std::ofstream> traceOut;
