@@ -3,7 +3,8 @@
 #   the first frame, a fade of 64 steps of 10,000 us, the CPU the demo uses
 #   while it sits at a key wait, and the intro's fades and scroll against
 #   their nominal 2.78 s (window_timing), then the CPU of build/taluko
-#   itself at the viewer's prompt, read from /proc over a while.
+#   itself at the panel's key wait and at the viewer's prompt, read from
+#   /proc over 20 s each.
 # Runs on a private virtual display (Xvfb) unless --here is given, which uses
 # $DISPLAY as it is.
 #
@@ -54,24 +55,35 @@ cp "$root"/data/*.PAL "$root"/data/*.SPR "$root"/data/*.FNT "$root"/data/3D.DAT 
 echo "== window_timing (display $DISPLAY)"
 "$build/bench/window_timing" --wait 10 --launched "$(date +%s%N)" --intro "$work"
 
-echo "== taluko at the viewer's prompt"
+echo "== taluko at the panel's key wait and at the viewer's prompt"
 (cd "$work" && exec "$build/taluko" >"$work/taluko.out" 2>"$work/taluko.err") &
 taluko=$!
 window="$(timeout 10 xdotool search --sync --onlyvisible --name '^Taluko$' | head -1)"
+ticks() { awk '{print $14 + $15}' "/proc/$taluko/stat"; }
+hz=$(getconf CLK_TCK)
+seconds=20
+# The CPU of taluko over $seconds s, as a share of one core.
+measure() {
+  local before after
+  before=$(ticks)
+  sleep "$seconds"
+  after=$(ticks)
+  awk -v t=$((after - before)) -v hz="$hz" -v s="$seconds" -v what="$1" \
+    'BEGIN { printf "%s_cpu %.2f %% of one core over %d s (target <= 0.2)\n", what, t / hz / s * 100, s }'
+}
+# The panel fades in, then waits for its first key.
+sleep 4
+measure panel
 # Two keys end the intro's key waits; its fades and scroll then run out.
 xdotool type --window "$window" xx
 sleep 8
-ticks() { awk '{print $14 + $15}' "/proc/$taluko/stat"; }
-seconds=20
-before=$(ticks)
-sleep "$seconds"
-after=$(ticks)
-hz=$(getconf CLK_TCK)
-awk -v t=$((after - before)) -v hz="$hz" -v s="$seconds" \
-  'BEGIN { printf "prompt_cpu %.2f %% of one core over %d s (target < 2)\n", t / hz / s * 100, s }'
+measure prompt
 kill -INT "$taluko"
 status=0
 wait "$taluko" || status=$?
 taluko=""
 echo "exit status after Ctrl+C: $status (expected 130)"
-grep -q "INPUT ANGLE" "$work/taluko.out" || echo "run.sh: taluko was not at the prompt: $(cat "$work/taluko.err")" >&2
+# Ended in the graphics mode, taluko prints nothing to the terminal.
+[ -s "$work/taluko.err" ] && echo "run.sh: taluko said: $(cat "$work/taluko.err")" >&2
+[ -s "$work/taluko.out" ] && echo "run.sh: taluko printed after Ctrl+C: $(cat "$work/taluko.out")" >&2
+true

@@ -11,6 +11,7 @@
 //                           time: 64 x 10,000 + 88 x 2,500 + 64 x 20,000 +
 //                           64 x 10,000 us = 2.78 s nominal
 // Run by bench/window/run.sh, which starts a virtual display for it.
+#include <SDL.h>
 #include <sys/resource.h>
 
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "driver/driver.h"
 #include "palette/palette.h"
@@ -119,7 +121,7 @@ int main(int argc, char** argv) {
   }
 
   std::string error;
-  if (!host::openWindow(error)) {
+  if (!host::openWindow({}, error)) {
     std::fprintf(stderr, "window_timing: no display (%s)\n", error.c_str());
     return 1;
   }
@@ -136,12 +138,21 @@ int main(int argc, char** argv) {
     fadeMs = secondsSince(fadeStart) * 1e3;
     fadeFrames = host::windowStats().framesPresented - framesBefore;
 
-    // The intro's key wait: readKey until a key comes (none will).
+    // The intro's key wait: readKey until a key comes, typed (as an event
+    // the window receives) once the wait is over. The host sleeps in between.
     const auto waitStart = std::chrono::steady_clock::now();
     const double cpuStart = cpuSeconds();
-    while (secondsSince(waitStart) < waitSeconds && platform::readKey().empty()) {
+    std::thread typist([&] {
+      std::this_thread::sleep_for(std::chrono::duration<double>(waitSeconds));
+      SDL_Event event{};
+      event.type = SDL_TEXTINPUT;
+      std::strcpy(event.text.text, "x");
+      SDL_PushEvent(&event);
+    });
+    while (platform::readKey().empty()) {
     }
     cpuPercent = (cpuSeconds() - cpuStart) / secondsSince(waitStart) * 100;
+    typist.join();
 
     if (!introDir.empty()) {
       if (chdir(introDir.c_str()) != 0) platform::raiseError(platform::kFileNotFound);
@@ -161,7 +172,7 @@ int main(int argc, char** argv) {
   std::printf("startup_to_first_frame %.1f ms (target < 200)\n", startupMs);
   std::printf("fade_64_steps %.1f ms (%.2f%% off 640 ms, target within 2%%; %llu frames shown)\n", fadeMs,
               (fadeMs * 1e3 - kFadeMicros) / kFadeMicros * 100, static_cast<unsigned long long>(fadeFrames));
-  std::printf("key_wait_cpu %.2f %% of one core over %.0f s (target < 2)\n", cpuPercent, waitSeconds);
+  std::printf("key_wait_cpu %.2f %% of one core over %.0f s (target <= 0.2)\n", cpuPercent, waitSeconds);
   if (!introDir.empty()) {
     std::printf("intro_timed %.1f ms (%.2f%% off 2780 ms, target within 2%%)\n", introMs,
                 (introMs * 1e3 - kIntroMicros) / kIntroMicros * 100);

@@ -6,12 +6,14 @@
 // that cannot be opened; a recording that fails late turns 0 into 1.
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "driver/driver.h"
 #include "host/headless.h"
@@ -22,7 +24,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: taluko-headless [options]\n"
-    "Runs the demo without a window, in the current directory.\n"
+    "Runs the demo without a window, on the files of the current directory.\n"
     "\n"
     "  --keys SCRIPT       keys to type, one at a time, when the program asks for one:\n"
     "                      characters as typed; \\r or \\n Enter, \\\\ backslash, \\{ brace;\n"
@@ -30,12 +32,14 @@ constexpr const char* kUsage =
     "                      {Home} {End} {PgUp} {PgDn} {Ins} {Del} {F1}..{F10}, {Shift+Tab},\n"
     "                      {Shift+F1} {Ctrl+F1} {Alt+F1}..; {shot FILE} snapshot PNG;\n"
     "                      {text FILE} screen text\n"
+    "  --data DIR          read the demo's files from DIR (default: the current directory);\n"
+    "                      the files this program writes stay relative to where it started\n"
     "  --trace FILE        write one line per event: <virtual us> <event>\n"
     "  --realtime          waits take real time (default: a virtual clock)\n"
     "  --record FILE.gif   record everything the display shows as an animated GIF\n"
     "  --time HH:MM:SS     time of day at start (default 00:00:00)\n"
     "  --mouse N           a mouse driver with N buttons (0: no driver, the default)\n"
-    "  --dos MAJOR.MINOR   the DOS version (default 6.22)\n"
+    "  --dos MAJOR.MINOR   the DOS version, minor in hundredths: 6.5 is 6.50 (default 6.22)\n"
     "  --adapter CODE|none display combination code in hex (default 08); none: not supported\n"
     "  --ega               with --adapter none: the EGA information service answers\n"
     "  --mode N            the video mode the BIOS reports, in decimal\n"
@@ -56,10 +60,24 @@ std::optional<int> parseInt(std::string_view text, int base = 10) {
   return value;
 }
 
+// A DOS version as it is written: the minor part is hundredths, so 6.5 is
+// minor 50, 3.3 is 30 and 6.22 is 22; a major alone has minor 0.
+std::optional<std::pair<int, int>> parseDosVersion(std::string_view text) {
+  const size_t dot = text.find('.');
+  const auto major = parseInt(text.substr(0, dot));
+  if (!major || *major < 0 || *major > 255) return std::nullopt;
+  if (dot == std::string_view::npos) return std::pair{*major, 0};
+  const std::string_view minorDigits = text.substr(dot + 1);
+  const bool digits = minorDigits.find_first_not_of("0123456789") == std::string_view::npos;
+  if (!digits || minorDigits.empty() || minorDigits.size() > 2) return std::nullopt;
+  const int minor = *parseInt(minorDigits) * (minorDigits.size() == 1 ? 10 : 1);
+  return std::pair{*major, minor};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string keys, traceFile, recordFile;
+  std::string keys, traceFile, recordFile, dataFolder;
   bool realTime = false;
   uint64_t timeOfDay = 0;
   platform::MachineSettings settings;
@@ -77,12 +95,14 @@ int main(int argc, char** argv) {
       realTime = true;
     } else if (arg == "--ega") {
       settings.egaAnswers = true;
-    } else if (arg == "--keys" || arg == "--trace" || arg == "--record" || arg == "--time" || arg == "--mouse" || arg == "--dos" ||
+    } else if (arg == "--keys" || arg == "--data" || arg == "--trace" || arg == "--record" || arg == "--time" || arg == "--mouse" || arg == "--dos" ||
                arg == "--adapter" || arg == "--mode") {
       const auto v = value();
       if (!v) return usageError(std::string(arg) + " needs a value");
       if (arg == "--keys") {
         keys = *v;
+      } else if (arg == "--data") {
+        dataFolder = *v;
       } else if (arg == "--trace") {
         traceFile = *v;
       } else if (arg == "--record") {
@@ -96,14 +116,10 @@ int main(int argc, char** argv) {
         if (!n || *n < 0 || *n > 32767) return usageError("--mouse wants a button count, not '" + std::string(*v) + "'");
         settings.mouseButtons = *n;
       } else if (arg == "--dos") {
-        const size_t dot = v->find('.');
-        const auto major = parseInt(v->substr(0, dot));
-        const auto minor = dot == std::string_view::npos ? std::optional<int>(0) : parseInt(v->substr(dot + 1));
-        if (!major || !minor || *major < 0 || *major > 255 || *minor < 0 || *minor > 255) {
-          return usageError("--dos wants MAJOR.MINOR, not '" + std::string(*v) + "'");
-        }
-        settings.dosMajor = *major;
-        settings.dosMinor = *minor;
+        const auto version = parseDosVersion(*v);
+        if (!version) return usageError("--dos wants MAJOR.MINOR (such as 6.22 or 5.0), not '" + std::string(*v) + "'");
+        settings.dosMajor = version->first;
+        settings.dosMinor = version->second;
       } else if (arg == "--adapter") {
         if (*v == "none") {
           settings.displayCombination = false;
@@ -124,6 +140,21 @@ int main(int argc, char** argv) {
   }
 
   host::ParsedScript script = host::parseKeyScript(keys);
+  if (!dataFolder.empty()) {
+    // What is written goes where it was named from; the machine reads its
+    // files in the data folder.
+    for (host::ScriptItem& item : script.items) {
+      if (!item.file.empty()) item.file = std::filesystem::absolute(item.file).string();
+    }
+    if (!recordFile.empty()) recordFile = std::filesystem::absolute(recordFile).string();
+    if (!traceFile.empty()) traceFile = std::filesystem::absolute(traceFile).string();
+    std::error_code ec;
+    std::filesystem::current_path(dataFolder, ec);
+    if (ec) {
+      std::cerr << "taluko-headless: cannot use the data folder " << dataFolder << ": " << ec.message() << '\n';
+      return 1;
+    }
+  }
   if (!script.error.empty()) return usageError(script.error);
 
   std::unique_ptr<std::ofstream> traceOut;

@@ -1,53 +1,113 @@
-// taluko: the demo in a desktop window, run in the folder of its data files.
+// taluko: the demo in a desktop window.
 //
-// Takes no options but --help. Exit status: the program's (0 normal end, 1
-// a run-time error, 130 interrupted), 1 when there is no display to open a
-// window on, 2 for a bad command line.
+// Parses the command line, picks the data folder (data_folder.h) and runs
+// the program in the window host. The screen the program ends on stays in
+// the window until a key, a click or the close; when the program ended in
+// the text mode (its closing banner, or a run-time error) that screen is
+// also printed to the terminal, as it stayed on the DOS prompt. Exit status:
+// the program's (0, 1 after a run-time error, 130 after Ctrl+C); 1 when
+// there is no display or the data folder cannot be entered; 2 for bad usage.
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
+#include "driver/data_folder.h"
 #include "driver/driver.h"
 #include "host/terminal.h"
 #include "host/window/window.h"
+#include "platform/screen.h"
 
 namespace {
 
+constexpr int kLargestScale = 8;
+
 constexpr const char* kUsage =
-    "Usage: taluko [--help]\n"
-    "Runs the demo in a window, with the data files of the current directory.\n"
-    "F11 or Alt+Enter: fullscreen; F12 or PrintScreen: a snapshot in screenshots/.\n"
-    "When the window closes, the final text screen is written to standard output.\n"
+    "Usage: taluko [options]\n"
+    "Runs the demo in a window: a title panel, a picture, then a 3D surface viewer that\n"
+    "asks for an angle (0 ends).\n"
     "\n"
-    "Exit status: 0 normal end, 1 run-time error or no display, 2 bad usage,\n"
-    "130 interrupted (143 terminated).\n";
+    "  --fullscreen  start in fullscreen (F11 or Alt+Enter switches)\n"
+    "  --window      start in a window (the default)\n"
+    "  --scale N     the window N times 640 x 480, 1..8 (default: 2 when it fits, else 1)\n"
+    "  --data DIR    read the demo's files from DIR (default: the current folder when it\n"
+    "                holds any of them, else the bundled data)\n"
+    "  --version     print the version\n"
+    "  --help        this text\n"
+    "\n"
+    "F12 saves a screenshot into screenshots/ of the folder taluko started in.\n"
+    "Exit status: 0 normal end or window closed, 1 run-time error or no display,\n"
+    "2 bad usage, 130 Ctrl+C.\n";
+
+int usageError(const std::string& message) {
+  std::fprintf(stderr, "taluko: %s (try 'taluko --help')\n", message.c_str());
+  return 2;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::WindowOptions options;
+  std::optional<std::filesystem::path> data;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
+    } else if (arg == "--version") {
+      std::puts("taluko " TALUKO_VERSION);
+      return 0;
+    } else if (arg == "--fullscreen") {
+      options.fullscreen = true;
+    } else if (arg == "--window") {
+      options.fullscreen = false;
+    } else if (arg == "--scale" || arg == "--data") {
+      if (i + 1 >= argc) return usageError(std::string(arg) + " needs a value");
+      const std::string_view value = argv[++i];
+      if (arg == "--data") {
+        data = std::filesystem::path(value);
+        continue;
+      }
+      int scale = 0;
+      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), scale);
+      if (ec != std::errc() || end != value.data() + value.size() || scale < 1 || scale > kLargestScale) {
+        return usageError("--scale wants a whole number from 1 to " + std::to_string(kLargestScale) + ", not '" +
+                          std::string(value) + "'");
+      }
+      options.scale = scale;
+    } else {
+      return usageError("unknown option '" + std::string(arg) + "'");
     }
-    const char* what = !arg.empty() && arg[0] == '-' ? "unknown option" : "unexpected argument";
-    std::fprintf(stderr, "taluko: %s '%s' (try 'taluko --help')\n", what, argv[i]);
-    return 2;
   }
+
+  std::error_code ec;
+  options.snapshotFolder = std::filesystem::current_path(ec);
+  if (ec) options.snapshotFolder = ".";
+  const std::filesystem::path folder = driver::chooseDataFolder(data);
+  std::filesystem::current_path(folder, ec);
+  if (ec) {
+    std::fprintf(stderr, "taluko: cannot use the data folder %s: %s\n", folder.c_str(), ec.message().c_str());
+    return 1;
+  }
+
   std::string error;
-  if (!host::openWindow(error)) {
+  if (!host::openWindow(options, error)) {
     std::fprintf(stderr, "taluko: no display to open a window on (%s); taluko-headless runs without one\n",
                  error.c_str());
     return 1;
   }
   const int status = host::runInWindow(driver::runProgram);
+  host::holdFinalScreen();
+  const bool endedInTextMode = platform::screenMode() == 0;
   host::closeWindow();
-  // The closing banner stays in view on the terminal, as it stayed on the
-  // DOS prompt.
-  std::fputs(host::textScreenForTerminal(isatty(STDOUT_FILENO) != 0).c_str(), stdout);
-  std::fflush(stdout);
+  if (endedInTextMode) {
+    std::fputs(host::textScreenForTerminal(isatty(STDOUT_FILENO) != 0).c_str(), stdout);
+    std::fflush(stdout);
+  }
   return status;
 }

@@ -7,7 +7,7 @@
 
 namespace platform {
 
-void raiseError(const std::string& message) { throw RuntimeError(message); }
+void raiseError(const std::string& message, const std::string& detail) { throw RuntimeError(message, detail); }
 
 void endProgram() {
   closeAllFiles();

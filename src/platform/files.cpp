@@ -145,18 +145,21 @@ Descriptor openRegular(const std::filesystem::path& path) {
   return file;
 }
 
-int64_t sizeOf(const Descriptor& file) {
-  struct stat status {};
-  return ::fstat(file.get(), &status) == 0 ? static_cast<int64_t>(status.st_size) : 0;
+// "File not found" says, for the user, which name was looked for and where.
+[[noreturn]] void fileNotFound(std::string_view name) {
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::current_path(ec);
+  raiseError(kFileNotFound, std::string(name) + " (in " + (ec ? std::string(".") : folder.string()) + ")");
 }
+
 
 // The regular file `name` stands for, opened for reading; "File not found"
 // when there is none.
 std::pair<std::filesystem::path, Descriptor> openExisting(std::string_view name) {
   auto path = findFile(name);
-  if (!path) raiseError(kFileNotFound);
+  if (!path) fileNotFound(name);
   Descriptor file = openRegular(*path);
-  if (!file.valid()) raiseError(kFileNotFound);
+  if (!file.valid()) fileNotFound(name);
   return {*path, std::move(file)};
 }
 
@@ -506,7 +509,7 @@ void openFile(std::string_view name, char mode, int16_t number) {
     file.path = found ? *found : std::filesystem::path(std::string(name));
     if (found) {
       file.disk = openRegular(*found);
-      if (!file.disk.valid()) raiseError(kFileNotFound);
+      if (!file.disk.valid()) fileNotFound(name);
       file.onDisk = sizeOf(file.disk);
     }
   }

@@ -1,5 +1,6 @@
 // The machine as a whole: its host, its clock, the event trace, the power-on
 // state, and the run of the program with its way out.
+#include <cerrno>
 #include <iostream>
 #include <string>
 #include <new>
@@ -109,7 +110,7 @@ int ended(int status) {
 }  // namespace
 
 int runProgram(const std::function<void()>& program, const std::function<void(const std::string&)>& onError) {
-  std::string message;
+  std::string message, detail;
   try {
     program();
     return ended(0);
@@ -117,15 +118,16 @@ int runProgram(const std::function<void()>& program, const std::function<void(co
     return ended(end.status);
   } catch (const RuntimeError& error) {
     message = error.what();
+    detail = error.detail();
   } catch (const std::bad_alloc&) {
     message = kOutOfMemory;
   }
   trace("error " + message);
-  std::cerr << message << '\n';
+  std::cerr << program_invocation_short_name << ": " << message << (detail.empty() ? "" : ": " + detail) << '\n';
   try {
     closeAllFiles();
   } catch (const RuntimeError& error) {
-    std::cerr << error.what() << '\n';
+    std::cerr << program_invocation_short_name << ": " << error.what() << '\n';
   }
   showError(message);
   if (onError) {

@@ -56,8 +56,11 @@ TEST_F(DriverRun, ZeroOrEnterAloneShowsNoView) {
 TEST_F(DriverRun, WithoutTheSurfaceFileTheFirstViewEndsWithFileNotFound) {
   const auto run = testsupport::runHeadless(dir, {"--keys", kToPrompt + "7\\r"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.errors.find("File not found"), std::string::npos);
+  // The user is told which file and where; the screen keeps the machine's own text.
+  EXPECT_EQ(run.errors, "taluko-headless: File not found: 3D.DAT (in " +
+                            std::filesystem::canonical(dir).string() + ")\n");
   EXPECT_NE(run.trace.find("error File not found"), std::string::npos);
+  EXPECT_NE(run.trace.find("print \"File not found\"\n"), std::string::npos);
 }
 
 TEST_F(DriverRun, OverflowAndRedoFromStartAskAgain) {
@@ -79,6 +82,21 @@ TEST_F(DriverRun, ScriptRunningOutAndBadUsage) {
   EXPECT_EQ(testsupport::runHeadless(dir, {"--bogus"}).status, 2);
   EXPECT_EQ(testsupport::runHeadless(dir, {"--keys", "{Nope}"}).status, 2);
   EXPECT_EQ(testsupport::runHeadless(dir, {"--time", "25:00:00"}).status, 2);
+}
+
+TEST_F(DriverRun, TheDosVersionsMinorPartIsHundredths) {
+  // The panel as each version shows it, at the intro's first key wait.
+  const auto panel = [&](const std::string& version) {
+    const auto run = testsupport::runHeadless(dir, {"--dos", version, "--keys", "{shot panel.png}"});
+    EXPECT_EQ(run.status, 3) << version << ": " << run.errors;
+    return machine.readFile("panel.png");
+  };
+  EXPECT_EQ(panel("6.5"), panel("6.50"));
+  EXPECT_NE(panel("6.5"), panel("6.05"));
+  EXPECT_EQ(panel("5"), panel("5.0"));
+  for (const std::string bad : {"6.123", "6.", "6.-1", ".5", "6.x", "256.0"}) {
+    EXPECT_EQ(testsupport::runHeadless(dir, {"--dos", bad}).status, 2) << bad;
+  }
 }
 
 TEST(ViewSteps, TypedAngleOverTenRoundedDown) {

@@ -50,7 +50,7 @@ TEST_F(ConvertTest, SixteenColourPictureRoundTripsThroughTheSpriteFiles) {
   ASSERT_TRUE(host::writeIndexedPng("IN.PNG", original));
   const spritetool::RgbPicture in = readPicture("IN.PNG");
 
-  const spritetool::SixteenColours image = spritetool::toSixteenColours(in, true);
+  const spritetool::SixteenColours image = spritetool::toSixteenColours(in, true, {}, true);
   EXPECT_FALSE(image.reduced);
   EXPECT_EQ(image.sourceColours, 16);
   spritetool::writeSpriteFiles(image, dir / "PIC.SPR", dir / "PIC.PAL");
@@ -110,14 +110,53 @@ TEST_F(ConvertTest, SpriteFileIsWhatSaveBlockFileWrites) {
   EXPECT_EQ(machine.readFile("TOOL.SPR"), machine.readFile("PROGRAM.SPR"));
 }
 
-TEST_F(ConvertTest, PaletteFileHoldsFortyEightNumbersInOrderMet) {
+TEST_F(ConvertTest, PaletteFileHoldsFortyEightNumbersInOrderMetAfterTheBlackBackground) {
   // 8-bit components become 6-bit ones rounded: 255 -> 63, 170 -> 42, 2 -> 0, 3 -> 1.
   spritetool::RgbPicture in{3, 1, {255, 0, 0, 0, 0, 170, 2, 3, 255}};
-  const spritetool::SixteenColours image = spritetool::toSixteenColours(in, true);
-  spritetool::writeSpriteFiles(image, dir / "TWO.SPR", dir / "TWO.PAL");
-  std::string expected = "63,0,0\r\n0,0,42\r\n0,1,63\r\n";
+  spritetool::writeSpriteFiles(spritetool::toSixteenColours(in, true), dir / "TWO.SPR", dir / "TWO.PAL");
+  std::string expected = "0,0,0\r\n63,0,0\r\n0,0,42\r\n0,1,63\r\n";
+  for (int i = 4; i < 16; ++i) expected += "0,0,0\r\n";
+  EXPECT_EQ(machine.readFile("TWO.PAL"), expected);
+
+  // A free background gives the first colour met entry 0, as the intro's background.
+  spritetool::writeSpriteFiles(spritetool::toSixteenColours(in, true, {}, true), dir / "TWO.SPR", dir / "TWO.PAL");
+  expected = "63,0,0\r\n0,0,42\r\n0,1,63\r\n";
   for (int i = 3; i < 16; ++i) expected += "0,0,0\r\n";
   EXPECT_EQ(machine.readFile("TWO.PAL"), expected);
+}
+
+TEST_F(ConvertTest, EntryZeroStaysBlackAndThePictureTakesTheOtherFifteen) {
+  // Fifteen colours and black are kept exactly, black as entry 0.
+  host::IndexedImage original = sixteenColourPicture(32, 4);
+  original.palette[5] = shown(0, 0, 0);
+  spritetool::RgbPicture in{32, 4, {}};
+  for (uint8_t p : original.pixels) {
+    const platform::Rgb c = original.palette[p];
+    in.rgb.insert(in.rgb.end(), {c.red, c.green, c.blue});
+  }
+  const spritetool::SixteenColours kept = spritetool::toSixteenColours(in, true);
+  EXPECT_FALSE(kept.reduced);
+  EXPECT_EQ(kept.usedEntries, 16);
+  for (size_t p = 0; p < kept.pixels.size(); ++p) {
+    EXPECT_EQ(kept.pixels[p] == 0, original.pixels[p] == 5) << "pixel " << p;
+  }
+
+  // Sixteen colours without black are reduced to fifteen beside it.
+  const spritetool::RgbPicture sixteen = [] {
+    const host::IndexedImage picture = sixteenColourPicture(32, 4);
+    spritetool::RgbPicture rgb{32, 4, {}};
+    for (uint8_t p : picture.pixels) {
+      const platform::Rgb c = picture.palette[p];
+      rgb.rgb.insert(rgb.rgb.end(), {c.red, c.green, c.blue});
+    }
+    return rgb;
+  }();
+  for (bool dither : {true, false}) {
+    const spritetool::SixteenColours reduced = spritetool::toSixteenColours(sixteen, dither);
+    EXPECT_TRUE(reduced.reduced);
+    const platform::DacColour entry0 = reduced.palette[0];
+    EXPECT_EQ(entry0.red + entry0.green + entry0.blue, 0) << "entry 0 is not black";
+  }
 }
 
 double toLinear(double v) {

@@ -29,7 +29,8 @@ std::filesystem::path sourceDir() { return fromEnv("TALUKO_SOURCE", TALUKO_SOURC
 
 RunResult runHeadless(const std::filesystem::path& dir, const std::vector<std::string>& args,
                       const RunOptions& options) {
-  const std::filesystem::path program = std::filesystem::absolute(buildDir() / "taluko-headless");
+  const std::filesystem::path program =
+      std::filesystem::absolute(options.program.empty() ? buildDir() / "taluko-headless" : options.program);
   const std::filesystem::path outputs = options.outputDir.empty() ? dir : options.outputDir;
   const std::filesystem::path traceFile = outputs / "run.trace";
   const std::filesystem::path errorFile = outputs / "run.stderr";

@@ -22,6 +22,8 @@ std::filesystem::path buildDir();
 std::filesystem::path sourceDir();
 
 struct RunOptions {
+  // The program to run; empty: the build's taluko-headless.
+  std::filesystem::path program;
   // Where run.trace and run.stderr are written; empty: the run's own folder.
   std::filesystem::path outputDir;
   bool trace = true;

@@ -14,9 +14,11 @@
 // to 72) with the viewer and refuses a surface where a face's fill seed falls
 // outside its outline, since that face repaints the whole background; say
 // --no-check to write it anyway.
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <fstream>
@@ -265,12 +267,19 @@ int main(int argc, char** argv) {
                   " a face fills around itself and repaints the background; try other --lobes or --depth");
     }
   }
+  // A write that fails is not a usage error: say why and end with status 1.
   if (output.empty()) {
-    std::cout << text;
-    return std::cout ? 0 : 1;
+    std::cout << text << std::flush;
+    if (std::cout) return 0;
+    std::cerr << "make-surface: cannot write to standard output: " << std::strerror(errno) << "\n";
+    return 1;
   }
+  errno = 0;
   std::ofstream file(output, std::ios::binary);
   file << text;
-  if (!file.flush()) return fail("cannot write " + output);
+  if (!file.flush()) {
+    std::cerr << "make-surface: cannot write " << output << ": " << (errno != 0 ? std::strerror(errno) : "write failed") << "\n";
+    return 1;
+  }
   return 0;
 }

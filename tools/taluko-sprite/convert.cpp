@@ -62,7 +62,8 @@ bool fitsBlockFile(int width, int height) {
 
 uint8_t dacComponent(uint8_t v) { return static_cast<uint8_t>(platform::roundHalfEven(v * 63 / 255.0)); }
 
-SixteenColours toSixteenColours(const RgbPicture& picture, bool dither, const std::optional<Palette>& fixed) {
+SixteenColours toSixteenColours(const RgbPicture& picture, bool dither, const std::optional<Palette>& fixed,
+                                bool freeBackground) {
   SixteenColours out;
   out.width = picture.width;
   out.height = picture.height;
@@ -74,12 +75,14 @@ SixteenColours toSixteenColours(const RgbPicture& picture, bool dither, const st
     for (int i = kEntries - 1; i >= 0; --i) entryOf[packed((*fixed)[static_cast<size_t>(i)])] = static_cast<uint8_t>(i);
     out.palette = *fixed;
   }
+  const bool blackBackground = !fixed && !freeBackground;
+  if (blackBackground) entryOf.emplace(packed(platform::DacColour{0, 0, 0}), 0);  // the palette starts all black
   std::set<uint32_t> seen;
   bool allFound = true;
   for (size_t p = 0; p < pixels; ++p) {
     const platform::DacColour c{dacComponent(picture.rgb[3 * p]), dacComponent(picture.rgb[3 * p + 1]),
                                 dacComponent(picture.rgb[3 * p + 2])};
-    if (seen.insert(packed(c)).second && !fixed && entryOf.size() < kEntries) {
+    if (seen.insert(packed(c)).second && !fixed && entryOf.count(packed(c)) == 0 && entryOf.size() < kEntries) {
       out.palette[entryOf.size()] = c;
       entryOf.emplace(packed(c), static_cast<uint8_t>(entryOf.size()));
     }
@@ -101,6 +104,7 @@ SixteenColours toSixteenColours(const RgbPicture& picture, bool dither, const st
     reduce::Settings settings;
     settings.dither = dither;
     if (fixed) std::copy(fixed->begin(), fixed->end(), settings.held.begin());
+    if (blackBackground) settings.held[0] = platform::DacColour{0, 0, 0};
     const reduce::Reduction reduction = reduce::reduceToSixteen(colours, picture.width, picture.height, settings);
     out.palette = reduction.palette;
     out.pixels = reduction.pixels;

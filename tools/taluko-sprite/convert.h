@@ -1,10 +1,14 @@
 // The conversions of taluko-sprite between RGB pictures and the demo's
 // memory-image (.SPR) and palette (.PAL) files.
 //
-// - A picture of at most 16 colours, counted after each 8-bit component
-//   becomes a 6-bit DAC component (v * 63 / 255 rounded), is taken exactly:
-//   entry n is the n-th colour met in reading order. More colours are
-//   reduced to 16 by the tools' reduction (tools/reduce: median cut and
+// - Entry 0 stays black unless the background is free: the intro shows the
+//   picture on a screen of entry 0, so any other colour there frames it. The
+//   picture's colours, counted after each 8-bit component becomes a 6-bit
+//   DAC component (v * 63 / 255 rounded), take the other 15 entries (its
+//   black shares entry 0). A picture whose colours fit is taken exactly:
+//   the n-th colour met in reading order takes the n-th free entry (with a
+//   free background, entry n - 1 of all 16). More colours are reduced by the
+//   tools' reduction, entry 0 held black (tools/reduce: median cut and
 //   k-means in Oklab, entries dark to light, Floyd-Steinberg dithering in
 //   linear light). With a fixed palette the entries are those given: colours
 //   found among them map exactly (the first equal entry), any other picture
@@ -52,7 +56,8 @@ bool fitsBlockFile(int width, int height);
 // 8 bits to the DAC's 6.
 uint8_t dacComponent(uint8_t v);
 
-SixteenColours toSixteenColours(const RgbPicture& picture, bool dither, const std::optional<Palette>& fixed = {});
+SixteenColours toSixteenColours(const RgbPicture& picture, bool dither, const std::optional<Palette>& fixed = {},
+                                bool freeBackground = false);
 
 // The 16 entries of a palette file (48 numbers, 0..63 each).
 Palette readPaletteFile(const std::filesystem::path& pal);

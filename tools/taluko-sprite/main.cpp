@@ -1,11 +1,12 @@
 // taluko-sprite: converts between PNG pictures and the demo's sprite files.
 //
-//   taluko-sprite to-spr IN.png OUT.SPR OUT.PAL [--palette PAL] [--no-dither]
+//   taluko-sprite to-spr IN.png OUT.SPR OUT.PAL [--palette PAL] [--no-dither] [--free-background]
 //   taluko-sprite from-spr IN.SPR IN.PAL OUT.png
 //
 // to-spr writes the memory-image file the program's saveBlockFile would
-// write for the picture and its palette file; a picture of more than 16
-// colours is reduced to 16 (and says so). from-spr draws a memory-image
+// write for the picture and its palette file; entry 0, the intro's
+// background, stays black unless --free-background, and a picture of more
+// colours than the free entries is reduced to them (and says so). from-spr draws a memory-image
 // file's block with a palette file's colours. Output is deterministic.
 #include <filesystem>
 #include <optional>
@@ -24,16 +25,18 @@ constexpr int kIntroX = 220;
 constexpr int kIntroY = 190;
 
 void printHelp() {
-  std::cout << "usage: taluko-sprite to-spr IN.png OUT.SPR OUT.PAL [--palette PAL] [--no-dither]\n"
+  std::cout << "usage: taluko-sprite to-spr IN.png OUT.SPR OUT.PAL [--palette PAL] [--no-dither] [--free-background]\n"
                "       taluko-sprite from-spr IN.SPR IN.PAL OUT.png\n"
                "\n"
                "to-spr    makes a memory-image file (the screen block of the picture, as the\n"
                "          program saves it) and a palette file (16 lines of red,green,blue,\n"
                "          0..63 each). Components become the DAC's 6 bits as v * 63 / 255,\n"
-               "          rounded. Up to 16 colours are kept exactly, in the order they\n"
-               "          appear; more are reduced to 16 (median cut and k-means in Oklab,\n"
-               "          Floyd-Steinberg dithering unless --no-dither). At most 640 x 480\n"
-               "          pixels, and ceil(width / 8) x height at most 16381.\n"
+               "          rounded. Entry 0 stays black: it is the intro's background, all\n"
+               "          around the picture. The picture's colours take entries 1..15 (its\n"
+               "          black shares entry 0): up to 15 are kept exactly, in the order\n"
+               "          they appear; more are reduced to 15 (median cut and k-means in\n"
+               "          Oklab, Floyd-Steinberg dithering unless --no-dither). At most\n"
+               "          640 x 480 pixels, and ceil(width / 8) x height at most 16381.\n"
                "from-spr  draws a memory-image file's block in a palette file's colours\n"
                "          and writes it as an indexed PNG.\n"
                "\n"
@@ -44,7 +47,17 @@ void printHelp() {
                "                 colours that are entries keep them, a picture with others\n"
                "                 is fitted to the entries (dithered unless --no-dither)\n"
                "  --no-dither    reduce or fit without dithering\n"
-               "  --help         this text\n";
+               "  --free-background\n"
+               "                 let the picture's colours take entry 0 too (16 entries; the\n"
+               "                 intro's background then takes the picture's first colour)\n"
+               "  --help         this text\n"
+               "\n"
+               "Your own picture in the intro: the intro reads DORAVIN.SPR and DORAVIN.PAL from\n"
+               "the demo's data folder and draws the picture with its upper-left corner at\n"
+               "(" << kIntroX << ", " << kIntroY << "), where " << 640 - kIntroX << " x " << 480 - kIntroY
+            << " pixels fit. Copy the data folder, in the copy run\n"
+               "  taluko-sprite to-spr mine.png DORAVIN.SPR DORAVIN.PAL\n"
+               "and start the demo on it: taluko --data FOLDER.\n";
 }
 
 int fail(const std::string& message) {
@@ -60,7 +73,7 @@ int usageError(const std::string& message) {
 std::filesystem::path absolute(const std::string& path) { return std::filesystem::absolute(path); }
 
 int toSpr(const std::string& in, const std::string& spr, const std::string& pal, const std::string& fixedPal,
-          bool dither) {
+          bool dither, bool freeBackground) {
   spritetool::RgbPicture picture;
   std::string error;
   if (!host::readRgbPng(in, picture.width, picture.height, picture.rgb, error)) return fail(in + ": " + error);
@@ -71,7 +84,7 @@ int toSpr(const std::string& in, const std::string& spr, const std::string& pal,
   }
   std::optional<spritetool::Palette> fixed;
   if (!fixedPal.empty()) fixed = spritetool::readPaletteFile(absolute(fixedPal));
-  const spritetool::SixteenColours image = spritetool::toSixteenColours(picture, dither, fixed);
+  const spritetool::SixteenColours image = spritetool::toSixteenColours(picture, dither, fixed, freeBackground);
   spritetool::writeSpriteFiles(image, absolute(spr), absolute(pal));
 
   std::cout << in << ": " << picture.width << " x " << picture.height << " pixels, " << image.sourceColours
@@ -81,8 +94,10 @@ int toSpr(const std::string& in, const std::string& spr, const std::string& pal,
               << (image.reduced ? (dither ? " with dithering\n" : " without dithering\n") : "\n");
   } else if (image.reduced) {
     std::cout << " reduced to " << image.usedEntries << (dither ? " with dithering" : " without dithering") << "\n";
-  } else {
+  } else if (freeBackground || image.usedEntries == 1) {
     std::cout << " kept exactly as entries 0.." << image.usedEntries - 1 << "\n";
+  } else {
+    std::cout << " kept exactly as entries 0.." << image.usedEntries - 1 << ", entry 0 black\n";
   }
   if (picture.width > 640 - kIntroX || picture.height > 480 - kIntroY) {
     std::cout << "note: the intro draws its picture at (" << kIntroX << ", " << kIntroY << "), where at most "
@@ -102,7 +117,7 @@ int fromSpr(const std::string& spr, const std::string& pal, const std::string& o
 
 int main(int argc, char** argv) {
   std::vector<std::string> args;
-  bool dither = true;
+  bool dither = true, freeBackground = false;
   std::string fixedPal;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -111,6 +126,8 @@ int main(int argc, char** argv) {
       return 0;
     } else if (a == "--no-dither") {
       dither = false;
+    } else if (a == "--free-background") {
+      freeBackground = true;
     } else if (a == "--palette") {
       if (i + 1 >= argc) return usageError("--palette needs a palette file");
       fixedPal = argv[++i];
@@ -124,11 +141,14 @@ int main(int argc, char** argv) {
   try {
     if (args[0] == "to-spr") {
       if (args.size() != 4) return usageError("to-spr takes IN.png OUT.SPR OUT.PAL");
-      return toSpr(args[1], args[2], args[3], fixedPal, dither);
+      if (freeBackground && !fixedPal.empty()) return usageError("--palette gives entry 0 itself; leave out --free-background");
+      return toSpr(args[1], args[2], args[3], fixedPal, dither, freeBackground);
     }
     if (args[0] == "from-spr") {
       if (args.size() != 4) return usageError("from-spr takes IN.SPR IN.PAL OUT.png");
-      if (!dither || !fixedPal.empty()) return usageError("--no-dither and --palette belong to to-spr");
+      if (!dither || !fixedPal.empty() || freeBackground) {
+        return usageError("--no-dither, --palette and --free-background belong to to-spr");
+      }
       return fromSpr(args[1], args[2], args[3]);
     }
   } catch (const std::exception& e) {

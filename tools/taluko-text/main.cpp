@@ -6,11 +6,17 @@
 // The text is drawn by the program's own text module on the emulated screen
 // (a newline starts the next 16-pixel line), then the drawn area is cut out
 // with the 16 standard colours as its palette. Hangul syllables become their
-// Johab codes; characters the fonts cannot show are drawn as "?" with a
-// warning. The same text and fonts give the same PNG, byte for byte.
+// Johab codes. A character the demo cannot draw (one outside both fonts, or a
+// PC character of 80h or above, which the demo's text reads as the first half
+// of a syllable) is drawn as "?", and standard error names it and says why.
+// The image is as wide as the widest line drawn. The same text and fonts give
+// the same PNG, byte for byte.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <cstdio>
 #include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,8 +34,11 @@ constexpr int kMaxScale = 8;
 
 void usage(std::ostream& out) {
   out << "usage: taluko-text [--fonts DIR] [--colour N] [--background N] [--scale N] --out FILE TEXT\n"
-         "Draws a UTF-8 text (Hangul syllables, ASCII and the code page 437 characters below\n"
-         "80h) in the demo's fonts HANGUL.FNT and ENGLISH.FNT and writes an indexed PNG.\n"
+         "Draws a UTF-8 text in the demo's fonts HANGUL.FNT and ENGLISH.FNT and writes an\n"
+         "indexed PNG. The demo draws Hangul syllables and the PC's characters below 80h\n"
+         "(ASCII and the code page 437 symbols such as \xE2\x98\xBA); it reads a byte of 80h or\n"
+         "above as the first half of a syllable, so accented letters, box lines and other\n"
+         "characters cannot be drawn: each is drawn as '?' and named on standard error.\n"
          "  --fonts DIR       the folder holding the two font files (default " TALUKO_DATA_DIR ")\n"
          "  --colour N        ink attribute 0..15 (default 15)\n"
          "  --background N    box attribute 0..15 behind each line, or -1 for none (default -1)\n"
@@ -70,6 +79,67 @@ std::vector<std::string> splitLines(const std::string& text) {
   return lines;
 }
 
+// Why a character cannot be drawn; the characters refused for each reason.
+constexpr const char* kHighPcCharacter =
+    "the demo reads a byte of 80h or above as the first half of a Hangul syllable, so of the PC's "
+    "characters only those below 80h can be drawn";
+constexpr const char* kNoGlyph =
+    "the fonts hold only Hangul syllables and the PC's characters (code page 437) below 80h";
+constexpr const char* kNoLetters = "the composition tables have no letters for these syllables";
+constexpr const char* kNotUtf8 = "not UTF-8";
+using Refusals = std::map<std::string, std::vector<char32_t>>;
+
+// The bytes the demo's text draws for one line of UTF-8; each character it
+// cannot draw becomes "?" and is noted in `refused` under its reason.
+std::string drawableBytes(const std::string& line, Refusals& refused) {
+  std::string out;
+  size_t pos = 0;
+  while (pos < line.size()) {
+    const size_t start = pos;
+    const char32_t c = platform::nextUtf8(line, pos);
+    const char* reason = nullptr;
+    if (c >= 0xAC00 && c <= 0xD7A3) {
+      int missing = 0;
+      const std::string code = text::utf8ToJohab(line.substr(start, pos - start), missing);
+      if (missing == 0) {
+        out += code;
+        continue;
+      }
+      reason = kNoLetters;
+    } else if (c == 0xFFFD && line.compare(start, pos - start, "\xEF\xBF\xBD") != 0) {
+      reason = kNotUtf8;
+    } else if (const auto byte = platform::unicodeToCp437(c); byte && c != 0xFFFD) {
+      if (*byte < 0x80) {
+        out += static_cast<char>(*byte);
+        continue;
+      }
+      reason = kHighPcCharacter;
+    } else {
+      reason = kNoGlyph;
+    }
+    std::vector<char32_t>& list = refused[reason];
+    if (std::find(list.begin(), list.end(), c) == list.end()) list.push_back(c);
+    out += '?';
+  }
+  return out;
+}
+
+// "é" (U+00E9), "—" (U+2014)
+std::string describe(const std::vector<char32_t>& characters) {
+  std::string out;
+  for (char32_t c : characters) {
+    if (!out.empty()) out += ", ";
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+    out += '"';
+    if (c >= 0x20 && c != 0xFFFD) platform::appendUtf8(out, c);
+    out += "\" (";
+    out += code;
+    out += ')';
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,31 +178,28 @@ int main(int argc, char** argv) {
   }
 
   std::vector<std::string> lines;
-  int replaced = 0, highBytes = 0;
-  size_t widest = 0;
+  Refusals refused;
+  size_t longest = 0;
   text::createGlyphStores();
   text::fillCompositionTables(driver::kCompositionTableText);
   for (const std::string& line : splitLines(utf8)) {
-    int missing = 0;
-    lines.push_back(text::utf8ToJohab(line, missing));
-    replaced += missing;
-    size_t pos = 0;
-    while (pos < line.size()) {
-      const char32_t c = platform::nextUtf8(line, pos);
-      if (c >= 0x80 && (c < 0xAC00 || c > 0xD7A3) && platform::unicodeToCp437(c)) ++highBytes;
-    }
-    widest = std::max(widest, lines.back().size());
+    lines.push_back(drawableBytes(line, refused));
+    longest = std::max(longest, lines.back().size());
   }
-  const int width = static_cast<int>(8 * widest) + (background >= 0 ? 1 : 0);
+  // Every byte left is a single-byte glyph (8 pixels) or half a syllable
+  // (16 pixels for two); the box behind a line reaches one column further.
+  const int width = static_cast<int>(8 * longest) + (background >= 0 ? 1 : 0);
   const int height = kLineHeight * static_cast<int>(lines.size());
   if (width > platform::kScreenWidth) fail("a line is wider than the screen's " + std::to_string(platform::kScreenWidth) + " pixels");
   if (height > platform::kScreenHeight) fail("more lines than the screen's " + std::to_string(platform::kScreenHeight / kLineHeight));
   if (width == 0) fail("the text is empty");
-  if (highBytes > 0) {
-    std::cerr << "taluko-text: " << highBytes
-              << " character(s) of code page 437 above 7Fh start a two-byte syllable code in the demo's text\n";
+  for (const auto& [reason, characters] : refused) {
+    if (reason == kNotUtf8) {
+      std::cerr << "taluko-text: the text is not valid UTF-8 in places, drawn as '?' there\n";
+      continue;
+    }
+    std::cerr << "taluko-text: cannot draw " << describe(characters) << ", drawn as '?': " << reason << "\n";
   }
-  if (replaced > 0) std::cerr << "taluko-text: " << replaced << " character(s) the fonts cannot show drawn as '?'\n";
 
   const std::filesystem::path out = std::filesystem::absolute(outPath);
   try {

@@ -3,11 +3,13 @@
 #include "host/window/window.h"
 
 #include <SDL.h>
+#include <semaphore.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -61,9 +63,18 @@ constexpr std::array<std::string_view, 16> kArrow = {
 };
 
 constexpr std::string_view kPressAnyKey = "Press any key";
+// How long the title confirms a snapshot.
+constexpr uint64_t kTitleNoticeMicros = 2'000'000;
+constexpr uint64_t kNoDeadline = UINT64_MAX;
 
-// The signal that asks the program to end (SIGINT, SIGTERM), or 0.
+// The signal that asks the program to end (SIGINT, SIGTERM), or 0. The
+// handler only posts `signalPosted`; a watcher thread turns that into an SDL
+// event, which wakes an event wait that would otherwise sleep through it.
 std::atomic<int> caughtSignal{0};
+sem_t signalPosted;
+std::thread signalWatcher;
+std::atomic<bool> watching{false};
+uint32_t wakeEvent = 0;
 
 uint64_t localTimeOfDayMicros() {
   const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
@@ -75,7 +86,19 @@ uint64_t localTimeOfDayMicros() {
           static_cast<uint64_t>(local.tm_sec)) * 1000000 + static_cast<uint64_t>(micros);
 }
 
-extern "C" void onSignal(int signal) { caughtSignal = signal; }
+extern "C" void onSignal(int signal) {
+  caughtSignal = signal;
+  sem_post(&signalPosted);
+}
+
+void watchSignals() {
+  while (watching) {
+    if (sem_wait(&signalPosted) != 0) continue;
+    SDL_Event event{};
+    event.type = wakeEvent;
+    SDL_PushEvent(&event);
+  }
+}
 
 // The pointer as the window last drew it.
 struct Pointer {
@@ -97,7 +120,8 @@ class WindowHost : public platform::Host {
       if (t >= nextFrameAt_) presentFrame();
       t = now();
       if (t >= deadline) return;
-      const uint64_t wake = std::min(deadline, nextFrameAt_);
+      // Nothing new to show: sleep to the deadline (or the title's).
+      const uint64_t wake = std::min({deadline, frameWanted() ? nextFrameAt_ : kNoDeadline, titleResetAt_});
       if (wake <= t) continue;
       // Sleep in events to the last millisecond, then precisely.
       if (wake - t > 1500) {
@@ -114,9 +138,13 @@ class WindowHost : public platform::Host {
     if (!platform::keyBufferEmpty()) return;
     uint64_t t = now();
     if (t >= nextFrameAt_) presentFrame();
-    t = now();
-    const int timeout = nextFrameAt_ > t ? static_cast<int>((nextFrameAt_ - t + 999) / 1000) : 0;
-    takeEvents(timeout);
+    if (frameWanted()) {
+      // The program draws between its key polls: show it at the refresh.
+      t = now();
+      takeEvents(nextFrameAt_ > t ? static_cast<int>((nextFrameAt_ - t + 999) / 1000) : 0);
+    } else {
+      waitForInput();
+    }
     endIfAsked();
   }
 
@@ -131,15 +159,20 @@ class WindowHost : public platform::Host {
   // A run-time error: the message is on the screen; show it until a key, the
   // window's close or Ctrl+C.
   void showError() {
-    dirty_ = true;
-    keyPressed_ = false;
-    while (!keyPressed_ && !closeAsked_ && caughtSignal == 0) {
-      presentFrame();
-      takeEvents(static_cast<int>(framePeriod_ / 1000) + 1);
-    }
+    holdScreen(false);
+    errorShown_ = true;
   }
 
-  bool open(std::string& error) {
+  // The screen left after the end, until a key, a click, the close or a signal.
+  void holdFinalScreen() {
+    if (errorShown_ || endedFromOutside()) return;
+    holdScreen(true);
+  }
+
+  bool endedFromOutside() const { return closeAsked_ || caughtSignal != 0; }
+
+  bool open(const WindowOptions& options, std::string& error) {
+    snapshotFolder_ = options.snapshotFolder;
     started_ = Clock::now();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -160,21 +193,28 @@ class WindowHost : public platform::Host {
     }
     SDL_Rect usable{0, 0, kDisplayWidth, kDisplayHeight};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-    const int scale = firstWindowScale(usable.w, usable.h, kMaxFirstScale);
+    const int scale = options.scale > 0 ? options.scale : firstWindowScale(usable.w, usable.h, kMaxFirstScale);
+    const uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                           (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDisplayWidth * scale,
-                               kDisplayHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               kDisplayHeight * scale, flags);
     if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (renderer_ == nullptr) {
       error = SDL_GetError();
       close();
       return false;
     }
-    SDL_SetWindowMinimumSize(window_, kDisplayWidth / 4, kDisplayHeight / 4);
+    // Smaller, the scaled picture would drop pixel rows.
+    SDL_SetWindowMinimumSize(window_, kDisplayWidth, kDisplayHeight);
     SDL_DisplayMode mode;
     if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) {
       framePeriod_ = 1000000 / static_cast<uint64_t>(mode.refresh_rate);
     }
     SDL_StartTextInput();
+    wakeEvent = SDL_RegisterEvents(1);
+    sem_init(&signalPosted, 0, 0);
+    watching = true;
+    signalWatcher = std::thread(watchSignals);
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     presentFrame();
@@ -188,9 +228,15 @@ class WindowHost : public platform::Host {
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
-    SDL_Quit();
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+    if (signalWatcher.joinable()) {
+      watching = false;
+      sem_post(&signalPosted);
+      signalWatcher.join();
+      sem_destroy(&signalPosted);
+    }
+    SDL_Quit();
   }
 
   WindowStats stats() const { return WindowStats{framesPresented_}; }
@@ -206,14 +252,50 @@ class WindowHost : public platform::Host {
     if (closeAsked_) throw platform::ProgramEnd{0};
   }
 
-  // Handles the events waiting, first waiting up to timeoutMs for one.
+  // Handles the events waiting, first waiting up to timeoutMs for one
+  // (a negative timeout: as long as it takes).
   void takeEvents(int timeoutMs) {
     SDL_Event event;
-    if (timeoutMs > 0) {
-      if (!SDL_WaitEventTimeout(&event, timeoutMs)) return;
+    if (timeoutMs != 0) {
+      if (!(timeoutMs < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeoutMs))) return;
       handle(event);
     }
     while (SDL_PollEvent(&event)) handle(event);
+    restoreTitleWhenDue();
+  }
+
+  // Whether a frame would show something new.
+  bool frameWanted() const {
+    return dirty_ || platform::displayChanges() != shownChanges_ || currentPointer() != shownPointer_;
+  }
+
+  // Sleeps in SDL until an event comes or the host's next deadline passes.
+  void waitForInput() {
+    if (titleResetAt_ == kNoDeadline) {
+      takeEvents(-1);
+      return;
+    }
+    const uint64_t t = now();
+    takeEvents(titleResetAt_ > t ? static_cast<int>((titleResetAt_ - t + 999) / 1000) : 0);
+  }
+
+  // Shows the screen until a key (or, with `clicks`, a mouse click), the
+  // window's close or a signal; presents only what changed.
+  void holdScreen(bool clicks) {
+    dirty_ = true;
+    keyPressed_ = false;
+    clicked_ = false;
+    while (!keyPressed_ && !(clicks && clicked_) && !closeAsked_ && caughtSignal == 0) {
+      presentFrame();
+      waitForInput();
+    }
+  }
+
+  void restoreTitleWhenDue() {
+    if (titleResetAt_ != kNoDeadline && now() >= titleResetAt_) {
+      SDL_SetWindowTitle(window_, kTitle);
+      titleResetAt_ = kNoDeadline;
+    }
   }
 
   void handle(const SDL_Event& event) {
@@ -238,6 +320,7 @@ class WindowHost : public platform::Host {
       case SDL_MOUSEBUTTONUP:
         moveMouseTo(event.button.x, event.button.y);
         takeButtons();
+        if (event.type == SDL_MOUSEBUTTONDOWN) clicked_ = true;
         break;
       default:
         break;
@@ -289,15 +372,24 @@ class WindowHost : public platform::Host {
     }
   }
 
+  // Saves the display into screenshots/ and says so in the title (named
+  // as from the folder it was started in) and on standard error.
   void saveSnapshot() {
     std::error_code ec;
-    const std::filesystem::path path = nextSnapshotPath(".").lexically_normal();
+    const std::filesystem::path path = nextSnapshotPath(snapshotFolder_);
+    const std::string shown = path.lexically_relative(snapshotFolder_).string();
+    std::string notice;
     std::filesystem::create_directories(path.parent_path(), ec);
-    if (writeIndexedPng(path.string(), snapshot())) {
-      std::fprintf(stderr, "taluko: snapshot saved as %s\n", path.string().c_str());
+    if (ec) {
+      notice = "cannot save " + shown + ": " + ec.message();
+    } else if (errno = 0; !writeIndexedPng(path.string(), snapshot())) {
+      notice = "cannot save " + shown + ": " + (errno != 0 ? std::strerror(errno) : "write failed");
     } else {
-      std::fprintf(stderr, "taluko: cannot write %s\n", path.string().c_str());
+      notice = "saved " + shown;
     }
+    std::fprintf(stderr, "taluko: %s\n", notice.c_str());
+    SDL_SetWindowTitle(window_, (std::string(kTitle) + " (" + notice + ")").c_str());
+    titleResetAt_ = now() + kTitleNoticeMicros;
   }
 
   Viewport viewport() const {
@@ -426,6 +518,10 @@ class WindowHost : public platform::Host {
   bool dirty_ = true;
   bool closeAsked_ = false;
   bool keyPressed_ = false;
+  bool clicked_ = false;
+  bool errorShown_ = false;
+  std::filesystem::path snapshotFolder_ = ".";
+  uint64_t titleResetAt_ = kNoDeadline;
   bool pointerInside_ = false;
   uint64_t shownChanges_ = 0;
   Pointer shownPointer_;
@@ -436,7 +532,7 @@ WindowHost windowHost;
 
 }  // namespace
 
-bool openWindow(std::string& error) { return windowHost.open(error); }
+bool openWindow(const WindowOptions& options, std::string& error) { return windowHost.open(options, error); }
 
 int runInWindow(const std::function<void()>& program) {
   platform::MachineSettings settings = platform::machineSettings();
@@ -450,6 +546,10 @@ int runInWindow(const std::function<void()>& program) {
     windowHost.showError();
   });
 }
+
+void holdFinalScreen() { windowHost.holdFinalScreen(); }
+
+bool endedFromOutside() { return windowHost.endedFromOutside(); }
 
 void closeWindow() { windowHost.close(); }
 

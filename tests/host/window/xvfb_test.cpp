@@ -267,9 +267,9 @@ class OnXvfb : public ::testing::Test {
   }
 
   // Starts build/taluko in the test folder; returns its window.
-  unsigned long startTaluko() {
-    const std::string program = std::filesystem::absolute(testsupport::buildDir() / "taluko").string();
-    taluko = spawn({program}, dir, {{"DISPLAY", display}}, dir / "taluko.out", dir / "taluko.err");
+  unsigned long startTaluko(std::vector<std::string> args = {}) {
+    args.insert(args.begin(), std::filesystem::absolute(testsupport::buildDir() / "taluko").string());
+    taluko = spawn(args, dir, {{"DISPLAY", display}}, dir / "taluko.out", dir / "taluko.err");
     // A loaded machine may take a moment to map the window.
     for (int attempt = 0; attempt < 5; ++attempt) {
       const std::string id = xdotool("search --sync --onlyvisible --name '^Taluko$'");
@@ -344,15 +344,19 @@ TEST_F(OnXvfb, TheWindowShowsWhatTheHeadlessRunnerShows) {
   for (int i = 0; i < 100 && !std::filesystem::exists(saved); ++i) std::this_thread::sleep_for(50ms);
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(slurp(saved), slurp(headlessDir / "reference.png"));
+  // The title confirms it for two seconds.
+  EXPECT_EQ(xdotool("getwindowname " + std::to_string(window)), "Taluko (saved screenshots/taluko-0001.png)\n");
+  std::this_thread::sleep_for(2500ms);
+  EXPECT_EQ(xdotool("getwindowname " + std::to_string(window)), "Taluko\n");
   const auto after = capture(window, error);
   ASSERT_TRUE(after) << error;
   EXPECT_EQ(difference(unscale(*after, expected.width, expected.height), expected), "");
 
-  // Closing the window ends the program at once, status 0; the final text
-  // screen goes to the terminal.
+  // Closing the window ends the program at once, status 0; in the graphics
+  // mode the terminal gets nothing.
   ASSERT_TRUE(askWindowToClose(display, window));
   EXPECT_EQ(taluko.wait(10s), std::optional<int>(0)) << err();
-  EXPECT_NE(out().find("Redo from start"), std::string::npos) << out();
+  EXPECT_EQ(out(), "");
 }
 
 TEST_F(OnXvfb, TheWholeRunShowsTheViewAndEndsWithTheBannerOnTheTerminal) {
@@ -386,7 +390,11 @@ TEST_F(OnXvfb, TheWholeRunShowsTheViewAndEndsWithTheBannerOnTheTerminal) {
 
   xdotool("type" + target + "x0");
   xdotool("key" + target + "Return");
-  EXPECT_EQ(taluko.wait(20s), std::optional<int>(0)) << err();
+  // The banner stays in the window past the closing fade, until a click.
+  EXPECT_EQ(taluko.wait(6s), std::nullopt) << "ended without a key or click";
+  EXPECT_EQ(out(), "");
+  xdotool("mousemove --window " + std::to_string(window) + " 100 100 click 1");
+  EXPECT_EQ(taluko.wait(10s), std::optional<int>(0)) << err();
   EXPECT_NE(out().find("K    A    L    D    R    O    N    E    V    I    M    E    S    H"), std::string::npos) << out();
 }
 
@@ -400,14 +408,58 @@ TEST_F(OnXvfb, InterruptEndsWithStatus130) {
 
 TEST_F(OnXvfb, RunTimeErrorWaitsForAKeyThenEndsWithStatus1) {
   // No data files: the intro's palette file is missing.
-  const unsigned long window = startTaluko();
+  const unsigned long window = startTaluko({"--data", dir.string()});
   ASSERT_NE(window, 0u) << err();
   EXPECT_EQ(taluko.wait(1s), std::nullopt) << "ended before a key";
   xdotool("key --window " + std::to_string(window) + " space");
   EXPECT_EQ(taluko.wait(10s), std::optional<int>(1)) << err();
-  EXPECT_EQ(err(), "File not found\n");
+  EXPECT_EQ(err(), "taluko: File not found: QEL.PAL (in " + std::filesystem::canonical(dir).string() + ")\n");
   EXPECT_NE(out().find("File not found"), std::string::npos) << out();
   EXPECT_NE(out().find("Press any key"), std::string::npos) << out();
+}
+
+TEST_F(OnXvfb, FromAFolderWithoutDataTheBundledDataIsRead) {
+  const unsigned long window = startTaluko();
+  ASSERT_NE(window, 0u) << err();
+  EXPECT_EQ(taluko.wait(2s), std::nullopt) << err();  // at the panel's key wait
+  EXPECT_EQ(err(), "");
+  ASSERT_TRUE(askWindowToClose(display, window));
+  EXPECT_EQ(taluko.wait(10s), std::optional<int>(0)) << err();
+}
+
+TEST(CommandLine, OptionsOfTaluko) {
+  testsupport::Machine machine;
+  const std::filesystem::path dir = machine.useTempDir();
+  const std::string program = std::filesystem::absolute(testsupport::buildDir() / "taluko").string();
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;  // what each begins with
+  };
+  const Case cases[] = {
+      {{"--version"}, 0, "taluko 1.", ""},
+      {{"--help"}, 0, "Usage: taluko [options]\n", ""},
+      {{"--bogus"}, 2, "", "taluko: unknown option '--bogus' (try 'taluko --help')\n"},
+      {{"--scale", "0"}, 2, "", "taluko: --scale wants a whole number from 1 to 8, not '0'"},
+      {{"--scale"}, 2, "", "taluko: --scale needs a value"},
+      {{"--data", "/nonexistent-folder"}, 1, "", "taluko: cannot use the data folder /nonexistent-folder: "},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), program);
+    Child taluko = spawn(args, dir, {{"DISPLAY", ""}}, dir / "out", dir / "err");
+    EXPECT_EQ(taluko.wait(20s), std::optional<int>(c.status)) << args[1];
+    taluko.stop();
+    const std::string out = slurp(dir / "out"), err = slurp(dir / "err");
+    EXPECT_EQ(out.rfind(c.out, 0), 0u) << args[1] << ": " << out;
+    EXPECT_EQ(err.rfind(c.err, 0), 0u) << args[1] << ": " << err;
+    if (c.status == 2) {
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+    if (args[1] == "--version") {
+      EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    }
+  }
 }
 
 TEST(NoDisplay, SaysSoInOneLineAndEndsWithStatus1) {

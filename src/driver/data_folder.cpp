@@ -1,0 +1,50 @@
+// The search for the demo's data folder (see data_folder.h).
+#include "driver/data_folder.h"
+
+#include <algorithm>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace driver {
+namespace {
+
+std::string upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; });
+  return text;
+}
+
+}  // namespace
+
+bool holdsDemoData(const std::filesystem::path& folder) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = upper(entry.path().filename().string());
+    if (std::find(kDataFiles.begin(), kDataFiles.end(), name) != kDataFiles.end() && !entry.is_directory(ec)) return true;
+  }
+  return false;
+}
+
+std::optional<std::filesystem::path> bundledDataFolder() {
+  std::error_code ec;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  std::vector<std::filesystem::path> candidates;
+  if (!ec) {
+    candidates.push_back(program.parent_path() / "data");
+    candidates.push_back(program.parent_path() / ".." / TALUKO_INSTALL_DATADIR / "taluko");
+  }
+  candidates.emplace_back(TALUKO_INSTALL_FULL_DATADIR "/taluko");
+  for (const std::filesystem::path& folder : candidates) {
+    if (holdsDemoData(folder)) return folder.lexically_normal();
+  }
+  return std::nullopt;
+}
+
+std::filesystem::path chooseDataFolder(const std::optional<std::filesystem::path>& given) {
+  if (given) return *given;
+  if (holdsDemoData(".")) return ".";
+  if (auto bundled = bundledDataFolder()) return *bundled;
+  return ".";
+}
+
+}  // namespace driver

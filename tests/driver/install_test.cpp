@@ -1,0 +1,61 @@
+// The installed demo: `cmake --install` into a fresh prefix puts the
+// programs, the data, the desktop entry, the icon and the manual page in
+// their places, and the installed taluko-headless runs the whole demo on the
+// installed data from a folder that holds none.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "driver/data_folder.h"
+#include "support/runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Installed : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() / ("taluko-install-test-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    prefix = root / "prefix";
+    elsewhere = root / "elsewhere";
+    fs::create_directories(elsewhere);
+    const std::string command = std::string(TALUKO_CMAKE) + " --install " + testsupport::buildDir().string() +
+                                " --prefix " + prefix.string() + " >" + (root / "install.log").string() + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "see " << (root / "install.log");
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  fs::path root, prefix, elsewhere;
+};
+
+TEST_F(Installed, EverythingLandsInItsPlace) {
+  for (const char* program : {"taluko-headless", "taluko-text", "taluko-sprite", "make-surface"}) {
+    EXPECT_TRUE(fs::exists(prefix / "bin" / program)) << program;
+  }
+  for (std::string_view name : driver::kDataFiles) {
+    EXPECT_TRUE(fs::exists(prefix / "share" / "taluko" / name)) << name;
+  }
+  EXPECT_TRUE(fs::exists(prefix / "share" / "applications" / "taluko.desktop"));
+  EXPECT_TRUE(fs::exists(prefix / "share" / "icons" / "hicolor" / "128x128" / "apps" / "taluko.png"));
+  EXPECT_TRUE(fs::exists(prefix / "share" / "man" / "man6" / "taluko.6"));
+}
+
+TEST_F(Installed, TheInstalledRunnerPlaysTheWholeDemoOnTheInstalledData) {
+  testsupport::RunOptions options;
+  options.program = prefix / "bin" / "taluko-headless";
+  options.hangSeconds = 60;
+  const auto run = testsupport::runHeadless(
+      elsewhere, {"--data", (prefix / "share" / "taluko").string(), "--keys", "xx45\\r{shot view.png}x0\\r"}, options);
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_NE(run.trace.find(" open 3D.DAT I 1"), std::string::npos);
+  EXPECT_TRUE(fs::exists(elsewhere / "view.png")) << "the shot belongs where the run started";
+  EXPECT_FALSE(fs::exists(prefix / "share" / "taluko" / "view.png"));
+}
+
+}  // namespace
