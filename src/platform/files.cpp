@@ -152,6 +152,10 @@ Descriptor openRegular(const std::filesystem::path& path) {
   raiseError(kFileNotFound, std::string(name) + " (in " + (ec ? std::string(".") : folder.string()) + ")");
 }
 
+int64_t sizeOf(const Descriptor& file) {
+  struct stat status {};
+  return ::fstat(file.get(), &status) == 0 ? static_cast<int64_t>(status.st_size) : 0;
+}
 
 // The regular file `name` stands for, opened for reading; "File not found"
 // when there is none.
