@@ -9,12 +9,12 @@
 
 #include "driver/driver.h"
 #include "fuzz/machine.h"
-#include "platform/headless.h"
+#include "host/headless.h"
 #include "platform/platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view script(reinterpret_cast<const char*>(data), size);
-  const platform::ParsedScript parsed = platform::parseKeyScript(script);
+  const host::ParsedScript parsed = host::parseKeyScript(script);
   if (!parsed.error.empty()) {
     if (!parsed.items.empty()) std::abort();
     return 0;
@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   fuzz::Fresh fresh;
   fuzz::FuzzHost& host = fresh.host;
-  for (const platform::ScriptItem& item : parsed.items) {
-    if (item.kind != platform::ScriptItem::Kind::key) {
+  for (const host::ScriptItem& item : parsed.items) {
+    if (item.kind != host::ScriptItem::Kind::key) {
       if (item.file.empty()) std::abort();
       continue;
     }

@@ -24,8 +24,9 @@
 
 #include "driver/driver.h"
 #include "palette/palette.h"
+#include "platform/display.h"
 #include "platform/platform.h"
-#include "platform/window.h"
+#include "host/window/window.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ int main(int argc, char** argv) {
   }
 
   std::string error;
-  if (!platform::openWindow(error)) {
+  if (!host::openWindow(error)) {
     std::fprintf(stderr, "window_timing: no display (%s)\n", error.c_str());
     return 1;
   }
@@ -127,13 +128,13 @@ int main(int argc, char** argv) {
 
   double fadeMs = 0, cpuPercent = 0, introMs = 0;
   uint64_t fadeFrames = 0;
-  const int status = platform::runInWindow([&] {
+  const int status = host::runInWindow([&] {
     drawBars();
-    const uint64_t framesBefore = platform::windowStats().framesPresented;
+    const uint64_t framesBefore = host::windowStats().framesPresented;
     const auto fadeStart = std::chrono::steady_clock::now();
     palette::fadeIn(kStepDelay);
     fadeMs = secondsSince(fadeStart) * 1e3;
-    fadeFrames = platform::windowStats().framesPresented - framesBefore;
+    fadeFrames = host::windowStats().framesPresented - framesBefore;
 
     // The intro's key wait: readKey until a key comes (none will).
     const auto waitStart = std::chrono::steady_clock::now();
@@ -152,7 +153,7 @@ int main(int argc, char** argv) {
     }
     platform::endProgram();
   });
-  platform::closeWindow();
+  host::closeWindow();
   if (status != 0) {
     std::fprintf(stderr, "window_timing: the run ended with status %d\n", status);
     return 1;

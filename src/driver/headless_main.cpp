@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "driver/driver.h"
-#include "platform/headless.h"
+#include "host/headless.h"
 #include "platform/host.h"
 #include "platform/pc.h"
 
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
       } else if (arg == "--record") {
         recordFile = *v;
       } else if (arg == "--time") {
-        const auto t = platform::parseTimeOfDay(*v);
+        const auto t = host::parseTimeOfDay(*v);
         if (!t) return usageError("--time wants HH:MM:SS, not '" + std::string(*v) + "'");
         timeOfDay = *t;
       } else if (arg == "--mouse") {
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  platform::ParsedScript script = platform::parseKeyScript(keys);
+  host::ParsedScript script = host::parseKeyScript(keys);
   if (!script.error.empty()) return usageError(script.error);
 
   std::unique_ptr<std::ofstream> traceOut;
@@ -129,18 +129,18 @@ int main(int argc, char** argv) {
     platform::setTrace(traceOut.get());
   }
 
-  platform::HeadlessHost host(std::move(script.items), realTime);
-  if (!recordFile.empty() && !host.record(recordFile)) {
+  host::HeadlessHost headless(std::move(script.items), realTime);
+  if (!recordFile.empty() && !headless.record(recordFile)) {
     std::cerr << "taluko-headless: cannot write " << recordFile << '\n';
     return 2;
   }
-  platform::attachHost(host);
+  platform::attachHost(headless);
   platform::configureMachine(settings);
   platform::setTimeOfDayAtStart(timeOfDay);
   platform::resetMachine();
 
   int status = platform::runProgram(driver::runProgram);
-  if (!host.finish()) {
+  if (!headless.finish()) {
     std::cerr << "taluko-headless: the recording " << recordFile << " could not be written\n";
     if (status == 0) status = 1;
   }

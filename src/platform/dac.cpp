@@ -34,6 +34,7 @@ uint8_t component(const DacColour& c, int i) { return i == 0 ? c.red : i == 1 ? 
 namespace internal {
 
 void resetDac() {
+  displayChanged();
   table.fill({0, 0, 0});
   loadStandardColours();
   writeIndex = readIndex = 0;
@@ -41,10 +42,9 @@ void resetDac() {
 }
 
 void loadStandardColours() {
+  displayChanged();
   for (int i = 0; i < 16; ++i) table[i] = kStandardColours[i];
 }
-
-void setDacEntry(int index, DacColour colour) { table[index & 0xFF] = colour; }
 
 void dacPortOut(int port, uint8_t value) {
   switch (port) {
@@ -60,6 +60,7 @@ void dacPortOut(int port, uint8_t value) {
       pendingWrite[writeComponent++] = value & 63;
       if (writeComponent == 3) {
         table[writeIndex++] = {pendingWrite[0], pendingWrite[1], pendingWrite[2]};
+        displayChanged();
         writeComponent = 0;
       }
       break;
@@ -87,6 +88,7 @@ void setPaletteEntry(int16_t attribute, int32_t colour) {
   if (attribute < 0 || attribute > 15 || colour < 0 || colour > 0x3F3F3F || red > 63 || green > 63 || blue > 63) {
     raiseError(kIllegalFunctionCall);
   }
+  internal::displayChanged();
   table[attribute] = {static_cast<uint8_t>(red), static_cast<uint8_t>(green), static_cast<uint8_t>(blue)};
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/display.h"
 #include "platform/host.h"
 #include "platform/internal.h"
 #include "platform/pc.h"

@@ -14,8 +14,7 @@ namespace platform {
 
 inline constexpr int kKeyBufferSize = 15;
 
-// Puts a key into the buffer; a full buffer drops it and returns false.
-bool pushKey(uint8_t character, uint8_t scanCode = 0);
+// Hosts put keys in with pushKey (display.h).
 bool keyBufferEmpty();
 
 // The empty text, or the waiting key (one byte, or 0 and the scan code).

@@ -41,7 +41,8 @@ struct MachineSettings {
 void configureMachine(const MachineSettings& settings);
 const MachineSettings& machineSettings();
 
-// ---- What the hosts read and feed ------------------------------------------
+// ---- The hardware's state, for tests and tools ------------------------------
+// (Hosts read the display through display.h.)
 
 struct DacColour {
   uint8_t red, green, blue;  // 0..63
@@ -50,16 +51,5 @@ DacColour dacEntry(int index);  // 0..255
 
 // The CRT controller's display start address (registers 0Ch/0Dh).
 uint16_t displayStart();
-
-// The mouse driver's state, fed by the host (position in pixels, buttons as
-// the driver's bit mask). The driver clamps the position to its ranges.
-void moveMouse(int x, int y);
-void setMouseButtons(int buttons);
-struct MouseState {
-  bool installed;
-  int x, y, buttons;
-  bool pointerShown;  // the driver's visibility count is at 0
-};
-MouseState mouseState();
 
 }  // namespace platform

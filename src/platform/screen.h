@@ -12,9 +12,7 @@
 
 #include <cstdint>
 #include <span>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace platform {
 
@@ -96,25 +94,7 @@ void putBlock(int16_t x, int16_t y, std::span<const int16_t> array, size_t start
 // Bytes of block layout for a width x height block.
 size_t blockBytes(int32_t width, int32_t height);
 
-// ---- What the hosts read -------------------------------------------------
-
-// The picture the display shows now: 640 x 480 attributes in mode 12 (video
-// memory from the display start, wrapping at 64 KiB), 640 x 400 in mode 0.
-struct Frame {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> pixels;  // attributes 0..15, row by row
-};
-Frame currentFrame();
-
-// The text cells of the screen (mode 0: 80 x 25, mode 12: 80 x 30) as UTF-8
-// lines, trailing blanks removed.
-std::vector<std::string> textLines();
-
-// The attribute byte (foreground + 16 * background) of a mode 0 cell, and
-// its character; rows and columns from 0.
-uint8_t textCellCharacter(int row, int column);
-uint8_t textCellAttribute(int row, int column);
+// ---- For tests and tools -------------------------------------------------
 
 // Raw video memory pixel (any row 0..818), for tests and tools.
 uint8_t videoPixel(int32_t x, int32_t y);

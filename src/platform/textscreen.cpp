@@ -1,7 +1,7 @@
 // Text on the screen: the cursor, the text colours and printText, in the
 // 80 x 25 text mode (cells of character and attribute) and in mode 12 (80 x 30
-// cells of 8 x 16 pixels painted into video memory). Also the picture of the
-// display that the hosts show.
+// cells of 8 x 16 pixels painted into video memory). The picture the hosts
+// show is made in display.cpp.
 //
 // Mode 0 attributes are foreground + 16 * background (0..7), plus 128 for a
 // foreground of 16..31 (blinking, shown steady). A line that fills its last
@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/error.h"
@@ -98,6 +100,7 @@ void blankCells() {
 namespace internal {
 
 void textModeEntered(int16_t mode) {
+  displayChanged();
   textMode = mode;
   blankCells();
   for (auto& row : cells) row.fill(Cell{' ', static_cast<uint8_t>(mode == 12 ? 0 : 0x07)});
@@ -107,9 +110,13 @@ void textModeEntered(int16_t mode) {
 
 void resetText() { textModeEntered(textMode); }
 
-void echoCharacter(uint8_t character) { writeCharacter(character); }
+void echoCharacter(uint8_t character) {
+  displayChanged();
+  writeCharacter(character);
+}
 
 void eraseBackward() {
+  displayChanged();
   if (pendingWrap) {
     pendingWrap = false;
   } else if (cursorColumn > 0) {
@@ -120,7 +127,12 @@ void eraseBackward() {
   putCell(' ');
 }
 
-void lineEnd() { newLine(); }
+void lineEnd() {
+  displayChanged();
+  newLine();
+}
+
+const uint8_t* textGlyph(uint8_t character) { return &kTextFont[character * 16]; }
 
 int cursorColumnIndex() { return cursorColumn; }
 int textColumnsLeft() { return pendingWrap ? 0 : kTextColumns - cursorColumn; }
@@ -128,6 +140,7 @@ int textColumnsLeft() { return pendingWrap ? 0 : kTextColumns - cursorColumn; }
 }  // namespace internal
 
 void clearScreen() {
+  internal::displayChanged();
   blankCells();
   // The screen's 480 rows; video memory below them is not the screen.
   if (textMode == 12) std::memset(internal::videoMemory(), 0, static_cast<size_t>(kScreenWidth) * kScreenHeight);
@@ -152,6 +165,7 @@ void locateCursor(int16_t row, int16_t column) {
 }
 
 void printText(std::string_view text, bool lineEnd) {
+  internal::displayChanged();
   if (tracing()) trace("print \"" + cp437ToUtf8(text) + "\"");
   for (char c : text) writeCharacter(static_cast<uint8_t>(c));
   if (lineEnd) newLine();
@@ -171,39 +185,5 @@ std::vector<std::string> textLines() {
 
 uint8_t textCellCharacter(int row, int column) { return cells.at(row).at(column).character; }
 uint8_t textCellAttribute(int row, int column) { return cells.at(row).at(column).attribute; }
-
-Frame currentFrame() {
-  Frame frame;
-  frame.width = kScreenWidth;
-  if (textMode == 12) {
-    frame.height = kScreenHeight;
-    frame.pixels.resize(static_cast<size_t>(kScreenWidth) * kScreenHeight);
-    const uint8_t* memory = internal::videoMemory();
-    const uint32_t start = displayStart();
-    uint8_t* out = frame.pixels.data();
-    for (uint32_t row = 0; row < kScreenHeight; ++row) {
-      for (uint32_t byte = 0; byte < kBytesPerRow; ++byte) {
-        const uint32_t address = (start + row * kBytesPerRow + byte) & 0xFFFF;
-        std::memcpy(out, memory + static_cast<size_t>(address) * 8, 8);
-        out += 8;
-      }
-    }
-    return frame;
-  }
-  frame.height = kTextRows * 16;
-  frame.pixels.resize(static_cast<size_t>(frame.width) * frame.height);
-  for (int r = 0; r < kTextRows; ++r) {
-    for (int c = 0; c < kTextColumns; ++c) {
-      const Cell& cell = cells[r][c];
-      const uint8_t fg = cell.attribute & 15, bg = (cell.attribute >> 4) & 7;
-      for (int y = 0; y < 16; ++y) {
-        const uint8_t bits = kTextFont[cell.character * 16 + y];
-        uint8_t* pixel = frame.pixels.data() + static_cast<size_t>(r * 16 + y) * frame.width + c * 8;
-        for (int b = 0; b < 8; ++b) pixel[b] = (bits & (0x80 >> b)) ? fg : bg;
-      }
-    }
-  }
-  return frame;
-}
 
 }  // namespace platform

@@ -38,7 +38,10 @@ namespace internal {
 
 uint8_t* videoMemory() { return memory.data(); }
 // memset, not a byte loop: instrumented builds (the fuzz targets) would keep the loop.
-void clearVideoMemory() { std::memset(memory.data(), 0, memory.size()); }
+void clearVideoMemory() {
+  displayChanged();
+  std::memset(memory.data(), 0, memory.size());
+}
 
 void resetVideo() {
   clearVideoMemory();
@@ -63,6 +66,7 @@ void setScreenMode(int16_t mode) {
 int16_t screenMode() { return currentMode; }
 
 void setPixel(int16_t x, int16_t y, int16_t colour) {
+  internal::displayChanged();
   const int a = drawnAttribute(colour);
   if (a < 0 || !onScreen(x, y)) return;
   rowAt(y)[x] = static_cast<uint8_t>(a);
@@ -80,6 +84,7 @@ uint8_t videoPixel(int32_t x, int32_t y) {
 }
 
 void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour, uint16_t mask) {
+  internal::displayChanged();
   const int a = drawnAttribute(colour);
   if (a < 0 || mask == 0) return;
   int32_t ax = x1, ay = y1, bx = x2, by = y2;
@@ -132,6 +137,7 @@ void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour, ui
 }
 
 void fillBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
+  internal::displayChanged();
   const int a = drawnAttribute(colour);
   if (a < 0) return;
   const int32_t left = std::max<int32_t>(std::min(x1, x2), 0);
@@ -156,6 +162,7 @@ const uint8_t* firstOther(const uint8_t* from, const uint8_t* to, uint8_t value)
 }
 
 void floodFill(double x, double y, int16_t paint, int16_t border) {
+  internal::displayChanged();
   const int64_t sx = roundHalfEven(x);
   const int64_t sy = roundHalfEven(y);
   const int p = drawnAttribute(paint);
@@ -253,6 +260,7 @@ void captureBlock(int16_t x1, int16_t y1, int16_t x2, int16_t y2, std::span<int1
 }
 
 void putBlock(int16_t x, int16_t y, std::span<const int16_t> array, size_t start, PutAction action) {
+  internal::displayChanged();
   if (bytesFrom(array.size(), start) < 4) raiseError(kIllegalFunctionCall);
   const int32_t width = array[start], height = array[start + 1];
   if (width <= 0 || height <= 0) raiseError(kIllegalFunctionCall);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/display.h"
 #include "platform/platform.h"
 #include "support/machine.h"
 

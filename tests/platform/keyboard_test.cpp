@@ -1,8 +1,8 @@
 // The keyboard buffer, inputNumber's line editor and number rules, and the
-// headless runner's key script.
+// PC keyboard's table of scan codes.
 #include <gtest/gtest.h>
 
-#include "platform/headless.h"
+#include "platform/display.h"
 #include "platform/platform.h"
 #include "support/machine.h"
 
@@ -70,52 +70,6 @@ TEST(Keyboard, BufferHoldsFifteenKeysAndReadKeyGivesExtendedKeysAsTwoBytes) {
 TEST(Keyboard, AWaitWithNoKeysLeftEndsTheProgramWithStatusThree) {
   testsupport::Machine machine;
   EXPECT_EQ(platform::runProgram([] { platform::waitKey(); }), 3);
-}
-
-using Kind = platform::ScriptItem::Kind;
-
-platform::ScriptItem key(uint8_t c, uint8_t scan) {
-  platform::ScriptItem item;
-  item.character = c;
-  item.scanCode = scan;
-  return item;
-}
-
-platform::ScriptItem output(Kind kind, std::string file) {
-  platform::ScriptItem item;
-  item.kind = kind;
-  item.file = std::move(file);
-  return item;
-}
-
-TEST(KeyScript, ParsesKeysEscapesNamedKeysAndOutputs) {
-  const auto parsed = platform::parseKeyScript("4\\r\\\\\\{{Esc}{Up}{F10}{shot a b.png}{text t.txt}\n\xC2\xB0");
-  ASSERT_EQ(parsed.error, "");
-  const std::vector<platform::ScriptItem> expected = {
-      key('4', 0x05),  key(0x0D, 0x1C), key('\\', 0x2B),  key('{', 0x1A),
-      key(0x1B, 0x01), key(0, 0x48),    key(0, 0x44),     output(Kind::shot, "a b.png"),
-      output(Kind::text, "t.txt"),      key(0x0D, 0x1C), key(0xF8, 0),
-  };
-  EXPECT_EQ(parsed.items, expected);
-}
-
-TEST(KeyScript, RejectsMalformedScripts) {
-  for (const char* bad : {"{Nope}", "{shot}", "{Enter", "\\q", "x\\", "\xE2\x82\xAC"}) {
-    EXPECT_NE(platform::parseKeyScript(bad).error, "") << bad;
-  }
-}
-
-TEST(KeyScript, KeysAreTypedOnlyWhenTheProgramReadsAnEmptyBuffer) {
-  testsupport::Machine machine;
-  auto parsed = platform::parseKeyScript("ab");
-  platform::HeadlessHost host(parsed.items, false);
-  platform::attachHost(host);
-  EXPECT_TRUE(platform::keyBufferEmpty());
-  EXPECT_EQ(platform::readKey(), "a");
-  EXPECT_TRUE(platform::keyBufferEmpty());
-  EXPECT_EQ(platform::readKey(), "b");
-  EXPECT_TRUE(host.scriptExhausted());
-  platform::attachHost(machine.host);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // driver answers.
 #include <gtest/gtest.h>
 
+#include "platform/display.h"
 #include "platform/host.h"
 #include "platform/platform.h"
 #include "support/machine.h"

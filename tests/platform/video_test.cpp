@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/display.h"
 #include "platform/platform.h"
 #include "support/machine.h"
 

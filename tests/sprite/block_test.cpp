@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/display.h"
 #include "platform/platform.h"
 #include "sprite/sprite.h"
 #include "support/machine.h"

@@ -21,8 +21,8 @@ platform::Rgb shown(int red, int green, int blue) {
           platform::dacTo8Bit(static_cast<uint8_t>(blue))};
 }
 
-platform::IndexedImage sixteenColourPicture(int width, int height) {
-  platform::IndexedImage image;
+host::IndexedImage sixteenColourPicture(int width, int height) {
+  host::IndexedImage image;
   image.width = width;
   image.height = height;
   for (int i = 0; i < 16; ++i) image.palette.push_back(shown(i * 4 + 3, 63 - i * 4, (i * 23) % 64));
@@ -34,7 +34,7 @@ platform::IndexedImage sixteenColourPicture(int width, int height) {
 spritetool::RgbPicture readPicture(const std::string& path) {
   spritetool::RgbPicture picture;
   std::string error;
-  EXPECT_TRUE(platform::readRgbPng(path, picture.width, picture.height, picture.rgb, error)) << error;
+  EXPECT_TRUE(host::readRgbPng(path, picture.width, picture.height, picture.rgb, error)) << error;
   return picture;
 }
 
@@ -46,15 +46,15 @@ class ConvertTest : public ::testing::Test {
 };
 
 TEST_F(ConvertTest, SixteenColourPictureRoundTripsThroughTheSpriteFiles) {
-  const platform::IndexedImage original = sixteenColourPicture(37, 11);
-  ASSERT_TRUE(platform::writeIndexedPng("IN.PNG", original));
+  const host::IndexedImage original = sixteenColourPicture(37, 11);
+  ASSERT_TRUE(host::writeIndexedPng("IN.PNG", original));
   const spritetool::RgbPicture in = readPicture("IN.PNG");
 
   const spritetool::SixteenColours image = spritetool::toSixteenColours(in, true);
   EXPECT_FALSE(image.reduced);
   EXPECT_EQ(image.sourceColours, 16);
   spritetool::writeSpriteFiles(image, dir / "PIC.SPR", dir / "PIC.PAL");
-  ASSERT_TRUE(platform::writeIndexedPng("OUT.PNG", spritetool::readSpriteFiles(dir / "PIC.SPR", dir / "PIC.PAL")));
+  ASSERT_TRUE(host::writeIndexedPng("OUT.PNG", spritetool::readSpriteFiles(dir / "PIC.SPR", dir / "PIC.PAL")));
 
   const spritetool::RgbPicture out = readPicture("OUT.PNG");
   EXPECT_EQ(out.width, 37);
@@ -64,7 +64,7 @@ TEST_F(ConvertTest, SixteenColourPictureRoundTripsThroughTheSpriteFiles) {
 
 TEST_F(ConvertTest, AFixedPaletteKeepsItsEntryOrder) {
   // Entries met in the order 15, 14, ..., so "first met" would reverse them.
-  platform::IndexedImage original = sixteenColourPicture(16, 2);
+  host::IndexedImage original = sixteenColourPicture(16, 2);
   for (int x = 0; x < 16; ++x) original.pixels[x] = static_cast<uint8_t>(15 - x);
   spritetool::Palette palette{};
   for (int i = 0; i < 16; ++i) {
@@ -93,7 +93,7 @@ TEST_F(ConvertTest, AFixedPaletteKeepsItsEntryOrder) {
 }
 
 TEST_F(ConvertTest, SpriteFileIsWhatSaveBlockFileWrites) {
-  const platform::IndexedImage original = sixteenColourPicture(21, 6);
+  const host::IndexedImage original = sixteenColourPicture(21, 6);
   spritetool::RgbPicture in{21, 6, {}};
   for (uint8_t p : original.pixels) {
     const platform::Rgb c = original.palette[p];

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/display.h"
 #include "platform/platform.h"
 #include "sprite/sprite.h"
 #include "support/machine.h"

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/display.h"
 #include "platform/error.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/runner.h"
+#include "platform/display.h"
 #include "surface_fixture.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "platform/error.h"
 #include "platform/host.h"
-#include "platform/png.h"
+#include "host/png.h"
 #include "platform/screen.h"
 #include "reduce/reduce.h"
 #include "scene.h"
@@ -113,8 +113,8 @@ void saveSprite(const reduce::Reduction& picture, const fs::path& folder) {
 }
 
 // The picture as the screen holds it, enlarged `zoom` times.
-platform::IndexedImage preview(const reduce::Reduction& picture, int zoom) {
-  platform::IndexedImage image;
+host::IndexedImage preview(const reduce::Reduction& picture, int zoom) {
+  host::IndexedImage image;
   image.width = scene::kWidth * zoom;
   image.height = scene::kHeight * zoom;
   for (const platform::DacColour& c : picture.palette) {
@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
   if (!writeFile(target / "QEL.PAL", paletteText(kPanelColours))) {
     return fail((target / "QEL.PAL").string() + ": cannot be written");
   }
-  if (!previewFile.empty() && !platform::writeIndexedPng(previewFile, preview(picture, zoom))) {
+  if (!previewFile.empty() && !host::writeIndexedPng(previewFile, preview(picture, zoom))) {
     return fail(previewFile + ": cannot be written");
   }
   return 0;

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <tuple>
 
-#include "platform/png.h"
+#include "platform/display.h"
 
 namespace reduce {
 namespace {

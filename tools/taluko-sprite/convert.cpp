@@ -157,8 +157,8 @@ void writeSpriteFiles(const SixteenColours& image, const std::filesystem::path& 
   if (!out) throw std::runtime_error(pal.string() + ": cannot be written");
 }
 
-platform::IndexedImage readSpriteFiles(const std::filesystem::path& spr, const std::filesystem::path& pal) {
-  platform::IndexedImage image;
+host::IndexedImage readSpriteFiles(const std::filesystem::path& spr, const std::filesystem::path& pal) {
+  host::IndexedImage image;
   for (const platform::DacColour& c : readPaletteFile(pal)) {
     image.palette.push_back({platform::dacTo8Bit(c.red), platform::dacTo8Bit(c.green), platform::dacTo8Bit(c.blue)});
   }

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "platform/pc.h"
-#include "platform/png.h"
+#include "host/png.h"
 
 namespace spritetool {
 
@@ -60,6 +60,6 @@ Palette readPaletteFile(const std::filesystem::path& pal);
 void writeSpriteFiles(const SixteenColours& image, const std::filesystem::path& spr, const std::filesystem::path& pal);
 
 // The block of a memory-image file with the palette of a palette file.
-platform::IndexedImage readSpriteFiles(const std::filesystem::path& spr, const std::filesystem::path& pal);
+host::IndexedImage readSpriteFiles(const std::filesystem::path& spr, const std::filesystem::path& pal);
 
 }  // namespace spritetool

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "convert.h"
-#include "platform/png.h"
+#include "host/png.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ int toSpr(const std::string& in, const std::string& spr, const std::string& pal,
           bool dither) {
   spritetool::RgbPicture picture;
   std::string error;
-  if (!platform::readRgbPng(in, picture.width, picture.height, picture.rgb, error)) return fail(in + ": " + error);
+  if (!host::readRgbPng(in, picture.width, picture.height, picture.rgb, error)) return fail(in + ": " + error);
   if (!spritetool::fitsBlockFile(picture.width, picture.height)) {
     return fail(in + ": " + std::to_string(picture.width) + " x " + std::to_string(picture.height) +
                 " pixels do not fit a memory-image file (at most 640 x 480, and ceil(width / 8) x height at most "
@@ -92,8 +92,8 @@ int toSpr(const std::string& in, const std::string& spr, const std::string& pal,
 }
 
 int fromSpr(const std::string& spr, const std::string& pal, const std::string& out) {
-  const platform::IndexedImage image = spritetool::readSpriteFiles(absolute(spr), absolute(pal));
-  if (!platform::writeIndexedPng(out, image)) return fail(out + ": cannot be written");
+  const host::IndexedImage image = spritetool::readSpriteFiles(absolute(spr), absolute(pal));
+  if (!host::writeIndexedPng(out, image)) return fail(out + ": cannot be written");
   std::cout << out << ": " << image.width << " x " << image.height << " pixels\n";
   return 0;
 }

@@ -17,7 +17,7 @@
 #include "driver/driver.h"
 #include "platform/cp437.h"
 #include "platform/error.h"
-#include "platform/png.h"
+#include "host/png.h"
 #include "platform/screen.h"
 #include "text/text.h"
 
@@ -152,8 +152,8 @@ int main(int argc, char** argv) {
     fail(e.what(), 1);
   }
 
-  const platform::IndexedImage screen = platform::snapshot();
-  platform::IndexedImage image;
+  const host::IndexedImage screen = host::snapshot();
+  host::IndexedImage image;
   image.width = width * scale;
   image.height = height * scale;
   image.palette = screen.palette;
@@ -164,6 +164,6 @@ int main(int argc, char** argv) {
           screen.pixels[static_cast<size_t>(y / scale) * screen.width + x / scale];
     }
   }
-  if (!platform::writeIndexedPng(out.string(), image)) fail("cannot write " + out.string(), 1);
+  if (!host::writeIndexedPng(out.string(), image)) fail("cannot write " + out.string(), 1);
   return 0;
 }

@@ -13,6 +13,10 @@
 #include <vector>
 
 #include "host/web/web_keys.h"
+#include "platform/display.h"
+#include "platform/keyboard.h"
+#include "platform/pc.h"
+#include "platform/screen.h"
 
 namespace host {
 namespace {

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string_view>
 
-#include "host/web/door_shim.h"
+#include "platform/display.h"
 
 namespace host {
 

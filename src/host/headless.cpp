@@ -1,47 +1,29 @@
-#include "platform/headless.h"
+// The headless host (headless.h): the key script's parser, the virtual and
+// the real clock, and the outputs the script asks for.
+#include "host/headless.h"
 
 #include <chrono>
 #include <fstream>
 #include <iostream>
 #include <thread>
 
+#include "host/png.h"
 #include "platform/cp437.h"
 #include "platform/error.h"
-#include "platform/keyboard.h"
-#include "platform/png.h"
-#include "platform/screen.h"
 
-namespace platform {
+namespace host {
 namespace {
-
-struct NamedKey {
-  std::string_view name;
-  uint8_t character, scanCode;
-};
-
-constexpr NamedKey kNamedKeys[] = {
-    {"Enter", 0x0D, 0x1C}, {"Esc", 0x1B, 0x01},   {"Backspace", 0x08, 0x0E}, {"Tab", 0x09, 0x0F},
-    {"Space", 0x20, 0x39}, {"Up", 0x00, 0x48},    {"Down", 0x00, 0x50},      {"Left", 0x00, 0x4B},
-    {"Right", 0x00, 0x4D}, {"F1", 0x00, 0x3B},    {"F2", 0x00, 0x3C},        {"F3", 0x00, 0x3D},
-    {"F4", 0x00, 0x3E},    {"F5", 0x00, 0x3F},    {"F6", 0x00, 0x40},        {"F7", 0x00, 0x41},
-    {"F8", 0x00, 0x42},    {"F9", 0x00, 0x43},    {"F10", 0x00, 0x44},
-};
-
-// Scan codes of the main keys of a US keyboard, by character.
-constexpr std::string_view kScanRow1 = "1234567890-=";   // 02h..0Dh
-constexpr std::string_view kScanRow2 = "qwertyuiop[]";   // 10h..1Bh
-constexpr std::string_view kScanRow3 = "asdfghjkl;'`";   // 1Eh..29h
-constexpr std::string_view kScanRow4 = "\\zxcvbnm,./";   // 2Bh..35h
-constexpr std::string_view kShifted1 = "!@#$%^&*()_+";
-constexpr std::string_view kShifted2 = "QWERTYUIOP{}";
-constexpr std::string_view kShifted3 = "ASDFGHJKL:\"~";
-constexpr std::string_view kShifted4 = "|ZXCVBNM<>?";
 
 ScriptItem keyItem(uint8_t character, uint8_t scanCode) {
   ScriptItem item;
   item.character = character;
   item.scanCode = scanCode;
   return item;
+}
+
+ScriptItem enter() {
+  const platform::PcKey key = *platform::namedKey("Enter");
+  return keyItem(key.character, key.scanCode);
 }
 
 uint64_t steadyNanos() {
@@ -51,21 +33,6 @@ uint64_t steadyNanos() {
 }
 
 }  // namespace
-
-uint8_t scanCodeFor(uint8_t character) {
-  const char c = static_cast<char>(character);
-  const std::pair<std::string_view, int> rows[] = {{kScanRow1, 0x02}, {kScanRow2, 0x10}, {kScanRow3, 0x1E},
-                                                   {kScanRow4, 0x2B}, {kShifted1, 0x02}, {kShifted2, 0x10},
-                                                   {kShifted3, 0x1E}, {kShifted4, 0x2B}};
-  for (const auto& [row, first] : rows) {
-    const size_t at = row.find(c);
-    if (at != std::string_view::npos) return static_cast<uint8_t>(first + at);
-  }
-  for (const NamedKey& key : kNamedKeys) {
-    if (key.character != 0 && key.character == character) return key.scanCode;
-  }
-  return 0;
-}
 
 ParsedScript parseKeyScript(std::string_view script) {
   ParsedScript parsed;
@@ -82,9 +49,9 @@ ParsedScript parseKeyScript(std::string_view script) {
       const char e = script[i + 1];
       i += 2;
       if (e == 'r' || e == 'n') {
-        parsed.items.push_back(keyItem(0x0D, 0x1C));
+        parsed.items.push_back(enter());
       } else if (e == '\\' || e == '{') {
-        parsed.items.push_back(keyItem(static_cast<uint8_t>(e), scanCodeFor(static_cast<uint8_t>(e))));
+        parsed.items.push_back(keyItem(static_cast<uint8_t>(e), platform::scanCodeFor(static_cast<uint8_t>(e))));
       } else {
         return fail(std::string("unknown escape \\") + e + " in the key script");
       }
@@ -92,7 +59,7 @@ ParsedScript parseKeyScript(std::string_view script) {
       // A real line end is Enter; CR LF is one Enter.
       if (c == '\r' && i + 1 < script.size() && script[i + 1] == '\n') ++i;
       ++i;
-      parsed.items.push_back(keyItem(0x0D, 0x1C));
+      parsed.items.push_back(enter());
     } else if (c == '{') {
       const size_t close = script.find('}', i);
       if (close == std::string_view::npos) return fail("unclosed { in the key script");
@@ -109,20 +76,14 @@ ParsedScript parseKeyScript(std::string_view script) {
         parsed.items.push_back(item);
         continue;
       }
-      bool found = false;
-      for (const NamedKey& key : kNamedKeys) {
-        if (key.name == inner) {
-          parsed.items.push_back(keyItem(key.character, key.scanCode));
-          found = true;
-          break;
-        }
-      }
-      if (!found) return fail("unknown key {" + std::string(inner) + "} in the key script");
+      const std::optional<platform::PcKey> key = platform::namedKey(inner);
+      if (!key) return fail("unknown key {" + std::string(inner) + "} in the key script");
+      parsed.items.push_back(keyItem(key->character, key->scanCode));
     } else {
-      const char32_t u = nextUtf8(script, i);
-      const auto byte = unicodeToCp437(u);
+      const char32_t u = platform::nextUtf8(script, i);
+      const auto byte = platform::unicodeToCp437(u);
       if (!byte || u == 0xFFFD) return fail("a character of the key script has no code page 437 byte");
-      parsed.items.push_back(keyItem(*byte, scanCodeFor(*byte)));
+      parsed.items.push_back(keyItem(*byte, platform::scanCodeFor(*byte)));
     }
   }
   return parsed;
@@ -160,10 +121,10 @@ void HeadlessHost::keyboardEmpty() {
   runOutputsUpToNextKey();
   if (next_ >= script_.size()) {
     std::cerr << "taluko-headless: the key script ran out while the program waits for a key\n";
-    throw ProgramEnd{3};
+    throw platform::ProgramEnd{3};
   }
   const ScriptItem& item = script_[next_++];
-  pushKey(item.character, item.scanCode);
+  platform::pushKey(item.character, item.scanCode);
 }
 
 bool HeadlessHost::finish() {
@@ -175,7 +136,7 @@ bool writeSnapshot(const std::string& path) { return writeIndexedPng(path, snaps
 
 bool writeTextDump(const std::string& path) {
   std::ofstream out(path, std::ios::binary);
-  for (const std::string& line : textLines()) out << line << '\n';
+  for (const std::string& line : platform::textLines()) out << line << '\n';
   return static_cast<bool>(out.flush());
 }
 
@@ -191,4 +152,4 @@ std::optional<uint64_t> parseTimeOfDay(std::string_view text) {
   return (uint64_t(parts[0]) * 3600 + parts[1] * 60 + parts[2]) * 1'000'000ULL;
 }
 
-}  // namespace platform
+}  // namespace host

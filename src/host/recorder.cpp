@@ -1,4 +1,6 @@
-#include "platform/recorder.h"
+// The GIF recorder (recorder.h) on giflib: 16-colour frames of 640 x 480,
+// each with its own colour map, delays in hundredths of a second.
+#include "host/recorder.h"
 
 #include <fcntl.h>
 #include <gif_lib.h>
@@ -7,11 +9,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/pc.h"
-#include "platform/png.h"
-#include "platform/screen.h"
+#include "platform/display.h"
 
-namespace platform {
+namespace host {
 namespace {
 
 constexpr uint64_t kSamplePeriod = 20'000;   // microseconds
@@ -32,7 +32,7 @@ bool GifRecorder::open(const std::string& path) {
     return false;
   }
   EGifSetGifVersion(gif, true);
-  if (EGifPutScreenDesc(gif, kScreenWidth, kScreenHeight, 4, 0, nullptr) == GIF_ERROR) {
+  if (EGifPutScreenDesc(gif, platform::kScreenWidth, platform::kScreenHeight, 4, 0, nullptr) == GIF_ERROR) {
     EGifCloseFile(gif, &error);
     return false;
   }
@@ -48,14 +48,14 @@ bool GifRecorder::open(const std::string& path) {
 }
 
 void GifRecorder::sample(uint64_t at) {
-  Frame frame = currentFrame();
-  std::vector<uint8_t> pixels(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0);
+  const uint64_t changes = platform::displayChanges();
+  if (havePending_ && changes == sampledChanges_) return;
+  sampledChanges_ = changes;
+  platform::Frame frame = platform::currentFrame();
+  std::vector<uint8_t> pixels(static_cast<size_t>(platform::kScreenWidth) * platform::kScreenHeight, 0);
   std::memcpy(pixels.data(), frame.pixels.data(), std::min(pixels.size(), frame.pixels.size()));
   std::vector<uint8_t> palette;
-  for (int i = 0; i < 16; ++i) {
-    const DacColour c = dacEntry(i);
-    palette.insert(palette.end(), {dacTo8Bit(c.red), dacTo8Bit(c.green), dacTo8Bit(c.blue)});
-  }
+  for (const platform::Rgb& c : platform::shownColours()) palette.insert(palette.end(), {c.red, c.green, c.blue});
   if (havePending_ && pixels == pendingPixels_ && palette == pendingPalette_) return;
   flushPending(at);
   pendingPixels_ = std::move(pixels);
@@ -81,9 +81,9 @@ void GifRecorder::flushPending(uint64_t until) {
   }
   ColorMapObject* map = GifMakeMapObject(16, colours);
   bool ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) != GIF_ERROR &&
-            EGifPutImageDesc(gif, 0, 0, kScreenWidth, kScreenHeight, false, map) != GIF_ERROR;
-  for (int y = 0; ok && y < kScreenHeight; ++y) {
-    ok = EGifPutLine(gif, pendingPixels_.data() + static_cast<size_t>(y) * kScreenWidth, kScreenWidth) != GIF_ERROR;
+            EGifPutImageDesc(gif, 0, 0, platform::kScreenWidth, platform::kScreenHeight, false, map) != GIF_ERROR;
+  for (int y = 0; ok && y < platform::kScreenHeight; ++y) {
+    ok = EGifPutLine(gif, pendingPixels_.data() + static_cast<size_t>(y) * platform::kScreenWidth, platform::kScreenWidth) != GIF_ERROR;
   }
   GifFreeMapObject(map);
   if (!ok) failed_ = true;
@@ -128,4 +128,4 @@ GifRecorder::~GifRecorder() {
   }
 }
 
-}  // namespace platform
+}  // namespace host

@@ -1,12 +1,13 @@
-// PNG pictures through libpng: indexed pictures out, any picture in.
-#include "platform/png.h"
+// PNG pictures through libpng: indexed pictures out, any picture in, and
+// the display's snapshot.
+#include "host/png.h"
 
 #include <png.h>
 
 #include <cstdio>
 #include <memory>
 
-namespace platform {
+namespace host {
 namespace {
 
 struct FileCloser {
@@ -64,16 +65,14 @@ bool readRgbPng(const std::string& path, int& width, int& height, std::vector<ui
 }
 
 IndexedImage snapshot() {
-  Frame frame = currentFrame();
+  platform::Frame frame = platform::currentFrame();
   IndexedImage image;
   image.width = frame.width;
   image.height = frame.height;
   image.pixels = std::move(frame.pixels);
-  for (int i = 0; i < 16; ++i) {
-    const DacColour c = dacEntry(i);
-    image.palette.push_back({dacTo8Bit(c.red), dacTo8Bit(c.green), dacTo8Bit(c.blue)});
-  }
+  const std::array<Rgb, 16> colours = platform::shownColours();
+  image.palette.assign(colours.begin(), colours.end());
   return image;
 }
 
-}  // namespace platform
+}  // namespace host

@@ -1,17 +1,19 @@
 // The window host's own arithmetic and tables: the scale and letterbox, the
-// key mapping, snapshot names and the text screen for the terminal.
+// key mapping and snapshot names.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "platform/platform.h"
-#include "platform/window.h"
+#include "host/window/keys.h"
+#include "host/window/viewport.h"
+#include "host/window/window.h"
+#include "platform/display.h"
 #include "support/machine.h"
 
 namespace {
 
-using platform::HostCommand;
+using host::HostCommand;
 using platform::PcKey;
 
 TEST(FirstWindowScale, LargestMultipleThatFitsAtMostTheLimit) {
@@ -27,7 +29,7 @@ TEST(FirstWindowScale, LargestMultipleThatFitsAtMostTheLimit) {
       {600, 400, 2, 1},    // smaller than 1x still opens at 1x
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(platform::firstWindowScale(c.width, c.height, c.maxScale), c.scale)
+    EXPECT_EQ(host::firstWindowScale(c.width, c.height, c.maxScale), c.scale)
         << c.width << " x " << c.height << " limit " << c.maxScale;
   }
 }
@@ -35,7 +37,7 @@ TEST(FirstWindowScale, LargestMultipleThatFitsAtMostTheLimit) {
 TEST(Letterbox, IntegerMultipleCentredWithBars) {
   struct Case {
     int width, height;
-    platform::Viewport expected;
+    host::Viewport expected;
   } cases[] = {
       {640, 480, {0, 0, 640, 480, 1}},
       {1280, 960, {0, 0, 1280, 960, 2}},
@@ -48,7 +50,7 @@ TEST(Letterbox, IntegerMultipleCentredWithBars) {
       {320, 400, {0, 80, 320, 240, 0}},        //
   };
   for (const Case& c : cases) {
-    const platform::Viewport v = platform::letterbox(c.width, c.height);
+    const host::Viewport v = host::letterbox(c.width, c.height);
     EXPECT_EQ(v.x, c.expected.x) << c.width << " x " << c.height;
     EXPECT_EQ(v.y, c.expected.y) << c.width << " x " << c.height;
     EXPECT_EQ(v.width, c.expected.width) << c.width << " x " << c.height;
@@ -58,7 +60,7 @@ TEST(Letterbox, IntegerMultipleCentredWithBars) {
 }
 
 TEST(OutputToScreen, UndoesTheScaleAndClampsToTheEdges) {
-  const platform::Viewport hd = platform::letterbox(1920, 1080);  // 2x at (320, 60)
+  const host::Viewport hd = host::letterbox(1920, 1080);  // 2x at (320, 60)
   struct Case {
     int x, y, screenX, screenY;
   } cases[] = {
@@ -67,7 +69,7 @@ TEST(OutputToScreen, UndoesTheScaleAndClampsToTheEdges) {
       {960, 540, 320, 240},
   };
   for (const Case& c : cases) {
-    const platform::ScreenPoint p = platform::outputToScreen(hd, c.x, c.y);
+    const host::ScreenPoint p = host::outputToScreen(hd, c.x, c.y);
     EXPECT_EQ(p.x, c.screenX) << c.x << ", " << c.y;
     EXPECT_EQ(p.y, c.screenY) << c.x << ", " << c.y;
   }
@@ -94,7 +96,7 @@ TEST(KeyMapping, KeysAsThePcDeliversThem) {
       {SDLK_z, KMOD_RCTRL, {0x1A, 0x2C}},        {SDLK_RETURN, KMOD_LCTRL, {0x0A, 0x1C}},
   };
   for (const Case& c : cases) {
-    const auto key = platform::pcKeyForKeyDown(c.keycode, c.modifiers);
+    const auto key = host::pcKeyForKeyDown(c.keycode, c.modifiers);
     ASSERT_TRUE(key.has_value()) << SDL_GetKeyName(c.keycode) << " mod " << c.modifiers;
     EXPECT_EQ(*key, c.key) << SDL_GetKeyName(c.keycode) << " mod " << c.modifiers;
   }
@@ -108,7 +110,7 @@ TEST(KeyMapping, PrintableKeysAndModifiersAloneComeAsNoKey) {
       {SDLK_KP_8, KMOD_NUM}, {SDLK_LSHIFT, KMOD_LSHIFT}, {SDLK_F11, KMOD_NONE}, {SDLK_F12, KMOD_NONE},
   };
   for (const auto& [keycode, modifiers] : none) {
-    EXPECT_FALSE(platform::pcKeyForKeyDown(keycode, modifiers).has_value()) << SDL_GetKeyName(keycode);
+    EXPECT_FALSE(host::pcKeyForKeyDown(keycode, modifiers).has_value()) << SDL_GetKeyName(keycode);
   }
 }
 
@@ -125,7 +127,7 @@ TEST(KeyMapping, TypedTextAsCodePage437Bytes) {
       {"\xE2\x82\xAC", {}},                // the euro sign has no byte: dropped
       {"1\xE2\x82\xAC" "2", {{'1', 0x02}, {'2', 0x03}}},
   };
-  for (const Case& c : cases) EXPECT_EQ(platform::pcKeysForText(c.text), c.keys) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(host::pcKeysForText(c.text), c.keys) << c.text;
 }
 
 TEST(KeyMapping, HostKeysNeverReachTheProgram) {
@@ -143,49 +145,19 @@ TEST(KeyMapping, HostKeysNeverReachTheProgram) {
       {SDLK_F10, KMOD_NONE, HostCommand::none},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(platform::hostCommandFor(c.keycode, c.modifiers), c.command) << SDL_GetKeyName(c.keycode);
+    EXPECT_EQ(host::hostCommandFor(c.keycode, c.modifiers), c.command) << SDL_GetKeyName(c.keycode);
   }
 }
 
 TEST(SnapshotPath, NeverAnEarlierName) {
   testsupport::Machine machine;
   const std::filesystem::path dir = machine.useTempDir();
-  EXPECT_EQ(platform::nextSnapshotPath(dir), dir / "screenshots" / "taluko-0001.png");
+  EXPECT_EQ(host::nextSnapshotPath(dir), dir / "screenshots" / "taluko-0001.png");
   std::filesystem::create_directories(dir / "screenshots");
   for (const char* name : {"taluko-0001.png", "taluko-0002.png", "taluko-0004.png"}) {
     std::ofstream(dir / "screenshots" / name) << "x";
   }
-  EXPECT_EQ(platform::nextSnapshotPath(dir), dir / "screenshots" / "taluko-0003.png");
-}
-
-class TerminalText : public ::testing::Test {
- protected:
-  TerminalText() { platform::setScreenMode(0); }
-  testsupport::Machine machine;
-};
-
-TEST_F(TerminalText, PlainLinesWithoutTrailingBlankLines) {
-  platform::locateCursor(2, 3);
-  platform::printText("TALUKO \xF8", true);
-  EXPECT_EQ(platform::textScreenForTerminal(false), "\n  TALUKO \u00B0\n");
-}
-
-TEST_F(TerminalText, ColoursAsAnsiCodesAndPlainAttributeAsTheTerminals) {
-  platform::setTextColor(14, 1);
-  platform::printText("AB", false);
-  platform::setTextColor(7, 0);
-  platform::printText("c", false);
-  platform::setTextColor(12, 0);
-  platform::printText("d", true);
-  // 14 on 1: bright yellow on blue; 7 on 0: the terminal's own; 12: bright red.
-  EXPECT_EQ(platform::textScreenForTerminal(true), "\x1b[0;93;44mAB\x1b[0mc\x1b[0;91;40md\x1b[0m\n");
-}
-
-TEST_F(TerminalText, ColouredBackgroundKeepsItsTrailingBlanks) {
-  platform::setTextColor(15, 4);
-  platform::printText("x  ", true);
-  EXPECT_EQ(platform::textScreenForTerminal(true), "\x1b[0;97;41mx  \x1b[0m\n");
-  EXPECT_EQ(platform::textScreenForTerminal(false), "x\n");
+  EXPECT_EQ(host::nextSnapshotPath(dir), dir / "screenshots" / "taluko-0003.png");
 }
 
 }  // namespace

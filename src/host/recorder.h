@@ -4,6 +4,12 @@
 // second, the finest step GIF delays keep) and at every key the program
 // takes; identical frames are merged into one longer frame. A key wait holds
 // its picture for half a second, as if the key took that long to press.
+// A sample is taken only when the display's change count moved (display.h);
+// a changed count with the same picture still merges into one frame.
+//
+// Failures: open returns false when the file cannot be created; a write that
+// fails later stops the recording and close returns false. The file is
+// written as it goes, so a failed recording leaves a partial GIF.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace host {
 
 class GifRecorder {
  public:
@@ -37,9 +43,10 @@ class GifRecorder {
   uint64_t pendingStart_ = 0;
   uint64_t heldExtra_ = 0;  // hold time added by key waits, not on the clock
   bool havePending_ = false;
+  uint64_t sampledChanges_ = 0;  // the display's change count at the pending frame
   std::vector<uint8_t> pendingPixels_;
   std::vector<uint8_t> pendingPalette_;
   bool failed_ = false;
 };
 
-}  // namespace platform
+}  // namespace host

@@ -1,19 +1,20 @@
-// Indexed PNG pictures: the one PNG writer and reader of the project.
+// The PNG host: snapshots of the display, and the project's one PNG writer
+// and reader (libpng), which the tools use as well.
+//
+// Failures are returned, never thrown: a picture that cannot be written or
+// read gives false, with errno set (writing) or a message (reading); a file
+// that fails half-way is left as far as it got.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "platform/pc.h"
-#include "platform/screen.h"
+#include "platform/display.h"
 
-namespace platform {
+namespace host {
 
-struct Rgb {
-  uint8_t red, green, blue;
-};
+using platform::Rgb;
 
 struct IndexedImage {
   int width = 0;
@@ -21,9 +22,6 @@ struct IndexedImage {
   std::vector<uint8_t> pixels;  // palette indices, row by row
   std::vector<Rgb> palette;     // 1..256 colours
 };
-
-// A 6-bit DAC component as 8 bits: (v * 255 + 31) / 63.
-constexpr uint8_t dacTo8Bit(uint8_t v) { return static_cast<uint8_t>((v * 255 + 31) / 63); }
 
 // Writes an 8-bit indexed PNG; returns false (errno set) when the file
 // cannot be written.
@@ -33,7 +31,7 @@ bool writeIndexedPng(const std::string& path, const IndexedImage& image);
 // Returns false with a message in `error` when it cannot.
 bool readRgbPng(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgb, std::string& error);
 
-// The snapshot of the display: the current frame with DAC entries 0..15.
+// The snapshot of the display: the current frame in the colours it shows.
 IndexedImage snapshot();
 
-}  // namespace platform
+}  // namespace host

@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/png.h"
-#include "platform/window.h"
+#include "host/png.h"
+#include "host/window/viewport.h"
 #include "support/machine.h"
 #include "support/runner.h"
 #include "x11_close.h"
@@ -173,7 +173,7 @@ std::optional<RgbPicture> readXwd(const std::string& data, std::string& error) {
 // The emulated display back from a window capture: each emulated pixel read
 // at the centre of the output pixels that show it.
 RgbPicture unscale(const RgbPicture& capture, int width, int height) {
-  const platform::Viewport v = platform::letterbox(capture.width, capture.height);
+  const host::Viewport v = host::letterbox(capture.width, capture.height);
   RgbPicture picture;
   picture.width = width;
   picture.height = height;
@@ -312,7 +312,7 @@ TEST_F(OnXvfb, TheWindowShowsWhatTheHeadlessRunnerShows) {
   ASSERT_NE(slurp(headlessDir / "reference.txt").find("Redo from start"), std::string::npos);
   RgbPicture expected;
   std::string error;
-  ASSERT_TRUE(platform::readRgbPng((headlessDir / "reference.png").string(), expected.width, expected.height,
+  ASSERT_TRUE(host::readRgbPng((headlessDir / "reference.png").string(), expected.width, expected.height,
                                    expected.rgb, error))
       << error;
 
@@ -327,7 +327,7 @@ TEST_F(OnXvfb, TheWindowShowsWhatTheHeadlessRunnerShows) {
   while (std::chrono::steady_clock::now() < end) {
     const auto picture = capture(window, error);
     if (picture) {
-      EXPECT_GE(picture->width, platform::kDisplayWidth);
+      EXPECT_GE(picture->width, host::kDisplayWidth);
       last = difference(unscale(*picture, expected.width, expected.height), expected);
       if (last.empty()) break;
     } else {
@@ -365,7 +365,7 @@ TEST_F(OnXvfb, TheWholeRunShowsTheViewAndEndsWithTheBannerOnTheTerminal) {
   ASSERT_EQ(reference.status, 0) << reference.errors;
   RgbPicture expected;
   std::string error;
-  ASSERT_TRUE(platform::readRgbPng((headlessDir / "view.png").string(), expected.width, expected.height,
+  ASSERT_TRUE(host::readRgbPng((headlessDir / "view.png").string(), expected.width, expected.height,
                                    expected.rgb, error))
       << error;
 

@@ -1,4 +1,6 @@
 // The headless host: the machine without a window, for tests and pictures.
+// It owns the key script, the clock (virtual or real), the snapshots and
+// text dumps the script asks for, and the recording (recorder.h).
 //
 // Keys come from a script and are typed one at a time, only when the program
 // reads an empty keyboard, as if typed when asked. The clock is virtual
@@ -8,9 +10,10 @@
 //
 // Script: every character is a key typed (UTF-8, as its code page 437 byte),
 // except: \r and \n (and real line ends) are Enter, \\ a backslash, \{ a
-// brace; {Enter} {Esc} {Backspace} {Tab} {Space} {Up} {Down} {Left} {Right}
-// {F1}..{F10} are those keys; {shot FILE} writes a snapshot PNG; {text FILE}
-// writes the screen's text cells as UTF-8 lines.
+// brace; {NAME} is the PC keyboard's key of that name ({Enter} {Esc} {Up}
+// {F1} {Shift+Tab} ..., platform::namedKey); {shot FILE} writes a snapshot
+// PNG; {text FILE} writes the screen's text cells as UTF-8 lines. An output
+// that cannot be written is reported on standard error and the run goes on.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +22,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host.h"
-#include "platform/recorder.h"
+#include "host/recorder.h"
+#include "platform/display.h"
 
-namespace platform {
+namespace host {
 
 struct ScriptItem {
   enum class Kind { key, shot, text };
@@ -41,10 +44,7 @@ struct ParsedScript {
 };
 ParsedScript parseKeyScript(std::string_view script);
 
-// The PC scan code of a typed character byte (0 when it has none).
-uint8_t scanCodeFor(uint8_t character);
-
-class HeadlessHost : public Host {
+class HeadlessHost : public platform::Host {
  public:
   HeadlessHost(std::vector<ScriptItem> script, bool realTime);
 
@@ -78,4 +78,4 @@ bool writeTextDump(const std::string& path);
 // "HH:MM:SS" as microseconds after midnight.
 std::optional<uint64_t> parseTimeOfDay(std::string_view text);
 
-}  // namespace platform
+}  // namespace host

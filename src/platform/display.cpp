@@ -1,0 +1,69 @@
+// The display door (display.h): the picture as the display shows it, the
+// colours it shows, and the count of changes that tells a host when to
+// present. The picture is made on request from video memory, the CRT
+// controller's display start and the text cells; nothing is cached here.
+#include "platform/display.h"
+
+#include <cstring>
+
+#include "platform/internal.h"
+#include "platform/pc.h"
+
+namespace platform {
+namespace {
+
+uint64_t changes = 0;
+
+}  // namespace
+
+namespace internal {
+void displayChanged() { ++changes; }
+}  // namespace internal
+
+uint64_t displayChanges() { return changes; }
+
+Frame currentFrame() {
+  Frame frame;
+  frame.width = kScreenWidth;
+  if (screenMode() == 12) {
+    frame.height = kScreenHeight;
+    frame.pixels.resize(static_cast<size_t>(kScreenWidth) * kScreenHeight);
+    const uint8_t* memory = internal::videoMemory();
+    const uint32_t start = displayStart();
+    uint8_t* out = frame.pixels.data();
+    for (uint32_t row = 0; row < kScreenHeight; ++row) {
+      for (uint32_t byte = 0; byte < kBytesPerRow; ++byte) {
+        const uint32_t address = (start + row * kBytesPerRow + byte) & 0xFFFF;
+        std::memcpy(out, memory + static_cast<size_t>(address) * 8, 8);
+        out += 8;
+      }
+    }
+    return frame;
+  }
+  frame.height = kTextRows * 16;
+  frame.pixels.resize(static_cast<size_t>(frame.width) * frame.height);
+  for (int r = 0; r < kTextRows; ++r) {
+    for (int c = 0; c < kTextColumns; ++c) {
+      const uint8_t attribute = textCellAttribute(r, c);
+      const uint8_t fg = attribute & 15, bg = (attribute >> 4) & 7;
+      const uint8_t* glyph = internal::textGlyph(textCellCharacter(r, c));
+      for (int y = 0; y < 16; ++y) {
+        const uint8_t bits = glyph[y];
+        uint8_t* pixel = frame.pixels.data() + static_cast<size_t>(r * 16 + y) * frame.width + c * 8;
+        for (int b = 0; b < 8; ++b) pixel[b] = (bits & (0x80 >> b)) ? fg : bg;
+      }
+    }
+  }
+  return frame;
+}
+
+std::array<Rgb, 16> shownColours() {
+  std::array<Rgb, 16> colours{};
+  for (int i = 0; i < 16; ++i) {
+    const DacColour c = dacEntry(i);
+    colours[static_cast<size_t>(i)] = {dacTo8Bit(c.red), dacTo8Bit(c.green), dacTo8Bit(c.blue)};
+  }
+  return colours;
+}
+
+}  // namespace platform
