@@ -267,7 +267,7 @@ def main():
             raise Failure(f"the damaged surface ended the headless runner with status {status}")
         message = stderr.strip().splitlines()[0]
 
-        server = subprocess.Popen([os.path.join(os.path.dirname(__file__), "..", "..", "scripts", "web-serve"),
+        server = subprocess.Popen([os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts", "web-serve"),
                                    "--port", "0", page], stdout=subprocess.PIPE, text=True)
         url = server.stdout.readline().split()[-1]
         browser = start_browser(os.path.join(work, "profile"))
