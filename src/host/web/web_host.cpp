@@ -61,6 +61,12 @@ class WebHost : public platform::Host {
       ++keyWaits_;
     }
     if (framePending()) present();
+    // For scripts that time the program against its trace: the start of the
+    // wait, on the trace's clock, once the frame is shown.
+    if (platform::tracing() && keyWaits_ != markedKeyWaits_) {
+      markedKeyWaits_ = keyWaits_;
+      EM_ASM({ performance.mark('taluko-key-wait', {detail : $0}); }, static_cast<double>(now()));
+    }
     publish("waiting");
     waitMicros(-1);
   }
@@ -181,6 +187,7 @@ class WebHost : public platform::Host {
   uint64_t shownChanges_ = ~uint64_t{0};
   int keyWaits_ = 0;
   int publishedKeyWaits_ = 0;
+  int markedKeyWaits_ = 0;
   bool inKeyWait_ = false;
   bool keyTyped_ = false;
   std::string state_ = "loading";

@@ -11,7 +11,9 @@
 // - A key wait sleeps until the next key or mouse event; no timer runs.
 // - window.taluko tells the page's scripts the state ("loading", "running",
 //   "waiting", "ended"), the exit status and the number of key waits; with
-//   ?trace in the address, the event trace.
+//   ?trace in the address, the event trace, and a performance mark
+//   "taluko-key-wait" at the start of each key wait (detail: its time on
+//   the trace's clock, in microseconds).
 // - A run-time error stays on the canvas with "Press any key" until a key.
 // Nothing here fails: input the PC has no key for stays the browser's.
 #pragma once
