@@ -1,3 +1,6 @@
+// The fuzz targets' machine (machine.h): a fresh emulated PC for each input,
+// its keys typed from the input, in a temporary folder removed afterwards.
+// A failure to make the folder aborts the target: no input runs outside it.
 #include "fuzz/machine.h"
 
 #include <cstdio>

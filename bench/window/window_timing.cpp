@@ -75,7 +75,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 int usageError(const std::string& message) {
-  std::fprintf(stderr, "window_timing: %s\nTry 'window_timing --help'.\n", message.c_str());
+  std::fprintf(stderr, "window_timing: %s (try 'window_timing --help')\n", message.c_str());
   return 2;
 }
 

@@ -1,8 +1,12 @@
+// The module DELAY (delay.h): the BIOS wait of interrupt 15h and the
+// seconds-counting wait over the time of day. No state between calls; the
+// BIOS's answer is not looked at, so nothing here fails.
 #include "delay/delay.h"
 
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/integer.h"
 #include "platform/pc.h"

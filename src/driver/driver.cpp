@@ -1,3 +1,6 @@
+// The program (driver.h): start-up, the viewer's prompt loop and the way
+// out through the closing screen. It owns the composition table text; every
+// failure is a run-time error of the module that meets it, ending the run.
 #include "driver/driver.h"
 
 #include <cmath>

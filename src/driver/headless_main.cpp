@@ -1,4 +1,9 @@
 // taluko-headless: the demo on the headless host, for tests and pictures.
+//
+// Reads its options, builds the key script and runs the program on the
+// headless host in the current folder. Exit status: the program's (0, 1, or
+// 3 when the key script ran out), 2 for a bad command line or an output
+// that cannot be opened; a recording that fails late turns 0 into 1.
 #include <charconv>
 #include <cstring>
 #include <fstream>
@@ -22,7 +27,9 @@ constexpr const char* kUsage =
     "  --keys SCRIPT       keys to type, one at a time, when the program asks for one:\n"
     "                      characters as typed; \\r or \\n Enter, \\\\ backslash, \\{ brace;\n"
     "                      {Enter} {Esc} {Backspace} {Tab} {Space} {Up} {Down} {Left} {Right}\n"
-    "                      {F1}..{F10}; {shot FILE} snapshot PNG; {text FILE} screen text\n"
+    "                      {Home} {End} {PgUp} {PgDn} {Ins} {Del} {F1}..{F10}, {Shift+Tab},\n"
+    "                      {Shift+F1} {Ctrl+F1} {Alt+F1}..; {shot FILE} snapshot PNG;\n"
+    "                      {text FILE} screen text\n"
     "  --trace FILE        write one line per event: <virtual us> <event>\n"
     "  --realtime          waits take real time (default: a virtual clock)\n"
     "  --record FILE.gif   record everything the display shows as an animated GIF\n"
@@ -38,7 +45,7 @@ constexpr const char* kUsage =
     "3 the key script ran out while the program waits for a key.\n";
 
 int usageError(const std::string& message) {
-  std::cerr << "taluko-headless: " << message << "\nTry 'taluko-headless --help'.\n";
+  std::cerr << "taluko-headless: " << message << " (try 'taluko-headless --help')\n";
   return 2;
 }
 

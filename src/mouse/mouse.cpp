@@ -1,3 +1,6 @@
+// The module MOUSE (mouse.h) over interrupt 33h: one register pair for the
+// module, each service one call. Without a driver the calls do nothing, so
+// nothing here fails.
 #include "mouse/mouse.h"
 
 #include "platform/platform.h"

@@ -1,3 +1,6 @@
+// The module PALETTE (palette.h): the shared store of 16 colours, the DAC
+// reached through its ports one entry at a time, palette files and fades.
+// A palette file that is missing or short fails as the file services do.
 #include "palette/palette.h"
 
 #include <utility>

@@ -1,4 +1,7 @@
-// Code page 437, the PC's character set, and UTF-8.
+// Code page 437, the PC's character set, and UTF-8: the one conversion
+// between the bytes the program prints and the text hosts and tools show.
+// Nothing fails: a byte always has a character, a character without a byte
+// gives nullopt, and malformed UTF-8 decodes as U+FFFD.
 #pragma once
 
 #include <cstdint>

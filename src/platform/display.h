@@ -6,8 +6,8 @@
 // A host presents a frame only when displayChanges() moved since its last
 // frame; it never copies or compares video memory to find out. Everything
 // here reads or feeds the machine's state at the moment of the call; nothing
-// keeps a reference into the machine. Nothing here fails: out-of-range rows
-// and columns of the text cells raise std::out_of_range.
+// keeps a reference into the machine. Nothing here fails, but a text cell
+// asked for outside the screen raises std::out_of_range.
 #pragma once
 
 #include <array>

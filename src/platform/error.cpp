@@ -1,3 +1,6 @@
+// Run-time errors and the normal end (error.h): both unwind to runProgram
+// as exceptions; endProgram closes the files first, so a failure to write
+// them is reported as the run-time error it is.
 #include "platform/error.h"
 
 #include "platform/files.h"

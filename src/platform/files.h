@@ -58,9 +58,4 @@ void readFileBlock(int16_t number, int32_t position, std::span<uint8_t> target);
 void loadMemoryImage(std::string_view name, std::span<int16_t> array, size_t start);
 void saveMemoryImage(std::string_view name, std::span<const int16_t> array, size_t start, uint16_t count);
 
-// The time of day as "HH:MM:SS"; the seconds are rounded up at hundredths
-// of 50 or more. Each reading takes a millisecond of the machine's clock, so
-// a loop that polls it lets time pass.
-std::string timeOfDayText();
-
 }  // namespace platform

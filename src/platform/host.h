@@ -1,9 +1,10 @@
-// The host: the narrow door between the emulated PC and the real machine.
+// The host: the machine's calls into whoever runs it, and the run itself.
 //
 // The program's modules never see a host. The platform calls it when time
 // must pass (the BIOS wait, a time-of-day poll), when the program reads an
-// empty keyboard, and to report events for a trace. Two hosts exist: the
-// headless runner (virtual or real time, scripted keys) and the SDL window.
+// empty keyboard, and to report events for a trace. The hosts live in
+// src/host (the headless runner, the SDL window); they read and feed the
+// machine through display.h, which includes this header.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,6 @@
+// The integer rules (integer.h): 16-bit wrap, rounding half to even and the
+// reading of one number from text. toInt16 raises "Overflow" outside the
+// 16-bit range; parseNumber reports a text that is no number by its result.
 #include "platform/integer.h"
 
 #include <cmath>

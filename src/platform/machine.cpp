@@ -1,6 +1,5 @@
 // The machine as a whole: its host, its clock, the event trace, the power-on
 // state, and the run of the program with its way out.
-#include <cstdio>
 #include <iostream>
 #include <string>
 #include <new>
@@ -58,18 +57,6 @@ void waitOnClock(uint32_t microseconds) {
   const uint64_t base = (lastDeadline <= now && now - lastDeadline <= kDeadlineSlack) ? lastDeadline : now;
   lastDeadline = base + microseconds;
   attached->sleepUntil(lastDeadline);
-}
-
-std::string timeOfDayText() {
-  attached->poll();
-  attached->sleepUntil(attached->now() + 1000);
-  const uint64_t hundredths = timeOfDayMicros() / 10'000;
-  uint64_t seconds = hundredths / 100 + (hundredths % 100 >= 50 ? 1 : 0);
-  seconds %= 86'400;
-  char text[9];
-  std::snprintf(text, sizeof text, "%02u:%02u:%02u", static_cast<unsigned>(seconds / 3600),
-                static_cast<unsigned>(seconds / 60 % 60), static_cast<unsigned>(seconds % 60));
-  return text;
 }
 
 void setTrace(std::ostream* stream) { traceStream = stream; }

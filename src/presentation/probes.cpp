@@ -1,4 +1,8 @@
-// The system probes of the intro's information panel.
+// The system probes of the intro's information panel: the DOS version, the
+// display adapter and the mouse driver, each asked through its interrupt and
+// told as the panel's text. A service that does not answer passes the
+// question on (display combination, then EGA, then the mode: MDA or CGA);
+// no mouse driver reads "disabled". Nothing here fails.
 #include "mouse/mouse.h"
 #include "platform/platform.h"
 #include "presentation/presentation.h"

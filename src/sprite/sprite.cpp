@@ -1,3 +1,7 @@
+// The module SPRITE (sprite.h): screen blocks, memory-image files, text
+// sprite files and the dissolve drawing. Arrays are never read or written
+// past their ends: a file or block that does not fit raises the run-time
+// error the header names.
 #include "sprite/sprite.h"
 
 #include <array>

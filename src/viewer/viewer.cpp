@@ -1,3 +1,6 @@
+// The surface viewer (viewer.h): its settings and module arrays (the
+// profile's two edges and the face table); the projection, shading, depth
+// sort and face drawing. A short or bad 3D.DAT fails as the file services do.
 #include "viewer/viewer.h"
 
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/clock.h"
 #include "platform/host.h"
 #include "support/machine.h"
 

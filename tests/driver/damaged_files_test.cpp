@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "support/demo.h"
 #include "support/machine.h"
 #include "support/runner.h"
 
@@ -25,8 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kDemoData = {"QEL.PAL",    "DORAVIN.PAL", "DORAVIN.SPR",
-                                            "HANGUL.FNT", "ENGLISH.FNT", "3D.DAT"};
+using testsupport::kDemoData;
 
 // The intro's two keys, one view, the way out.
 const std::string kKeys = "xx45\\rx0\\r";

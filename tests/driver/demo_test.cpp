@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "host/png.h"
 #include "presentation/presentation.h"
+#include "support/demo.h"
 #include "support/machine.h"
 #include "support/runner.h"
 #include "text/text.h"
@@ -18,15 +19,7 @@
 
 namespace {
 
-const std::vector<std::string> kDemoData = {"QEL.PAL",     "DORAVIN.PAL", "DORAVIN.SPR",
-                                            "HANGUL.FNT",  "ENGLISH.FNT", "3D.DAT"};
-
-// The whole run with a snapshot at every key wait and at the end.
-const std::string kWholeRun =
-    "{shot 1-panel.png}x{shot 2-picture.png}x{shot 3-prompt.png}45\\r{shot 4-view.png}x"
-    "{shot 5-prompt.png}0\\r{shot 6-banner.png}";
-const std::vector<std::string> kShots = {"1-panel.png",  "2-picture.png", "3-prompt.png",
-                                         "4-view.png",   "5-prompt.png",  "6-banner.png"};
+using testsupport::kDemoData;
 
 // The trace with runs of equal lines folded into "line *N", times dropped.
 std::vector<std::string> foldedEvents(const std::string& trace) {
@@ -77,14 +70,18 @@ class Demo : public ::testing::Test {
 };
 
 TEST_F(Demo, WholeRunMatchesTheGoldenSnapshots) {
-  const auto run = testsupport::runHeadless(dir, {"--keys", kWholeRun});
+  const auto run = testsupport::runHeadless(dir, {"--keys", testsupport::kWholeRun});
   ASSERT_EQ(run.status, 0) << run.errors;
-  for (const std::string& shot : kShots) {
+  for (const std::string& shot : testsupport::kWholeRunShots) {
+    const auto golden = testsupport::sourceDir() / "tests/driver/golden" / shot;
+    if (testsupport::regeneratingGolden()) {
+      std::filesystem::copy_file(dir / shot, golden, std::filesystem::copy_options::overwrite_existing);
+      continue;
+    }
     int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
     std::vector<uint8_t> got, want;
     std::string error;
     ASSERT_TRUE(host::readRgbPng((dir / shot).string(), w1, h1, got, error)) << shot << ": " << error;
-    const auto golden = testsupport::sourceDir() / "tests/driver/golden" / shot;
     ASSERT_TRUE(host::readRgbPng(golden.string(), w2, h2, want, error)) << golden << ": " << error;
     EXPECT_EQ(w1, w2) << shot;
     EXPECT_EQ(h1, h2) << shot;

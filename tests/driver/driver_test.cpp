@@ -4,14 +4,13 @@
 #include <fstream>
 
 #include "driver/driver.h"
+#include "support/demo.h"
 #include "support/machine.h"
 #include "support/runner.h"
 
 namespace {
 
-// Keys that take the program from its start to the first prompt: one for each
-// key wait of the intro.
-const std::string kToPrompt = "xx";
+using testsupport::kToPrompt;
 
 size_t count(const std::string& text, const std::string& what) {
   size_t n = 0;
@@ -23,7 +22,7 @@ class DriverRun : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = machine.useTempDir();
-    testsupport::copyData(dir, {"QEL.PAL", "DORAVIN.PAL", "DORAVIN.SPR", "HANGUL.FNT", "ENGLISH.FNT"});
+    testsupport::copyData(dir, testsupport::kIntroData);
   }
   void writeSurface() {
     std::ofstream out(dir / "3D.DAT");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/demo.h"
 #include "support/machine.h"
 #include "support/runner.h"
 
@@ -22,8 +23,7 @@ constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
 constexpr bool kAddressSanitizer = false;
 #endif
 
-const std::vector<std::string> kDemoData = {"QEL.PAL",    "DORAVIN.PAL", "DORAVIN.SPR",
-                                            "HANGUL.FNT", "ENGLISH.FNT", "3D.DAT"};
+using testsupport::kDemoData;
 
 // The angles come round every 36 views: 10, -20, 30, ..., -360.
 constexpr int kCycle = 36;

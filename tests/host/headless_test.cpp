@@ -35,6 +35,12 @@ TEST(KeyScript, ParsesKeysEscapesNamedKeysAndOutputs) {
   EXPECT_EQ(parsed.items, expected);
 }
 
+TEST(KeyScript, NamesEveryKeyOfThePcKeyboardsTable) {
+  const auto parsed = host::parseKeyScript("{Home}{Shift+Tab}{Alt+F4}");
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.items, (std::vector<host::ScriptItem>{key(0, 0x47), key(0, 0x0F), key(0, 0x6B)}));
+}
+
 TEST(KeyScript, RejectsMalformedScripts) {
   for (const char* bad : {"{Nope}", "{shot}", "{Enter", "\\q", "x\\", "\xE2\x82\xAC"}) {
     EXPECT_NE(host::parseKeyScript(bad).error, "") << bad;

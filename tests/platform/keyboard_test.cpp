@@ -67,6 +67,40 @@ TEST(Keyboard, BufferHoldsFifteenKeysAndReadKeyGivesExtendedKeysAsTwoBytes) {
   EXPECT_NE(machine.trace.str().find("key 00 48"), std::string::npos);
 }
 
+struct NamedKeyCase {
+  const char* name;
+  uint8_t character, scanCode;
+};
+
+TEST(ScanCodes, NamedKeysAsTheBiosReportsThem) {
+  const NamedKeyCase cases[] = {
+      {"Enter", 0x0D, 0x1C},     {"Ctrl+Enter", 0x0A, 0x1C}, {"Esc", 0x1B, 0x01},     {"Backspace", 0x08, 0x0E},
+      {"Ctrl+Backspace", 0x7F, 0x0E}, {"Tab", 0x09, 0x0F},   {"Shift+Tab", 0, 0x0F},  {"Space", 0x20, 0x39},
+      {"Up", 0, 0x48},           {"Down", 0, 0x50},          {"Left", 0, 0x4B},       {"Right", 0, 0x4D},
+      {"Home", 0, 0x47},         {"End", 0, 0x4F},           {"PgUp", 0, 0x49},       {"PgDn", 0, 0x51},
+      {"Ins", 0, 0x52},          {"Del", 0, 0x53},           {"F1", 0, 0x3B},         {"F10", 0, 0x44},
+      {"Shift+F1", 0, 0x54},     {"Shift+F10", 0, 0x5D},     {"Ctrl+F1", 0, 0x5E},    {"Ctrl+F10", 0, 0x67},
+      {"Alt+F1", 0, 0x68},       {"Alt+F10", 0, 0x71},
+  };
+  for (const NamedKeyCase& c : cases) {
+    EXPECT_EQ(platform::namedKey(c.name), (platform::PcKey{c.character, c.scanCode})) << c.name;
+  }
+  for (const char* unknown : {"", "up", "F11", "Shift+Up", "Nope"}) {
+    EXPECT_EQ(platform::namedKey(unknown), std::nullopt) << unknown;
+  }
+}
+
+TEST(ScanCodes, TypedCharactersOnAUsKeyboard) {
+  const std::pair<char, uint8_t> cases[] = {{'1', 0x02}, {'=', 0x0D}, {'q', 0x10}, {'Q', 0x10}, {']', 0x1B},
+                                            {'a', 0x1E}, {'`', 0x29}, {'~', 0x29}, {'\\', 0x2B}, {'/', 0x35},
+                                            {'?', 0x35}, {' ', 0x39}, {'\r', 0x1C}, {'\x1B', 0x01}};
+  for (const auto& [character, scanCode] : cases) {
+    EXPECT_EQ(platform::scanCodeFor(static_cast<uint8_t>(character)), scanCode) << character;
+  }
+  // Characters no key types alone, and those only a modifier makes.
+  for (uint8_t none : {0x00, 0x0A, 0x7F, 0xF8}) EXPECT_EQ(platform::scanCodeFor(none), 0) << int(none);
+}
+
 TEST(Keyboard, AWaitWithNoKeysLeftEndsTheProgramWithStatusThree) {
   testsupport::Machine machine;
   EXPECT_EQ(platform::runProgram([] { platform::waitKey(); }), 3);

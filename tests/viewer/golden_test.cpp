@@ -4,13 +4,13 @@
 // at every picture before committing it.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/demo.h"
 #include "support/machine.h"
 #include "support/runner.h"
 
@@ -18,10 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What the program needs before the viewer's first prompt: the intro waits
-// for two keys and reads these files.
-const std::string kBeforePrompt = "xx";
-const std::vector<std::string> kIntroData = {"QEL.PAL", "DORAVIN.PAL", "DORAVIN.SPR", "HANGUL.FNT", "ENGLISH.FNT"};
+// What the program needs before the viewer's first prompt: the intro's keys
+// and files.
+using testsupport::kIntroData;
+const std::string kBeforePrompt = testsupport::kToPrompt;
 
 struct View {
   const char* name;     // golden/<name>.png
@@ -73,14 +73,12 @@ std::string viewKeys(const std::string& angle, const std::string& shot) {
   return kBeforePrompt + angle + "\\r{shot " + shot + "}x0\\r";
 }
 
-bool regenerating() { return std::getenv("TALUKO_REGENERATE_GOLDEN") != nullptr; }
-
 TEST(GoldenViews, MatchTheSnapshots) {
   for (const View& view : kViews) {
     RunFolder folder(view.surface);
     ASSERT_EQ(folder.run(viewKeys(view.angle, "view.png")), "") << view.name;
     const fs::path golden = testsupport::sourceDir() / "tests/viewer/golden" / (std::string(view.name) + ".png");
-    if (regenerating()) {
+    if (testsupport::regeneratingGolden()) {
       fs::copy_file(folder.path / "view.png", golden, fs::copy_options::overwrite_existing);
       continue;
     }

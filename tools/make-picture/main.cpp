@@ -72,7 +72,7 @@ int fail(const std::string& message) {
 }
 
 int usageError(const std::string& message) {
-  std::cerr << "make-picture: " << message << "\n(try make-picture --help)\n";
+  std::cerr << "make-picture: " << message << " (try 'make-picture --help')\n";
   return 2;
 }
 
@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
       if (text.size() != 1 || text[0] < '1' || text[0] > '8') return usageError("--zoom needs a whole number from 1 to 8");
       zoom = text[0] - '0';
     } else if (!a.empty() && a[0] == '-') {
-      return usageError("unknown option " + a);
+      return usageError("unknown option '" + a + "'");
     } else if (!folder.empty()) {
       return usageError("only one folder, please");
     } else {

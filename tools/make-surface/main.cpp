@@ -140,7 +140,7 @@ void printHelp() {
 }
 
 int fail(const std::string& message) {
-  std::cerr << "make-surface: " << message << "\n(try make-surface --help)\n";
+  std::cerr << "make-surface: " << message << " (try 'make-surface --help')\n";
   return 2;
 }
 
@@ -238,7 +238,7 @@ int main(int argc, char** argv) {
     } else if (a == "--output" || a == "-o") {
       if (!value(output)) return fail("--output needs a file name");
     } else if (!a.empty() && a[0] == '-') {
-      return fail("unknown option " + a);
+      return fail("unknown option '" + a + "'");
     } else if (shape != nullptr) {
       return fail("only one shape, please");
     } else {

@@ -1,3 +1,6 @@
+// The tools' reduction to 16 DAC colours (reduce.h): median cut, k-means
+// and dithering in Oklab and linear light. Deterministic; any picture,
+// however small, gives a result.
 #include "reduce/reduce.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// taluko-sprite's conversions (convert.h) between RGB pictures and .SPR and
+// .PAL files, through the program's own SPRITE and PALETTE code on the
+// emulated PC. Failures throw std::runtime_error with the user's message.
 #include "convert.h"
 
 #include <algorithm>

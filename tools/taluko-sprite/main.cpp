@@ -53,7 +53,7 @@ int fail(const std::string& message) {
 }
 
 int usageError(const std::string& message) {
-  std::cerr << "taluko-sprite: " << message << "\n(try taluko-sprite --help)\n";
+  std::cerr << "taluko-sprite: " << message << " (try 'taluko-sprite --help')\n";
   return 2;
 }
 
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc) return usageError("--palette needs a palette file");
       fixedPal = argv[++i];
     } else if (a.size() > 1 && a[0] == '-') {
-      return usageError("unknown option " + a);
+      return usageError("unknown option '" + a + "'");
     } else {
       args.push_back(a);
     }

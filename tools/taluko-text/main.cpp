@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     const bool takesValue = arg == "--fonts" || arg == "--colour" || arg == "--background" || arg == "--scale" ||
                             arg == "--out";
     if (takesValue) {
-      if (i + 1 >= argc) fail(arg + " needs a value (try --help)");
+      if (i + 1 >= argc) fail(arg + " needs a value (try 'taluko-text --help')");
       const std::string value = argv[++i];
       if (arg == "--fonts") fontsDir = value;
       if (arg == "--colour") colour = numberArgument(arg, value, 0, 15);
@@ -93,16 +93,16 @@ int main(int argc, char** argv) {
       if (arg == "--scale") scale = numberArgument(arg, value, 1, kMaxScale);
       if (arg == "--out") outPath = value;
     } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
-      fail("unknown option '" + arg + "' (try --help)");
+      fail("unknown option '" + arg + "' (try 'taluko-text --help')");
     } else {
       if (arg == "--" && i + 1 < argc) utf8 = argv[++i];
       else utf8 = arg;
-      if (haveText || i + 1 < argc) fail("give the text as one argument (try --help)");
+      if (haveText || i + 1 < argc) fail("give the text as one argument (try 'taluko-text --help')");
       haveText = true;
     }
   }
-  if (outPath.empty()) fail("--out FILE is needed (try --help)");
-  if (!haveText) fail("no text given (try --help)");
+  if (outPath.empty()) fail("--out FILE is needed (try 'taluko-text --help')");
+  if (!haveText) fail("no text given (try 'taluko-text --help')");
   for (const char* name : {"HANGUL.FNT", "ENGLISH.FNT"}) {
     if (!std::filesystem::exists(std::filesystem::path(fontsDir) / name)) fail("no " + std::string(name) + " in " + fontsDir, 1);
   }

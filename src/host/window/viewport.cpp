@@ -1,4 +1,6 @@
-// The window's viewport arithmetic (viewport.h).
+// The window's viewport arithmetic (viewport.h): the first window's scale,
+// the letterbox and the way back from output pixels to screen pixels.
+// Integer arithmetic only; every input gives an answer.
 #include "host/window/viewport.h"
 
 #include <algorithm>

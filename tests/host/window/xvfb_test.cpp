@@ -22,6 +22,7 @@
 
 #include "host/png.h"
 #include "host/window/viewport.h"
+#include "support/demo.h"
 #include "support/machine.h"
 #include "support/runner.h"
 #include "x11_close.h"
@@ -30,8 +31,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::vector<std::string> kDemoData = {"QEL.PAL",    "DORAVIN.PAL", "DORAVIN.SPR",
-                                            "HANGUL.FNT", "ENGLISH.FNT", "3D.DAT"};
+using testsupport::kDemoData;
 // Two keys end the intro's key waits; then the prompt gets 40000, which
 // overflows: "Overflow", "Redo from start" and the prompt again.
 const std::string kTyped = "xx40000";

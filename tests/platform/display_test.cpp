@@ -1,0 +1,86 @@
+// The display door: the change count moves on every write to what the
+// display shows and on nothing else; the frame and its colours as shown.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/platform.h"
+#include "support/machine.h"
+
+namespace {
+
+class DisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::setScreenMode(12); }
+  testsupport::Machine machine;
+};
+
+struct CountCase {
+  std::string call;
+  std::function<void()> run;
+  bool moves;
+};
+
+TEST_F(DisplayTest, TheChangeCountMovesOnEveryWriteAndOnNothingElse) {
+  std::vector<int16_t> block(64, 0);
+  platform::captureBlock(0, 0, 3, 3, block, 0);
+  const std::vector<CountCase> cases = {
+      {"setPixel", [] { platform::setPixel(1, 1, 4); }, true},
+      {"setPixel off screen", [] { platform::setPixel(-1, 1, 4); }, true},
+      {"drawLine", [] { platform::drawLine(0, 0, 9, 9, 2); }, true},
+      {"fillBox", [] { platform::fillBox(0, 0, 9, 9, 3); }, true},
+      {"floodFill", [] { platform::floodFill(100, 100, 5, 6); }, true},
+      {"putBlock", [&] { platform::putBlock(20, 20, block, 0, platform::PutAction::xorWith); }, true},
+      {"printText", [] { platform::printText("A", false); }, true},
+      {"clearScreen", [] { platform::clearScreen(); }, true},
+      {"setPaletteEntry", [] { platform::setPaletteEntry(1, 63); }, true},
+      {"DAC entry", [] { for (int v : {0x3C8, 0x3C9, 0x3C9, 0x3C9}) platform::portOut(static_cast<int16_t>(v), 1); }, true},
+      {"display start", [] { platform::portOut(0x3D4, 0x0C); platform::portOut(0x3D5, 1); }, true},
+      {"mode change", [] { platform::setScreenMode(0); platform::setScreenMode(12); }, true},
+      {"the same mode again", [] { platform::setScreenMode(12); }, false},
+      {"getPixel", [] { platform::getPixel(1, 1); }, false},
+      {"captureBlock", [&] { platform::captureBlock(0, 0, 3, 3, block, 0); }, false},
+      {"DAC read", [] { platform::portOut(0x3C7, 1); platform::portIn(0x3C9); }, false},
+      {"input status", [] { platform::portIn(0x3DA); }, false},
+      {"the door's readers", [] { platform::currentFrame(); platform::shownColours(); platform::textLines(); }, false},
+  };
+  for (const CountCase& c : cases) {
+    const uint64_t before = platform::displayChanges();
+    c.run();
+    EXPECT_EQ(platform::displayChanges() != before, c.moves) << c.call;
+  }
+}
+
+TEST_F(DisplayTest, ShownColoursAreDacEntriesZeroToFifteenInEightBits) {
+  platform::setPaletteEntry(1, 63 + 256 * 0 + 65536 * 21);
+  const std::array<platform::Rgb, 16> colours = platform::shownColours();
+  EXPECT_EQ(colours[1].red, 255);
+  EXPECT_EQ(colours[1].green, 0);
+  EXPECT_EQ(colours[1].blue, 85);
+  EXPECT_EQ(colours[15].red, 255);  // the standard white, 63
+}
+
+TEST_F(DisplayTest, TheTextModeFrameIsItsCellsThroughTheFont) {
+  platform::setScreenMode(0);
+  platform::setTextColor(14, 1);
+  platform::printText("A", false);
+  const platform::Frame frame = platform::currentFrame();
+  ASSERT_EQ(frame.width, 640);
+  ASSERT_EQ(frame.height, 400);
+  int ink = 0, paper = 0;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const uint8_t pixel = frame.pixels[static_cast<size_t>(y) * 640 + x];
+      ink += pixel == 14;
+      paper += pixel == 1;
+    }
+  }
+  EXPECT_GT(ink, 10);
+  EXPECT_EQ(ink + paper, 128);
+  EXPECT_EQ(frame.pixels[8], 0);  // the next cell: blank on black
+}
+
+}  // namespace
