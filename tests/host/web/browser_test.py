@@ -9,7 +9,8 @@ angle and Enter, a key, then 0 and Enter. At every key wait the canvas must
 equal, pixel for pixel, the snapshot the headless runner (--mouse 2) takes
 at the same wait, and the page's trace must hold the runner's events. Then
 a surface given through #surface-file is viewed and compared, and a damaged
-surface file must end the run with the runner's message and status 1.
+surface file must end the run with the runner's message and status 1, and
+the self-contained taluko.html must start from file:// and show the same.
 Exits 0 when all hold, 1 with the reasons otherwise.
 """
 import base64
@@ -244,6 +245,16 @@ def damaged_run(browser, url, damaged, message):
         raise Failure(f"the damaged surface ended with status {state[2]}, not 1")
 
 
+def single_file(browser, page, shots):
+    """taluko.html from file://: the demo starts and its first key wait is exact."""
+    browser.get("file://" + os.path.join(page, "taluko.html"))
+    wait_for_key_wait(browser, 1)
+    compare_canvas(browser, shots[0], "taluko.html at key wait 1")
+    type_key(browser, RUN[0][1])
+    wait_for_key_wait(browser, 2)
+    compare_canvas(browser, shots[1], "taluko.html at key wait 2")
+
+
 def main():
     if len(sys.argv) != 4:
         print(__doc__, file=sys.stderr)
@@ -273,7 +284,8 @@ def main():
         browser = start_browser(os.path.join(work, "profile"))
         for name, check in [("the whole run", lambda: whole_run(browser, url, shots, trace)),
                             ("a surface through #surface-file", lambda: surface_run(browser, url, bell, bell_shots)),
-                            ("a damaged surface", lambda: damaged_run(browser, url, damaged, message))]:
+                            ("a damaged surface", lambda: damaged_run(browser, url, damaged, message)),
+                            ("taluko.html from file://", lambda: single_file(browser, page, shots))]:
             try:
                 check()
                 print(f"ok: {name}")
