@@ -173,9 +173,14 @@ def main():
                                            (20000, 9, 55, "the picture's fade in"),
                                            (10000, 73 + 8, 55, "the picture's fade out")]:
             steps = wait_intervals(events, length, first, count)
-            mean = statistics.mean(steps)
-            print(f"{what}: {len(steps)} steady steps of {length} us, mean {mean:.0f} us "
-                  f"({100 * (mean - length) / length:+.2f}%), min {min(steps)}, max {max(steps)}")
+            # The step's period: the slope of the waits' start times over their
+            # index, so one late step at either end does not move it.
+            starts = [0]
+            for step in steps:
+                starts.append(starts[-1] + step)
+            period = statistics.linear_regression(range(len(starts)), starts).slope
+            print(f"{what}: {len(steps)} steady steps of {length} us, period {period:.0f} us "
+                  f"({100 * (period - length) / length:+.2f}%), single steps {min(steps)} to {max(steps)} us")
     finally:
         if browser is not None:
             browser.quit()
