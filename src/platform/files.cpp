@@ -31,6 +31,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -330,6 +332,21 @@ void skipLineEnd(TextCursor& in) {
   if (c == '\r' && !in.atEnd() && in.peek() == '\n') ++in.pos;
 }
 
+// A plain decimal ("123.45", "1.5e-7") as a double, correctly rounded.
+// result_out_of_range when it is too large or too small for one. The web
+// build's C++ library has no floating-point from_chars; its strtod rounds
+// the same way and reads the same plain decimals.
+std::errc decimalToDouble(const std::string& number, double& value) {
+#if defined(__EMSCRIPTEN__)
+  errno = 0;
+  value = std::strtod(number.c_str(), nullptr);
+  const bool outOfRange = errno == ERANGE && (value == 0.0 || std::isinf(value));
+  return outOfRange ? std::errc::result_out_of_range : std::errc();
+#else
+  return std::from_chars(number.data(), number.data() + number.size(), value).ec;
+#endif
+}
+
 // The value of the longest number at the start of `item`: optional sign,
 // digits with an optional fraction, an optional exponent after E or D.
 // No digits at all: 0. A value too large for a double raises "Overflow".
@@ -372,8 +389,7 @@ double numericPrefix(std::string_view item) {
   std::string number = (integerDigits.empty() ? "0" : integerDigits) + "." + fractionDigits;
   if (!exponentDigits.empty()) number += std::string(negativeExponent ? "e-" : "e") + exponentDigits;
   double value = 0.0;
-  const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (result.ec == std::errc::result_out_of_range) {
+  if (decimalToDouble(number, value) == std::errc::result_out_of_range) {
     // Too large or too small for a double: which one the decimal order says.
     int64_t exponent = 0;
     for (char d : exponentDigits) exponent = std::min<int64_t>(exponent * 10 + (d - '0'), 1'000'000);

@@ -1,0 +1,195 @@
+#!/usr/bin/python3
+"""The web page's figures (see run.sh): transferred size, first frame, one
+view against the native one, fade steps and the renderer's CPU at a key wait.
+
+Usage: measure.py TALUKO_HEADLESS PAGE_FOLDER DATA_FOLDER
+Prints one line per figure. Exits 1 with the reason when a run fails.
+"""
+import gzip
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "host", "web"))
+import browser_test as page  # noqa: E402  (the browser test's browser, server and waits)
+from selenium.webdriver.common.keys import Keys  # noqa: E402
+
+VIEWS = 10
+LOADS = 10
+IDLE_SECONDS = 20
+VIEW_KEYS = "45" + Keys.ENTER + "x"
+PROMPT = "INPUT ANGLE(0\u00b0 TO 360\u00b0) TEN STEP [end:0\u00b0]? "
+
+
+def transferred_size(folder):
+    sizes = {}
+    for ext in ["wasm", "js", "data"]:
+        with open(os.path.join(folder, "index." + ext), "rb") as f:
+            sizes[ext] = len(gzip.compress(f.read(), 9))
+    total = sum(sizes.values())
+    parts = ", ".join(f"{ext} {size / 1024:.1f}" for ext, size in sizes.items())
+    print(f"transferred size, gzip -9: {total / 1024:.1f} KiB ({total} bytes: {parts})")
+
+
+def trace_events(lines):
+    return [(int(t), e) for t, e in (line.split(" ", 1) for line in lines if " " in line)]
+
+
+def view_spans(events, key_waits=None):
+    """Microseconds from each opening of 3D.DAT to the key wait after its view
+    (key_waits: the times the waits started; without, the key read after it,
+    as the headless runner types it at once)."""
+    spans, start = [], None
+    for t, event in events:
+        if event.startswith("open 3D.DAT"):
+            start = t
+        elif start is not None and event == "key 78":
+            end = t if key_waits is None else min(w for w in key_waits if w >= start)
+            spans.append(end - start)
+            start = None
+    return spans
+
+
+def wait_intervals(events, length, first, count):
+    """The times between the starts of `count` waits of `length` us, from the
+    `first`-th such wait of the run on."""
+    times = [t for t, e in events if e == f"wait {length}"][first - 1:first - 1 + count + 1]
+    return [b - a for a, b in zip(times, times[1:])]
+
+
+def wait_for_prompt(browser, n):
+    """Waits until the program waits at its n-th prompt."""
+    deadline = time.monotonic() + page.WAIT_SECONDS
+    while time.monotonic() < deadline:
+        if page.page_state(browser)[0] == "waiting":
+            prompts = sum(1 for line in page.page_trace(browser) if line.endswith('print "' + PROMPT + '"'))
+            if prompts == n and page.page_state(browser)[0] == "waiting":
+                return
+        time.sleep(0.1)
+    raise page.Failure(f"the page never reached prompt {n}")
+
+
+def native_views(runner, data, work):
+    folder = os.path.join(work, "native")
+    os.makedirs(folder)
+    for name in page.DATA_FILES:
+        shutil.copy(os.path.join(data, name), folder)
+    subprocess.run([runner, "--realtime", "--mouse", "2", "--trace", "t.txt", "--keys",
+                    "xx" + "45\\rx" * VIEWS + "0\\r"], cwd=folder, check=True, timeout=120)
+    with open(os.path.join(folder, "t.txt")) as f:
+        return view_spans(trace_events(f.read().splitlines()))
+
+
+def process_tree(root):
+    children = {}
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                parent = int(f.read().rsplit(")", 1)[1].split()[1])
+            children.setdefault(parent, []).append(int(pid))
+        except OSError:
+            continue
+    found, todo = [], [root]
+    while todo:
+        pid = todo.pop()
+        found.append(pid)
+        todo.extend(children.get(pid, []))
+    return found
+
+
+def cpu_ticks(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])
+
+
+def renderers(browser):
+    found = []
+    for pid in process_tree(browser.service.process.pid):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                if b"--type=renderer" in f.read():
+                    found.append(pid)
+        except OSError:
+            continue
+    return found
+
+
+def main():
+    runner, folder, data = (os.path.abspath(a) for a in sys.argv[1:4])
+    transferred_size(folder)
+    work = tempfile.mkdtemp(prefix="taluko-bench-web-")
+    server = browser = None
+    try:
+        native = native_views(runner, data, work)
+        server = subprocess.Popen([os.path.join(os.path.dirname(page.__file__), "..", "..", "..", "scripts",
+                                                "web-serve"), "--port", "0", folder], stdout=subprocess.PIPE, text=True)
+        url = server.stdout.readline().split()[-1]
+        browser = page.start_browser(os.path.join(work, "profile"))
+
+        firsts = []
+        for _ in range(LOADS):
+            browser.get(url)
+            page.wait_for_key_wait(browser, 1)
+            firsts.append(browser.execute_script(
+                "return performance.getEntriesByName('taluko-first-frame')[0].startTime"))
+        print(f"first frame after navigation: median {statistics.median(firsts):.1f} ms "
+              f"(min {min(firsts):.1f}, max {max(firsts):.1f}, {LOADS} loads)")
+
+        browser.get(url + "?trace")
+        page.wait_for_key_wait(browser, 1)
+        # The renderer at the first key wait, after a second to settle.
+        time.sleep(1)
+        pids = renderers(browser)
+        before = {pid: cpu_ticks(pid) for pid in pids}
+        start = time.monotonic()
+        time.sleep(IDLE_SECONDS)
+        elapsed = time.monotonic() - start
+        ticks = sum(cpu_ticks(pid) - before[pid] for pid in pids)
+        share = 100.0 * ticks / os.sysconf("SC_CLK_TCK") / elapsed
+        print(f"renderer CPU at a key wait: {share:.2f}% of a core ({ticks} ticks over {elapsed:.1f} s, "
+              f"{len(pids)} renderer process(es))")
+
+        page.type_key(browser, "x")
+        page.wait_for_key_wait(browser, 2)
+        page.type_key(browser, "x")
+        for n in range(VIEWS + 1):
+            wait_for_prompt(browser, n + 1)
+            # Typed at once: the key after the view is read as soon as it is drawn.
+            if n < VIEWS:
+                page.type_key(browser, VIEW_KEYS)
+        events = trace_events(page.page_trace(browser))
+        key_waits = browser.execute_script(
+            "return performance.getEntriesByName('taluko-key-wait').map(function (m) { return m.detail; })")
+        web = view_spans(events, key_waits)
+        native_ms, web_ms = statistics.median(native) / 1000, statistics.median(web) / 1000
+        print(f"one view, median of {VIEWS} (open 3D.DAT to the key wait after it, the view shown): browser {web_ms:.2f} ms, "
+              f"native {native_ms:.2f} ms, ratio {web_ms / native_ms:.2f}")
+        for length, first, count, what in [(10000, 9, 55, "the panel's fade in"), (2500, 9, 79, "the scroll"),
+                                           (20000, 9, 55, "the picture's fade in"),
+                                           (10000, 73 + 8, 55, "the picture's fade out")]:
+            steps = wait_intervals(events, length, first, count)
+            # The step's period: the slope of the waits' start times over their
+            # index, so one late step at either end does not move it.
+            starts = [0]
+            for step in steps:
+                starts.append(starts[-1] + step)
+            period = statistics.linear_regression(range(len(starts)), starts).slope
+            print(f"{what}: {len(steps)} steady steps of {length} us, period {period:.0f} us "
+                  f"({100 * (period - length) / length:+.2f}%), single steps {min(steps)} to {max(steps)} us")
+    finally:
+        if browser is not None:
+            browser.quit()
+        if server is not None:
+            server.terminate()
+            server.wait()
+        shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

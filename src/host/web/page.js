@@ -1,0 +1,242 @@
+// The page around the demo: window.taluko, the canvas's size, the bar (full
+// screen, snapshot, surface) and the waits the web host suspends the program
+// in. Runs before the program (emcc --pre-js); the host calls into
+// Module.talukoPage. Nothing here throws into the program: a surface file
+// that cannot be read leaves 3D.DAT as it was and says so in the console.
+(function () {
+  'use strict';
+  const tracing = new URLSearchParams(window.location.search).has('trace');
+
+  window.taluko = {
+    state: 'loading',
+    status: null,
+    keyWaits: 0,
+    get trace() {
+      if (!tracing || typeof Module._talukoTrace !== 'function' || !runtimeInitialized) return null;
+      return UTF8ToString(Module._talukoTrace());
+    },
+  };
+
+  // ---- Waits ---------------------------------------------------------------
+  // A wait ends when its time is up or on input. Timers end it through a
+  // message, so a run of short waits is not held to the browser's 4 ms floor
+  // for nested timers.
+  const channel = new MessageChannel();
+  let afterTimer = null;
+  let waker = null;
+  channel.port1.onmessage = function () {
+    const resume = afterTimer;
+    afterTimer = null;
+    if (resume) resume();
+  };
+
+  function wait(milliseconds) {
+    return new Promise(function (resolve) {
+      let timer = 0;
+      let done = false;
+      const finish = function () {
+        if (done) return;
+        done = true;
+        clearTimeout(timer);
+        if (waker === finish) waker = null;
+        if (afterTimer === finish) afterTimer = null;
+        resolve();
+      };
+      waker = finish;
+      if (milliseconds === 0) {
+        afterTimer = finish;
+        channel.port2.postMessage(0);
+      } else if (milliseconds > 0) {
+        timer = setTimeout(function () {
+          afterTimer = finish;
+          channel.port2.postMessage(0);
+        }, milliseconds);
+      }
+    });
+  }
+
+  function wake() {
+    if (waker) waker();
+  }
+
+  // ---- The canvas ----------------------------------------------------------
+  let canvas = null;
+  let context = null;
+  let framesShown = 0;
+
+  function element(id) {
+    return document.getElementById(id);
+  }
+
+  // Whole device pixels of 640 x 480 (the text mode's 640 x 400 at 4:3),
+  // centred; below 1x the largest 4:3 that fits.
+  function layout() {
+    if (!canvas) return;
+    const ratio = window.devicePixelRatio || 1;
+    const bar = element('bar');
+    const barHeight = document.fullscreenElement || !bar ? 0 : bar.offsetHeight;
+    const width = window.innerWidth * ratio;
+    const height = Math.max(1, window.innerHeight - barHeight) * ratio;
+    const scale = Math.floor(Math.min(width / 640, height / 480));
+    let w = 640 * scale;
+    let h = 480 * scale;
+    if (scale < 1) {
+      w = Math.floor(Math.min(width, (height * 4) / 3));
+      h = Math.floor((w * 3) / 4);
+    }
+    canvas.style.width = w / ratio + 'px';
+    canvas.style.height = h / ratio + 'px';
+  }
+
+  function present(pixels, width, height, pointerShown) {
+    if (!canvas) return;
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+      layout();
+    }
+    const bytes = new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4);
+    context.putImageData(new ImageData(bytes, width, height), 0, 0);
+    canvas.style.cursor = pointerShown ? 'default' : 'none';
+    if (framesShown++ === 0) performance.mark('taluko-first-frame');
+  }
+
+  function setState(state, keyWaits) {
+    window.taluko.state = state;
+    window.taluko.keyWaits = keyWaits;
+  }
+
+  function ended(status) {
+    window.taluko.status = status;
+    window.taluko.state = 'ended';
+    if (canvas) canvas.style.cursor = 'default';
+  }
+
+  // ---- The bar -------------------------------------------------------------
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+    } else {
+      const stage = element('stage');
+      if (stage && stage.requestFullscreen) stage.requestFullscreen().catch(function () {});
+    }
+  }
+
+  let snapshots = 0;
+  function saveSnapshot() {
+    if (!canvas) return;
+    canvas.toBlob(function (blob) {
+      if (!blob) return;
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(blob);
+      link.download = 'taluko-' + String(++snapshots).padStart(4, '0') + '.png';
+      link.click();
+      setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
+    }, 'image/png');
+  }
+
+  const kFolder = '/taluko';
+  const kBundled = '/bundled';
+
+  // The surface the next view reads: 3D.DAT in the program's folder, written
+  // whole and then renamed into place.
+  function useSurface(bytes) {
+    FS.writeFile(kFolder + '/3D.DAT.new', bytes);
+    FS.rename(kFolder + '/3D.DAT.new', kFolder + '/3D.DAT');
+  }
+
+  function useFile(file) {
+    if (!file) return;
+    file.arrayBuffer().then(function (buffer) {
+      useSurface(new Uint8Array(buffer));
+      const select = element('surface');
+      if (select) {
+        let option = select.querySelector('option[data-own]');
+        if (!option) {
+          option = document.createElement('option');
+          option.dataset.own = '1';
+          select.appendChild(option);
+        }
+        option.value = '';
+        option.textContent = file.name;
+        select.value = '';
+      }
+    }, function (error) {
+      console.error('taluko: cannot read ' + file.name + ': ' + error);
+    });
+  }
+
+  function fillSurfaces() {
+    const select = element('surface');
+    if (!select) return;
+    const names = FS.readdir(kBundled).filter(function (n) { return n !== '.' && n !== '..'; });
+    names.sort(function (a, b) {
+      if (a === '3D.DAT') return -1;
+      if (b === '3D.DAT') return 1;
+      return a < b ? -1 : a > b ? 1 : 0;
+    });
+    for (const name of names) {
+      const option = document.createElement('option');
+      option.value = name;
+      option.textContent = name;
+      select.appendChild(option);
+    }
+    select.value = '3D.DAT';
+  }
+
+  function setUpPage() {
+    canvas = element('screen');
+    context = canvas.getContext('2d', { alpha: false });
+    context.fillStyle = '#000';
+    context.fillRect(0, 0, canvas.width, canvas.height);
+    layout();
+    window.addEventListener('resize', layout);
+    document.addEventListener('fullscreenchange', layout);
+    canvas.addEventListener('dblclick', toggleFullscreen);
+    canvas.addEventListener('contextmenu', function (event) { event.preventDefault(); });
+    window.addEventListener('keydown', function (event) {
+      if (event.altKey && event.key === 'Enter') {
+        event.preventDefault();
+        toggleFullscreen();
+      }
+    });
+    element('fullscreen').addEventListener('click', function (event) {
+      toggleFullscreen();
+      event.currentTarget.blur();
+    });
+    element('snapshot').addEventListener('click', function (event) {
+      saveSnapshot();
+      event.currentTarget.blur();
+    });
+    const select = element('surface');
+    select.addEventListener('change', function () {
+      if (select.value) useSurface(FS.readFile(kBundled + '/' + select.value));
+      select.blur();
+    });
+    const input = element('surface-file');
+    input.addEventListener('change', function () {
+      useFile(input.files[0]);
+      input.blur();
+    });
+    document.addEventListener('dragover', function (event) { event.preventDefault(); });
+    document.addEventListener('drop', function (event) {
+      event.preventDefault();
+      if (event.dataTransfer && event.dataTransfer.files.length > 0) useFile(event.dataTransfer.files[0]);
+    });
+  }
+
+  Module.talukoPage = {
+    wait: wait,
+    wake: wake,
+    present: present,
+    setState: setState,
+    ended: ended,
+    tracing: function () { return tracing; },
+  };
+  Module.preRun = (Module.preRun || []).concat(function () {
+    setUpPage();
+  });
+  Module.onRuntimeInitialized = function () {
+    fillSurfaces();
+  };
+})();

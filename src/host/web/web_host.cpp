@@ -1,0 +1,236 @@
+// The web host (see web_host.h): the clock, the waits, the frames and the
+// input of the page, on emscripten's html5.h and the page's script (page.js).
+#include "host/web/web_host.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/web/web_keys.h"
+#include "platform/display.h"
+#include "platform/keyboard.h"
+#include "platform/pc.h"
+#include "platform/screen.h"
+
+namespace host {
+namespace {
+
+constexpr int kMouseButtons = 2;
+constexpr uint64_t kFramePeriod = 1'000'000 / 60;  // microseconds
+// A program that only polls still yields to the browser this often.
+constexpr uint64_t kLongestBusy = 16'000;
+constexpr const char* kCanvas = "#screen";
+constexpr std::string_view kPressAnyKey = "Press any key";
+
+// Suspends the program until `milliseconds` passed (never, when negative) or
+// the page's input wakes it (page.js).
+EM_ASYNC_JS(void, pageWait, (double milliseconds), {
+  await Module.talukoPage.wait(milliseconds);
+});
+
+class WebHost : public platform::Host {
+ public:
+  uint64_t now() override {
+    const double micros = (emscripten_get_now() - startMs_) * 1000.0;
+    return micros > 0 ? static_cast<uint64_t>(micros) : 0;
+  }
+
+  void sleepUntil(uint64_t deadline) override {
+    publish("running");
+    for (;;) {
+      uint64_t t = now();
+      if (framePending() && t >= nextFrameAt_) present();
+      t = now();
+      if (t >= deadline) return;
+      uint64_t wake = deadline;
+      if (framePending()) wake = std::min(wake, nextFrameAt_);
+      if (wake > t) waitMicros(wake - t);
+    }
+  }
+
+  void keyboardEmpty() override {
+    if (!platform::keyBufferEmpty()) return;
+    if (!inKeyWait_) {
+      inKeyWait_ = true;
+      ++keyWaits_;
+    }
+    if (framePending()) present();
+    // For scripts that time the program against its trace: the start of the
+    // wait, on the trace's clock, once the frame is shown.
+    if (platform::tracing() && keyWaits_ != markedKeyWaits_) {
+      markedKeyWaits_ = keyWaits_;
+      EM_ASM({ performance.mark('taluko-key-wait', {detail : $0}); }, static_cast<double>(now()));
+    }
+    publish("waiting");
+    waitMicros(-1);
+  }
+
+  void poll() override {
+    const uint64_t t = now();
+    if (framePending() && t >= nextFrameAt_) present();
+    if (t - lastYield_ >= kLongestBusy) waitMicros(0);
+  }
+
+  // A run-time error: the message is on the screen; show it until a key.
+  void showError() {
+    keyTyped_ = false;
+    ++keyWaits_;
+    present();
+    publish("waiting");
+    while (!keyTyped_) waitMicros(-1);
+    publish("running");
+  }
+
+  void start() {
+    startMs_ = emscripten_get_now();
+    lastYield_ = 0;
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, onKeyDown);
+    emscripten_set_mousemove_callback(kCanvas, this, true, onMouse);
+    emscripten_set_mousedown_callback(kCanvas, this, true, onMouse);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, true, onMouseUp);
+    publish("running");
+  }
+
+  void finish(int status) {
+    present();
+    EM_ASM({ Module.talukoPage.ended($0); }, status);
+  }
+
+ private:
+  bool framePending() const { return platform::displayChanges() != shownChanges_; }
+
+  // Waits up to `micros` (negative: until input), then takes the input.
+  void waitMicros(int64_t micros) {
+    pageWait(micros < 0 ? -1.0 : static_cast<double>(micros) / 1000.0);
+    lastYield_ = now();
+  }
+
+  // Tells window.taluko the state and the key waits, when either moved.
+  void publish(const char* state) {
+    if (state == state_ && keyWaits_ == publishedKeyWaits_) return;
+    state_ = state;
+    publishedKeyWaits_ = keyWaits_;
+    EM_ASM({ Module.talukoPage.setState(UTF8ToString($0), $1); }, state, keyWaits_);
+  }
+
+  // The display through the DAC onto the canvas.
+  void present() {
+    const uint64_t t = now();
+    nextFrameAt_ += kFramePeriod;
+    if (nextFrameAt_ <= t) nextFrameAt_ = t + kFramePeriod;
+    shownChanges_ = platform::displayChanges();
+    const platform::Frame frame = platform::currentFrame();
+    const std::array<platform::Rgb, 16> colours = platform::shownColours();
+    std::array<uint32_t, 16> rgba{};
+    for (size_t i = 0; i < rgba.size(); ++i) {
+      // The canvas's bytes in memory order: red, green, blue, alpha.
+      rgba[i] = 0xFF000000u | static_cast<uint32_t>(colours[i].blue) << 16 |
+                static_cast<uint32_t>(colours[i].green) << 8 | colours[i].red;
+    }
+    pixels_.resize(frame.pixels.size());
+    for (size_t i = 0; i < frame.pixels.size(); ++i) pixels_[i] = rgba[frame.pixels[i] & 15];
+    const platform::MouseState mouse = platform::mouseState();
+    EM_ASM({ Module.talukoPage.present($0, $1, $2, $3); }, pixels_.data(), frame.width, frame.height,
+           mouse.installed && mouse.pointerShown);
+  }
+
+  static EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void* data) {
+    auto* self = static_cast<WebHost*>(data);
+    const WebModifiers modifiers{event->shiftKey != 0, event->ctrlKey != 0, event->altKey != 0, event->metaKey != 0};
+    const auto key = pcKeyForWebKey(event->key, modifiers);
+    if (!key) return false;
+    platform::pushKey(key->character, key->scanCode);
+    self->inKeyWait_ = false;
+    self->keyTyped_ = true;
+    EM_ASM({ Module.talukoPage.wake(); });
+    return true;
+  }
+
+  static EM_BOOL onMouse(int, const EmscriptenMouseEvent* event, void* data) {
+    static_cast<WebHost*>(data)->takeMouse(*event, true);
+    return false;
+  }
+
+  static EM_BOOL onMouseUp(int, const EmscriptenMouseEvent* event, void* data) {
+    static_cast<WebHost*>(data)->takeMouse(*event, false);
+    return false;
+  }
+
+  // The pointer over the canvas as screen pixels (640 x 480 in every mode),
+  // the buttons as the driver's mask (1 left, 2 right).
+  void takeMouse(const EmscriptenMouseEvent& event, bool onCanvas) {
+    if (onCanvas) {
+      double width = 0, height = 0;
+      emscripten_get_element_css_size(kCanvas, &width, &height);
+      if (width >= 1 && height >= 1) {
+        const int x = static_cast<int>(std::floor(static_cast<double>(event.targetX) * 640 / width));
+        const int y = static_cast<int>(std::floor(static_cast<double>(event.targetY) * 480 / height));
+        platform::moveMouse(std::clamp(x, 0, 639), std::clamp(y, 0, 479));
+      }
+    }
+    int buttons = 0;
+    if (event.buttons & 1) buttons |= 1;
+    if (event.buttons & 2) buttons |= 2;
+    platform::setMouseButtons(buttons);
+    EM_ASM({ Module.talukoPage.wake(); });
+  }
+
+  double startMs_ = 0;
+  uint64_t nextFrameAt_ = 0;
+  uint64_t lastYield_ = 0;
+  uint64_t shownChanges_ = ~uint64_t{0};
+  int keyWaits_ = 0;
+  int publishedKeyWaits_ = 0;
+  int markedKeyWaits_ = 0;
+  bool inKeyWait_ = false;
+  bool keyTyped_ = false;
+  std::string state_ = "loading";
+  std::vector<uint32_t> pixels_;
+};
+
+WebHost webHost;
+std::ostringstream traceText;
+std::string traceCopy;
+
+uint64_t localTimeOfDayMicros() {
+  const double ms = emscripten_date_now();
+  const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const auto micros = static_cast<uint64_t>(std::fmod(ms, 1000.0) * 1000);
+  return (static_cast<uint64_t>(local.tm_hour) * 3600 + static_cast<uint64_t>(local.tm_min) * 60 +
+          static_cast<uint64_t>(local.tm_sec)) * 1'000'000 + micros;
+}
+
+}  // namespace
+
+int runOnPage(const std::function<void()>& program) {
+  platform::MachineSettings settings = platform::machineSettings();
+  settings.mouseButtons = kMouseButtons;
+  platform::configureMachine(settings);
+  platform::attachHost(webHost);
+  if (EM_ASM_INT({ return Module.talukoPage.tracing() ? 1 : 0; })) platform::setTrace(&traceText);
+  webHost.start();
+  platform::setTimeOfDayAtStart(localTimeOfDayMicros());
+  platform::resetMachine();
+  const int status = platform::runProgram(program, [](const std::string&) {
+    platform::printText(kPressAnyKey, true);
+    webHost.showError();
+  });
+  webHost.finish(status);
+  return status;
+}
+
+}  // namespace host
+
+// The trace so far, for page.js (window.taluko.trace).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* talukoTrace() {
+  host::traceCopy = host::traceText.str();
+  return host::traceCopy.c_str();
+}

@@ -1,0 +1,27 @@
+// The web host: the emulated PC on a web page, in a <canvas id="screen">.
+//
+// runOnPage runs the program from the machine's power-on state with a
+// 2-button mouse driver and the browser's time of day, and returns the exit
+// status. The program stays synchronous: the host's waits suspend it
+// (ASYNCIFY) and hand the browser back its event loop. Callers may rely on:
+// - A frame is presented (putImageData, the DAC's 6 bits as (v*255+31)/63)
+//   only when the display's change counter moved: at most once a display
+//   refresh while the program runs, and at once when it starts to wait for
+//   a key, so the canvas then shows what a snapshot of the display shows.
+// - A key wait sleeps until the next key or mouse event; no timer runs.
+// - window.taluko tells the page's scripts the state ("loading", "running",
+//   "waiting", "ended"), the exit status and the number of key waits; with
+//   ?trace in the address, the event trace, and a performance mark
+//   "taluko-key-wait" at the start of each key wait (detail: its time on
+//   the trace's clock, in microseconds).
+// - A run-time error stays on the canvas with "Press any key" until a key.
+// Nothing here fails: input the PC has no key for stays the browser's.
+#pragma once
+
+#include <functional>
+
+namespace host {
+
+int runOnPage(const std::function<void()>& program);
+
+}  // namespace host

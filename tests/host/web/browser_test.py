@@ -1,0 +1,309 @@
+#!/usr/bin/python3
+"""The demo's web page in a real browser, against the headless runner.
+
+Usage: browser_test.py TALUKO_HEADLESS PAGE_FOLDER DATA_FOLDER
+
+Serves PAGE_FOLDER (build-web/web), drives headless Chromium through
+chromedriver and types real key events through a whole run: two keys, an
+angle and Enter, a key, then 0 and Enter. At every key wait the canvas must
+equal, pixel for pixel, the snapshot the headless runner (--mouse 2) takes
+at the same wait, and the page's trace must hold the runner's events. Then
+a surface given through #surface-file is viewed and compared, and a damaged
+surface file must end the run with the runner's message and status 1, and
+the self-contained taluko.html must start from file:// and show the same.
+Exits 0 when all hold, 1 with the reasons otherwise.
+"""
+import base64
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+DATA_FILES = ["QEL.PAL", "DORAVIN.PAL", "HANGUL.FNT", "ENGLISH.FNT", "DORAVIN.SPR", "3D.DAT"]
+WAIT_SECONDS = 60
+
+# The whole run, one key per wait: the runner's script and the browser's keys.
+RUN = [("x", "x"), ("x", "x"), ("4", "4"), ("5", "5"), ("\\r", Keys.ENTER),
+       ("x", "x"), ("0", "0"), ("\\r", Keys.ENTER)]
+
+
+class Failure(Exception):
+    pass
+
+
+# ---- PNG -----------------------------------------------------------------------
+
+def read_png(path):
+    """The PNG's pixels as (width, height, RGB bytes); 8-bit indexed or RGB only."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise Failure(f"{path} is no PNG")
+    pos, chunks, idat = 8, {}, b""
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b"IDAT":
+            idat += body
+        else:
+            chunks[kind] = body
+    width, height, depth, colour = struct.unpack(">IIBB", chunks[b"IHDR"][:10])
+    if depth != 8 or colour not in (2, 3):
+        raise Failure(f"{path}: only 8-bit indexed or RGB PNGs are read here")
+    channels = 3 if colour == 2 else 1
+    stride = width * channels
+    raw = zlib.decompress(idat)
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        kind, row = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        for i in range(stride):
+            a = row[i - channels] if i >= channels else 0
+            b = previous[i]
+            c = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                row[i] = (row[i] + a) & 255
+            elif kind == 2:
+                row[i] = (row[i] + b) & 255
+            elif kind == 3:
+                row[i] = (row[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                row[i] = (row[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(row))
+        previous = row
+    pixels = b"".join(rows)
+    if colour == 3:
+        palette = chunks[b"PLTE"]
+        pixels = b"".join(palette[3 * i:3 * i + 3] for i in pixels)
+    return width, height, pixels
+
+
+# ---- The headless runner ---------------------------------------------------------
+
+def headless_run(runner, data, folder, keys, surface=None):
+    """Runs the runner in `folder` with snapshots at every wait and at the end;
+    returns (status, stderr, snapshot paths, trace lines)."""
+    os.makedirs(folder)
+    for name in DATA_FILES:
+        shutil.copy(os.path.join(data, name), folder)
+    if surface is not None:
+        shutil.copy(surface, os.path.join(folder, "3D.DAT"))
+    script = "".join(f"{{shot {n + 1}.png}}{key}" for n, key in enumerate(keys)) + "{shot end.png}"
+    result = subprocess.run([runner, "--mouse", "2", "--trace", "trace.txt", "--keys", script],
+                            cwd=folder, capture_output=True, text=True, timeout=120)
+    shots = [os.path.join(folder, f"{n + 1}.png") for n in range(len(keys))]
+    with open(os.path.join(folder, "trace.txt"), encoding="utf-8") as f:
+        trace = f.read().splitlines()
+    return result.returncode, result.stderr, shots + [os.path.join(folder, "end.png")], trace
+
+
+def events(trace_lines):
+    """The trace's events without their times."""
+    return [line.split(" ", 1)[1] for line in trace_lines if " " in line]
+
+
+# ---- The browser -------------------------------------------------------------------
+
+def start_browser(profile):
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
+    for argument in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                     f"--user-data-dir={profile}", "--window-size=1400,1100"]:
+        options.add_argument(argument)
+    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+
+
+def page_state(browser):
+    return browser.execute_script("return window.taluko ? [taluko.state, taluko.keyWaits, taluko.status] : null")
+
+
+def wait_for(browser, what, check):
+    deadline = time.monotonic() + WAIT_SECONDS
+    while time.monotonic() < deadline:
+        state = page_state(browser)
+        if state is not None and check(*state):
+            return state
+        time.sleep(0.02)
+    raise Failure(f"the page never reached {what}; it is at {page_state(browser)}")
+
+
+def wait_for_key_wait(browser, n):
+    return wait_for(browser, f"key wait {n}", lambda state, waits, status: state == "waiting" and waits == n)
+
+
+def canvas_pixels(browser):
+    width, height, data = browser.execute_script("""
+        const c = document.getElementById('screen');
+        const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+        let s = '';
+        for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
+        return [c.width, c.height, btoa(s)];""")
+    rgba = base64.b64decode(data)
+    rgb = bytearray(width * height * 3)
+    rgb[0::3], rgb[1::3], rgb[2::3] = rgba[0::4], rgba[1::4], rgba[2::4]
+    return width, height, bytes(rgb)
+
+
+def compare_canvas(browser, png, what):
+    width, height, expected = read_png(png)
+    cw, ch, actual = canvas_pixels(browser)
+    if (cw, ch) != (width, height):
+        raise Failure(f"{what}: the canvas is {cw} x {ch}, the snapshot {width} x {height}")
+    if actual != expected:
+        wrong = [i for i in range(0, len(actual), 3) if actual[i:i + 3] != expected[i:i + 3]]
+        x, y = (wrong[0] // 3) % width, (wrong[0] // 3) // width
+        raise Failure(f"{what}: {len(wrong)} pixels differ from the snapshot, the first at ({x}, {y}): "
+                      f"canvas {tuple(actual[wrong[0]:wrong[0] + 3])}, snapshot {tuple(expected[wrong[0]:wrong[0] + 3])}")
+
+
+def type_key(browser, key):
+    ActionChains(browser).send_keys(key).perform()
+
+
+def page_trace(browser):
+    return browser.execute_script("return taluko.trace").splitlines()
+
+
+# ---- The checks ----------------------------------------------------------------------
+
+def whole_run(browser, url, shots, trace):
+    browser.get(url + "?trace")
+    for n, (_, key) in enumerate(RUN):
+        wait_for_key_wait(browser, n + 1)
+        compare_canvas(browser, shots[n], f"key wait {n + 1}")
+        type_key(browser, key)
+    state = wait_for(browser, "its end", lambda state, waits, status: state == "ended")
+    if state[2] != 0:
+        raise Failure(f"the page ended with status {state[2]}, not 0")
+    compare_canvas(browser, shots[-1], "the end")
+    if events(page_trace(browser)) != events(trace):
+        ours, theirs = events(page_trace(browser)), events(trace)
+        first = next((i for i, (a, b) in enumerate(zip(ours, theirs)) if a != b), min(len(ours), len(theirs)))
+        raise Failure(f"the page's trace leaves the runner's at event {first + 1}: "
+                      f"{ours[first:first + 1]} against {theirs[first:first + 1]}")
+
+
+def give_surface(browser, path):
+    browser.find_element(By.ID, "surface-file").send_keys(path)
+    # The file is read asynchronously; it is in place once the list names it.
+    name = os.path.basename(path)
+    deadline = time.monotonic() + WAIT_SECONDS
+    while browser.execute_script("const s = document.getElementById('surface');"
+                                 "return s.options[s.selectedIndex] ? s.options[s.selectedIndex].text : ''") != name:
+        if time.monotonic() > deadline:
+            raise Failure(f"#surface-file never took {name}")
+        time.sleep(0.02)
+
+
+def surface_run(browser, url, surface, shots):
+    browser.get(url)
+    for n in range(2):
+        wait_for_key_wait(browser, n + 1)
+        type_key(browser, RUN[n][1])
+    wait_for_key_wait(browser, 3)
+    give_surface(browser, surface)
+    for n in range(2, 5):
+        wait_for_key_wait(browser, n + 1)
+        type_key(browser, RUN[n][1])
+    wait_for_key_wait(browser, 6)
+    compare_canvas(browser, shots[5], f"the view of {os.path.basename(surface)}")
+
+
+def damaged_run(browser, url, damaged, message):
+    browser.get(url + "?trace")
+    for n in range(2):
+        wait_for_key_wait(browser, n + 1)
+        type_key(browser, RUN[n][1])
+    wait_for_key_wait(browser, 3)
+    give_surface(browser, damaged)
+    for n in range(2, 5):
+        wait_for_key_wait(browser, n + 1)
+        type_key(browser, RUN[n][1])
+    wait_for_key_wait(browser, 6)
+    errors = [e for e in events(page_trace(browser)) if e.startswith("error ")]
+    if errors != ["error " + message]:
+        raise Failure(f"the damaged surface gave {errors}, not the runner's 'error {message}'")
+    type_key(browser, "x")
+    state = wait_for(browser, "its end after the error", lambda state, waits, status: state == "ended")
+    if state[2] != 1:
+        raise Failure(f"the damaged surface ended with status {state[2]}, not 1")
+
+
+def single_file(browser, page, shots):
+    """taluko.html from file://: the demo starts and its first key wait is exact."""
+    browser.get("file://" + os.path.join(page, "taluko.html"))
+    wait_for_key_wait(browser, 1)
+    compare_canvas(browser, shots[0], "taluko.html at key wait 1")
+    type_key(browser, RUN[0][1])
+    wait_for_key_wait(browser, 2)
+    compare_canvas(browser, shots[1], "taluko.html at key wait 2")
+
+
+def main():
+    if len(sys.argv) != 4:
+        print(__doc__, file=sys.stderr)
+        return 2
+    runner, page, data = (os.path.abspath(a) for a in sys.argv[1:])
+    work = tempfile.mkdtemp(prefix="taluko-browser-")
+    server = browser = None
+    failures = []
+    try:
+        status, _, shots, trace = headless_run(runner, data, os.path.join(work, "run"), [k for k, _ in RUN])
+        if status != 0:
+            raise Failure(f"the headless runner ended with status {status}")
+        bell = os.path.join(data, "surfaces", "bell.dat")
+        _, _, bell_shots, _ = headless_run(runner, data, os.path.join(work, "bell"), [k for k, _ in RUN], bell)
+        damaged = os.path.join(work, "damaged.dat")
+        with open(damaged, "w") as f:
+            f.write("12, 34\n56 seven\n")
+        status, stderr, _, _ = headless_run(runner, data, os.path.join(work, "damaged"),
+                                            [k for k, _ in RUN[:5]], damaged)
+        if status != 1 or not stderr.strip():
+            raise Failure(f"the damaged surface ended the headless runner with status {status}")
+        message = stderr.strip().splitlines()[0]
+
+        server = subprocess.Popen([os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts", "web-serve"),
+                                   "--port", "0", page], stdout=subprocess.PIPE, text=True)
+        url = server.stdout.readline().split()[-1]
+        browser = start_browser(os.path.join(work, "profile"))
+        for name, check in [("the whole run", lambda: whole_run(browser, url, shots, trace)),
+                            ("a surface through #surface-file", lambda: surface_run(browser, url, bell, bell_shots)),
+                            ("a damaged surface", lambda: damaged_run(browser, url, damaged, message)),
+                            ("taluko.html from file://", lambda: single_file(browser, page, shots))]:
+            try:
+                check()
+                print(f"ok: {name}")
+            except Failure as failure:
+                failures.append(f"{name}: {failure}")
+                print(f"FAILED: {name}: {failure}")
+    except Failure as failure:
+        failures.append(str(failure))
+        print(f"FAILED: {failure}")
+    finally:
+        if browser is not None:
+            browser.quit()
+        if server is not None:
+            server.terminate()
+            server.wait()
+        shutil.rmtree(work, ignore_errors=True)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
