@@ -251,7 +251,7 @@ size_t readAt(OpenFile& file, int64_t offset, char* target, size_t count) {
 // More of the file in its window: false at the end of the file or with the
 // window full.
 bool fillWindow(OpenFile& file) {
-  if (!file.window) file.window = std::make_unique_for_overwrite<char[]>(kWindowSize);
+  if (!file.window) file.window = std::unique_ptr<char[]>(new char[kWindowSize]);
   if (file.windowFilled == kWindowSize) return false;
   const size_t got = readAt(file, file.windowStart + static_cast<int64_t>(file.windowFilled),
                             file.window.get() + file.windowFilled, kWindowSize - file.windowFilled);

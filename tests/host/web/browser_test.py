@@ -272,11 +272,12 @@ def main():
         damaged = os.path.join(work, "damaged.dat")
         with open(damaged, "w") as f:
             f.write("12, 34\n56 seven\n")
-        status, stderr, _, _ = headless_run(runner, data, os.path.join(work, "damaged"),
-                                            [k for k, _ in RUN[:5]], damaged)
-        if status != 1 or not stderr.strip():
+        status, stderr, _, damaged_trace = headless_run(runner, data, os.path.join(work, "damaged"),
+                                                        [k for k, _ in RUN[:5]], damaged)
+        runner_errors = [e for e in events(damaged_trace) if e.startswith("error ")]
+        if status != 1 or not stderr.strip() or len(runner_errors) != 1:
             raise Failure(f"the damaged surface ended the headless runner with status {status}")
-        message = stderr.strip().splitlines()[0]
+        message = runner_errors[0][len("error "):]
 
         server = subprocess.Popen([os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts", "web-serve"),
                                    "--port", "0", page], stdout=subprocess.PIPE, text=True)
