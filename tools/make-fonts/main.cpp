@@ -496,6 +496,7 @@ struct Figures {
   int exact = 0, exactWithoutFinal = 0, withoutFinal = 0;
   int everydayExact = 0, everydayNear = 0, everydayWorst = 0, everydayWorstSyllable = 0;
   int uWithNieunWorst = 0;  // the 38 syllables of ㅜ or ㅠ with a final ㄴ
+  int uWithNieunLegible = 0;  // of them, those that read as ㅜ or ㅠ
   std::vector<int> distance;
 };
 
@@ -779,7 +780,10 @@ Figures measure(const HangulFont& font, const std::vector<Glyph16>& source, cons
         f.everydayWorstSyllable = s;
       }
     }
-    if ((y.vowel == 14 || y.vowel == 18) && y.final == 4) f.uWithNieunWorst = std::max(f.uWithNieunWorst, d);
+    if ((y.vowel == kU || y.vowel == kYu) && y.final == kNieun) {
+      f.uWithNieunWorst = std::max(f.uWithNieunWorst, d);
+      f.uWithNieunLegible += readsAsLowerVowel(font.compose(y), y.vowel == kU ? 1 : 2);
+    }
   }
   return f;
 }
@@ -795,11 +799,12 @@ void printFigures(std::ostream& out, const Figures& f, const std::vector<bool>& 
                 "all 11,172 syllables: %d exact (%.1f%%); without a final %d of %d, with one %d of %d\n"
                 "the 2,350 everyday syllables (KS X 1001): %d exact (%.1f%%), %d within %d pixels (%.1f%%), "
                 "the worst %d pixels off (%s)\n"
-                "the 38 syllables of ㅜ or ㅠ with a final ㄴ: at most %d pixels off\n",
+                "the 38 syllables of ㅜ or ㅠ with a final ㄴ: at most %d pixels off, %d read as ㅜ or ㅠ "
+                "(a bar one row thick, a stem of %d rows below it)\n",
                 f.exact, 100.0 * f.exact / kSyllables, f.exactWithoutFinal, f.withoutFinal, f.exact - f.exactWithoutFinal,
                 kSyllables - f.withoutFinal, f.everydayExact, 100.0 * f.everydayExact / 2350, f.everydayNear, kNearLimit,
                 100.0 * f.everydayNear / 2350, f.everydayWorst, utf8Of(f.everydayWorstSyllable).c_str(),
-                f.uWithNieunWorst);
+                f.uWithNieunWorst, f.uWithNieunLegible, kStemRows);
   out << buffer;
   out << "everyday syllables more than " << kNearLimit << " pixels off:";
   for (int s = 0; s < kSyllables; ++s) {
