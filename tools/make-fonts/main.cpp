@@ -10,7 +10,8 @@
 // --hangul writes HANGUL.FNT: the 360 letter glyphs (8 initial sets of 20,
 // 4 vowel sets of 22, 4 final sets of 28) recovered from Unifont's 11,172
 // precomposed 16 x 16 syllables: voted from the syllables that use them,
-// then refined by a local search against Unifont's own syllables.
+// then refined by a local search against Unifont's own syllables, under
+// rules that keep ㅜ and ㅠ before a final ㄴ readable.
 // --report prints how close the composed syllables come to Unifont's: all
 // of them, the 2,350 everyday ones of KS X 1001, and those that stay off.
 // Output is deterministic: the same hex file gives the same bytes. Every
