@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <array>
 #include <bit>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +32,26 @@ std::map<char32_t, std::string> unifontSyllables() {
   return glyphs;
 }
 
+// The drawn 16 x 16 cell at (0, 0), one word a row, bit 15 leftmost.
+std::array<uint16_t, 16> drawnRows() {
+  std::array<uint16_t, 16> rows{};
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      if (platform::getPixel(static_cast<int16_t>(x), static_cast<int16_t>(y)) != 0) rows[y] |= static_cast<uint16_t>(0x8000 >> x);
+    }
+  }
+  return rows;
+}
+
+void drawSyllable(char32_t code) {
+  std::string utf8;
+  platform::appendUtf8(utf8, code);
+  int replaced = 0;
+  platform::clearScreen();
+  int16_t x = 0;
+  text::drawText(x, 0, text::utf8ToJohab(utf8, replaced), 15, -1);
+}
+
 // The drawn 16 x 16 cell at (0, 0) as 64 hex digits.
 std::string drawnCell() {
   std::string hex;
@@ -46,12 +67,7 @@ std::string drawnCell() {
 
 // How many pixels the bundled font's drawing of a syllable differs from Unifont's.
 int pixelsOff(char32_t code, const std::string& unifontGlyph) {
-  std::string utf8;
-  platform::appendUtf8(utf8, code);
-  int replaced = 0;
-  platform::clearScreen();
-  int16_t x = 0;
-  text::drawText(x, 0, text::utf8ToJohab(utf8, replaced), 15, -1);
+  drawSyllable(code);
   const std::string drawn = drawnCell();
   int off = 0;
   for (size_t i = 0; i < drawn.size(); ++i) {
@@ -124,13 +140,14 @@ TEST_F(BundledHangulTest, EverydaySyllablesComposeCloseToUnifont) {
 // Syllables of common words that once composed badly, with how far off each
 // may be at most. ㅜ or ㅠ with a final ㄴ keeps the bar of ㅜ one row high:
 // the vowel glyph is shared with every other final, which Unifont draws with
-// the bar in row 7, and only ㄴ moves it to row 8.
+// the bar in row 7, and only ㄴ moves it to row 8; the final ㄴ draws no bar
+// of its own, so the bar is one row thick and the stem two rows long.
 TEST_F(BundledHangulTest, NamedSyllablesStayWithinTheirBounds) {
   const struct {
     const char* utf8;
     int mostOff;
   } cases[] = {
-      {"분", 15}, {"문", 15}, {"운", 15}, {"준", 28}, {"순", 15}, {"눈", 15}, {"군", 16},
+      {"분", 27}, {"문", 27}, {"운", 27}, {"준", 40}, {"순", 27}, {"눈", 27}, {"군", 28},
       {"온", 0},  {"은", 0},  {"는", 0},  {"된", 9},  {"왼", 36}, {"원", 24}, {"획", 15},
   };
   for (const auto& c : cases) {
@@ -138,6 +155,45 @@ TEST_F(BundledHangulTest, NamedSyllablesStayWithinTheirBounds) {
     const char32_t code = static_cast<char32_t>((utf8[0] & 0x0F) << 12 | (utf8[1] & 0x3F) << 6 | (utf8[2] & 0x3F));
     EXPECT_LE(pixelsOff(code, unifont.at(code)), c.mostOff) << c.utf8;
   }
+}
+
+// The longest run of lit pixels in a row.
+int longestRun(uint16_t row) {
+  int best = 0, run = 0;
+  for (int x = 0; x < 16; ++x) {
+    run = (row >> (15 - x)) & 1 ? run + 1 : 0;
+    best = std::max(best, run);
+  }
+  return best;
+}
+
+// Every ㅜ or ㅠ with a final ㄴ (운 not 은, 눈 not 는) reads as that vowel: the
+// vowel's bar, the lowest row with a run of 11 pixels or more, is one row
+// thick, and the two rows below it hold the stem (one pixel for ㅜ, two apart
+// for ㅠ) and nothing else.
+TEST_F(BundledHangulTest, LowerVowelsBeforeAFinalNieunShowOneBarAndAStem) {
+  int checked = 0;
+  for (int initial = 0; initial < 19; ++initial) {
+    for (const auto& [vowel, stems] : {std::pair{13, 1}, std::pair{17, 2}}) {
+      const char32_t code = static_cast<char32_t>(0xAC00 + initial * 588 + vowel * 28 + 4);
+      std::string name;
+      platform::appendUtf8(name, code);
+      drawSyllable(code);
+      const std::array<uint16_t, 16> rows = drawnRows();
+      int bar = -1;
+      for (int r = 0; r < 16; ++r) {
+        if (longestRun(rows[r]) >= 11) bar = r;
+      }
+      ++checked;
+      ASSERT_TRUE(bar >= 1 && bar <= 13) << name << ": no bar";
+      EXPECT_LT(longestRun(rows[bar - 1]), 11) << name << ": the bar is two rows thick";
+      const uint16_t stem = rows[bar + 1];
+      EXPECT_EQ(std::popcount(stem), stems) << name << ": row " << bar + 1 << " is not the stem alone";
+      EXPECT_EQ(stem & (stem >> 1), 0) << name << ": the stem is more than a pixel wide";
+      EXPECT_EQ(rows[bar + 2], stem) << name << ": the stem is shorter than two rows";
+    }
+  }
+  EXPECT_EQ(checked, 38);
 }
 
 }  // namespace

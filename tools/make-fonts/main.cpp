@@ -10,7 +10,8 @@
 // --hangul writes HANGUL.FNT: the 360 letter glyphs (8 initial sets of 20,
 // 4 vowel sets of 22, 4 final sets of 28) recovered from Unifont's 11,172
 // precomposed 16 x 16 syllables: voted from the syllables that use them,
-// then refined by a local search against Unifont's own syllables.
+// then refined by a local search against Unifont's own syllables, under
+// rules that keep ㅜ and ㅠ before a final ㄴ readable.
 // --report prints how close the composed syllables come to Unifont's: all
 // of them, the 2,350 everyday ones of KS X 1001, and those that stay off.
 // Output is deterministic: the same hex file gives the same bytes. Every
@@ -496,9 +497,58 @@ struct Figures {
   int exact = 0, exactWithoutFinal = 0, withoutFinal = 0;
   int everydayExact = 0, everydayNear = 0, everydayWorst = 0, everydayWorstSyllable = 0;
   int uWithNieunWorst = 0;  // the 38 syllables of ㅜ or ㅠ with a final ㄴ
+  int uWithNieunLegible = 0;  // of them, those that read as ㅜ or ㅠ
   std::vector<int> distance;
 };
 
+// ---- Legibility rules ----------------------------------------------------------
+//
+// Pixel distance alone would give ㅜ and ㅠ before a final ㄴ a doubled bar and
+// a one-pixel stem (운 reads as 은, 눈 as 는): the final ㄴ shared by ㅗ ㅛ ㅜ ㅠ ㅡ
+// would carry the row-8 bar ㅗ ㅛ ㅡ also draw. So the search keeps three rules:
+// that final ㄴ inks nothing above kNieunTop (the rows of the vowel); the
+// glyphs of ㅗ ㅛ ㅡ with a final draw their own bar; and every ㅜ or ㅠ with a
+// final ㄴ, composed, shows a bar one row thick with at least kStemRows rows
+// below it holding nothing but the stem (one pixel for ㅜ, two apart for ㅠ).
+
+constexpr int kNieun = 4;           // final index of ㄴ
+constexpr int kNieunTop = 11;       // the first row that final ㄴ may ink
+constexpr int kBarRun = 11;         // a vowel bar: a row with a run this long
+constexpr int kStemRows = 2;
+constexpr int kU = 14, kYu = 18;    // vowel indices of ㅜ and ㅠ
+constexpr int kO = 9, kYo = 13, kEu = 19;
+
+int longestRun(uint16_t row) {
+  int best = 0;
+  for (int run = 0; row; row = static_cast<uint16_t>(row << 1)) {
+    run = (row & 0x8000) ? run + 1 : 0;
+    best = std::max(best, run);
+  }
+  return best;
+}
+
+bool hasBar(const Glyph16& g) {
+  for (uint16_t row : g) if (longestRun(row) >= kBarRun) return true;
+  return false;
+}
+
+// Whether a composed ㅜ (stems 1) or ㅠ (stems 2) reads as such: its lowest
+// bar is one row thick, and the kStemRows rows below it hold the same stems
+// and nothing else.
+bool readsAsLowerVowel(const Glyph16& g, int stems) {
+  int bar = -1;
+  for (int r = 0; r < 16; ++r) if (longestRun(g[r]) >= kBarRun) bar = r;
+  if (bar < 1 || bar + kStemRows > 15 || longestRun(g[bar - 1]) >= kBarRun) return false;
+  const uint16_t stem = g[bar + 1];
+  if (std::popcount(stem) != stems || (stem & (stem >> 1)) != 0) return false;
+  for (int k = 2; k <= kStemRows; ++k) if (g[bar + k] != stem) return false;
+  return true;
+}
+
+bool inksAbove(const Glyph16& g, int row) {
+  for (int r = 0; r < row; ++r) if (g[r]) return true;
+  return false;
+}
 
 class Refiner {
  public:
@@ -509,10 +559,20 @@ class Refiner {
       weight_.push_back(everyday[s] ? kEverydayWeight : 1);
       for (int g : letters_[s]) users_[g].push_back(s);
     }
+    startLegible();
     for (int s = 0; s < kSyllables; ++s) distance_.push_back(distance(composed(s, -1, {}, -1, {}), source_[s]));
   }
 
   HangulFont font() const { return unflatten(glyphs_); }
+
+  // Whether the glyphs keep the legibility rules (they do from the start on,
+  // unless the vote gave shapes the start cannot mend).
+  bool legible() const {
+    for (int g = 0; g < kGlyphs; ++g) {
+      if (ruled_[g] && !keepsRules(g, glyphs_[g])) return false;
+    }
+    return true;
+  }
 
   void run() {
     for (int pass = 0; pass < kRefinePasses; ++pass) {
@@ -550,7 +610,7 @@ class Refiner {
         changed_.push_back({s, d});
       }
     }
-    if (delta >= 0) return false;
+    if (delta >= 0 || !keepsRules(a, newA, b, newB)) return false;
     glyphs_[a] = newA;
     if (b >= 0) glyphs_[b] = newB;
     for (const auto& [s, d] : changed_) distance_[s] = d;
@@ -613,8 +673,53 @@ class Refiner {
     }
   }
 
+  // The glyphs the legibility rules speak of, and the start that keeps them:
+  // the final ㄴ of the set of ㅗ ㅛ ㅜ ㅠ ㅡ loses what it inks in the vowel's
+  // rows, and the glyphs of ㅗ ㅛ ㅡ with a final that lack a bar take it over.
+  void startLegible() {
+    for (int s = 0; s < kSyllables; ++s) {
+      const Syllable y = syllableOf(s);
+      if (y.final == 0) continue;
+      if (y.vowel == kU || y.vowel == kYu) {
+        if (y.final != kNieun) continue;
+        nieun_ = letters_[s][2];
+        lowerVowel_.push_back(s);
+        for (int g : letters_[s]) ruled_[g] = true;
+      } else if (y.vowel == kO || y.vowel == kYo || y.vowel == kEu) {
+        ownBar_[letters_[s][1]] = ruled_[letters_[s][1]] = true;
+      }
+    }
+    Glyph16 vowelPart = glyphs_[nieun_];
+    for (int r = kNieunTop; r < 16; ++r) vowelPart[r] = 0;
+    glyphs_[nieun_] = andNotOf(glyphs_[nieun_], vowelPart);
+    for (int g = 0; g < kGlyphs; ++g) {
+      if (ownBar_[g] && !hasBar(glyphs_[g])) glyphs_[g] = orOf(glyphs_[g], vowelPart);
+    }
+  }
+
+  // Whether glyph a drawn as newA (and b as newB) keeps the rules.
+  bool keepsRules(int a, const Glyph16& newA, int b = -1, const Glyph16& newB = {}) const {
+    if (!ruled_[a] && (b < 0 || !ruled_[b])) return true;
+    for (int pick = 0; pick < 2; ++pick) {
+      const int g = pick == 0 ? a : b;
+      const Glyph16& drawn = pick == 0 ? newA : newB;
+      if (g < 0) continue;
+      if (g == nieun_ && inksAbove(drawn, kNieunTop)) return false;
+      if (ownBar_[g] && !hasBar(drawn)) return false;
+    }
+    for (int s : lowerVowel_) {
+      const auto& l = letters_[s];
+      const bool touched = l[0] == a || l[1] == a || l[2] == a || (b >= 0 && (l[0] == b || l[1] == b || l[2] == b));
+      if (touched && !readsAsLowerVowel(composed(s, a, newA, b, newB), syllableOf(s).vowel == kU ? 1 : 2)) return false;
+    }
+    return true;
+  }
+
   const std::vector<Glyph16>& source_;
   std::array<Glyph16, kGlyphs> glyphs_;
+  int nieun_ = -1;
+  std::vector<int> lowerVowel_;
+  std::array<bool, kGlyphs> ruled_{}, ownBar_{};
   std::vector<std::array<int, 3>> letters_;
   std::vector<int> weight_;
   std::array<std::vector<int>, kGlyphs> users_;
@@ -676,7 +781,10 @@ Figures measure(const HangulFont& font, const std::vector<Glyph16>& source, cons
         f.everydayWorstSyllable = s;
       }
     }
-    if ((y.vowel == 14 || y.vowel == 18) && y.final == 4) f.uWithNieunWorst = std::max(f.uWithNieunWorst, d);
+    if ((y.vowel == kU || y.vowel == kYu) && y.final == kNieun) {
+      f.uWithNieunWorst = std::max(f.uWithNieunWorst, d);
+      f.uWithNieunLegible += readsAsLowerVowel(font.compose(y), y.vowel == kU ? 1 : 2);
+    }
   }
   return f;
 }
@@ -692,11 +800,12 @@ void printFigures(std::ostream& out, const Figures& f, const std::vector<bool>& 
                 "all 11,172 syllables: %d exact (%.1f%%); without a final %d of %d, with one %d of %d\n"
                 "the 2,350 everyday syllables (KS X 1001): %d exact (%.1f%%), %d within %d pixels (%.1f%%), "
                 "the worst %d pixels off (%s)\n"
-                "the 38 syllables of ㅜ or ㅠ with a final ㄴ: at most %d pixels off\n",
+                "the 38 syllables of ㅜ or ㅠ with a final ㄴ: at most %d pixels off, %d read as ㅜ or ㅠ "
+                "(a bar one row thick, a stem of %d rows below it)\n",
                 f.exact, 100.0 * f.exact / kSyllables, f.exactWithoutFinal, f.withoutFinal, f.exact - f.exactWithoutFinal,
                 kSyllables - f.withoutFinal, f.everydayExact, 100.0 * f.everydayExact / 2350, f.everydayNear, kNearLimit,
                 100.0 * f.everydayNear / 2350, f.everydayWorst, utf8Of(f.everydayWorstSyllable).c_str(),
-                f.uWithNieunWorst);
+                f.uWithNieunWorst, f.uWithNieunLegible, kStemRows);
   out << buffer;
   out << "everyday syllables more than " << kNearLimit << " pixels off:";
   for (int s = 0; s < kSyllables; ++s) {
@@ -799,6 +908,10 @@ int main(int argc, char** argv) {
       return 1;
     }
     Refiner refiner(source, everyday, voteHangul(source, everyday));
+    if (!refiner.legible()) {
+      std::cerr << "make-fonts: the voted Hangul glyphs break a legibility rule (ㅜ or ㅠ before a final ㄴ)\n";
+      return 1;
+    }
     refiner.run();
     const HangulFont hangul = refiner.font();
     if (!hangulPath.empty() && !writeHangulFont(hangulPath, hangul)) return cannotWrite(hangulPath);
