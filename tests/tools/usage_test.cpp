@@ -36,7 +36,7 @@ std::vector<fs::path> programs() {
   const fs::path build = testsupport::buildDir();
   std::vector<fs::path> list = {build / "taluko-headless"};
   if (fs::exists(build / "taluko")) list.push_back(build / "taluko");
-  for (const char* tool : {"make-picture", "make-surface", "taluko-sprite", "taluko-text"}) {
+  for (const char* tool : {"make-fonts", "make-picture", "make-surface", "taluko-sprite", "taluko-text"}) {
     list.push_back(build / "tools" / tool / tool);
   }
   return list;

@@ -865,7 +865,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--hangul") {
       target = &hangulPath;
     } else {
-      std::cerr << "make-fonts: unknown argument '" << arg << "' (try --help)\n";
+      std::cerr << "make-fonts: unknown option '" << arg << "' (try 'make-fonts --help')\n";
       return 2;
     }
     if (i + 1 >= argc) {
