@@ -69,6 +69,15 @@ struct Child {
       wait(5s);
     }
   }
+
+  // Asks first, so that a server takes its lock file and sockets with it: a
+  // killed one leaves them for the next server to race over.
+  void stopGently() {
+    if (pid > 0 && !status) {
+      kill(pid, SIGTERM);
+      if (!wait(5s)) stop();
+    }
+  }
 };
 
 Child spawn(const std::vector<std::string>& args, const std::filesystem::path& dir,
@@ -215,7 +224,7 @@ class OnXvfb : public ::testing::Test {
     startXvfb();
   }
 
-  static void TearDownTestSuite() { xvfb.stop(); }
+  static void TearDownTestSuite() { xvfb.stopGently(); }
 
   // Xvfb on the first free display, which it reports through -displayfd.
   static void startXvfb() {
