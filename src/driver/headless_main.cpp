@@ -1,15 +1,16 @@
 // taluko-headless: the demo on the headless host, for tests and pictures.
 //
 // Reads its options, builds the key script and runs the program on the
-// headless host in the current folder. Exit status: the program's (0, 1, or
-// 3 when the key script ran out), 2 for a bad command line or an output
-// that cannot be opened; a recording that fails late turns 0 into 1.
+// headless host in the current folder. Every file it writes (snapshots, text
+// dumps, the trace, the recording) is written whole (host/output.h). Exit
+// status: the program's (0, 1, or 3 when the key script ran out), 2 for a bad
+// command line; an output that cannot be written is named on standard error
+// with its reason and ends the run with status 1, whatever the program's.
 #include <charconv>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <memory>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 
 #include "driver/driver.h"
 #include "host/headless.h"
+#include "host/output.h"
 #include "platform/host.h"
 #include "platform/pc.h"
 
@@ -157,20 +159,21 @@ int main(int argc, char** argv) {
   }
   if (!script.error.empty()) return usageError(script.error);
 
-  std::unique_ptr<std::ofstream> traceOut;
+  host::OutputFile traceOut;
+  host::OutputStreamBuffer traceBuffer(traceOut);
+  std::ostream traceStream(&traceBuffer);
   if (!traceFile.empty()) {
-    traceOut = std::make_unique<std::ofstream>(traceFile, std::ios::binary);
-    if (!*traceOut) {
-      std::cerr << "taluko-headless: cannot write " << traceFile << ": " << std::strerror(errno) << '\n';
-      return 2;
+    if (!traceOut.open(traceFile)) {
+      std::cerr << "taluko-headless: " << traceOut.error() << '\n';
+      return 1;
     }
-    platform::setTrace(traceOut.get());
+    platform::setTrace(&traceStream);
   }
 
   host::HeadlessHost headless(std::move(script.items), realTime);
   if (!recordFile.empty() && !headless.record(recordFile)) {
-    std::cerr << "taluko-headless: cannot write " << recordFile << '\n';
-    return 2;
+    std::cerr << "taluko-headless: " << headless.recordError() << '\n';
+    return 1;
   }
   platform::attachHost(headless);
   platform::configureMachine(settings);
@@ -178,10 +181,11 @@ int main(int argc, char** argv) {
   platform::resetMachine();
 
   int status = platform::runProgram(driver::runProgram);
-  if (!headless.finish()) {
-    std::cerr << "taluko-headless: the recording " << recordFile << " could not be written\n";
-    if (status == 0) status = 1;
-  }
+  if (!headless.finish()) status = 1;
   platform::setTrace(nullptr);
+  if (traceOut.isOpen() && !traceOut.commit()) {
+    std::cerr << "taluko-headless: " << traceOut.error() << '\n';
+    status = 1;
+  }
   return status;
 }

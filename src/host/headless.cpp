@@ -3,10 +3,10 @@
 #include "host/headless.h"
 
 #include <chrono>
-#include <fstream>
 #include <iostream>
 #include <thread>
 
+#include "host/output.h"
 #include "host/png.h"
 #include "platform/cp437.h"
 #include "platform/error.h"
@@ -111,8 +111,12 @@ void HeadlessHost::sleepUntil(uint64_t deadline) {
 void HeadlessHost::runOutputsUpToNextKey() {
   while (next_ < script_.size() && script_[next_].kind != ScriptItem::Kind::key) {
     const ScriptItem& item = script_[next_++];
-    const bool ok = item.kind == ScriptItem::Kind::shot ? writeSnapshot(item.file) : writeTextDump(item.file);
-    if (!ok) std::cerr << "taluko-headless: cannot write " << item.file << '\n';
+    std::string error;
+    const bool ok = item.kind == ScriptItem::Kind::shot ? writeSnapshot(item.file, error) : writeTextDump(item.file, error);
+    if (!ok) {
+      std::cerr << "taluko-headless: " << error << '\n';
+      outputsFailed_ = true;
+    }
   }
 }
 
@@ -129,15 +133,19 @@ void HeadlessHost::keyboardEmpty() {
 
 bool HeadlessHost::finish() {
   runOutputsUpToNextKey();
-  return recorder_.close(now());
+  if (!recorder_.close(now())) {
+    std::cerr << "taluko-headless: " << recorder_.error() << '\n';
+    outputsFailed_ = true;
+  }
+  return !outputsFailed_;
 }
 
-bool writeSnapshot(const std::string& path) { return writeIndexedPng(path, snapshot()); }
+bool writeSnapshot(const std::string& path, std::string& error) { return writeIndexedPng(path, snapshot(), error); }
 
-bool writeTextDump(const std::string& path) {
-  std::ofstream out(path, std::ios::binary);
-  for (const std::string& line : platform::textLines()) out << line << '\n';
-  return static_cast<bool>(out.flush());
+bool writeTextDump(const std::string& path, std::string& error) {
+  std::string text;
+  for (const std::string& line : platform::textLines()) text += line + '\n';
+  return writeWhole(path, text, error);
 }
 
 std::optional<uint64_t> parseTimeOfDay(std::string_view text) {

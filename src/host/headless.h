@@ -12,8 +12,9 @@
 // except: \r and \n (and real line ends) are Enter, \\ a backslash, \{ a
 // brace; {NAME} is the PC keyboard's key of that name ({Enter} {Esc} {Up}
 // {F1} {Shift+Tab} ..., platform::namedKey); {shot FILE} writes a snapshot
-// PNG; {text FILE} writes the screen's text cells as UTF-8 lines. An output
-// that cannot be written is reported on standard error and the run goes on.
+// PNG; {text FILE} writes the screen's text cells as UTF-8 lines. Outputs are
+// written whole (output.h); one that cannot be written is reported on
+// standard error with its reason, the run goes on, and finish says so.
 #pragma once
 
 #include <cstdint>
@@ -52,11 +53,14 @@ class HeadlessHost : public platform::Host {
   void sleepUntil(uint64_t deadline) override;
   void keyboardEmpty() override;
 
-  // Records everything the display shows into an animated GIF.
+  // Records everything the display shows into an animated GIF; false (with
+  // recordError) when it cannot be created.
   bool record(const std::string& path) { return recorder_.open(path); }
+  const std::string& recordError() const { return recorder_.error(); }
 
   // Runs the snapshots and text dumps left in the script (after the end) and
-  // closes the recording; false when the recording could not be written.
+  // completes the recording; false when any output of the run could not be
+  // written (each reported on standard error).
   bool finish();
   bool scriptExhausted() const { return next_ >= script_.size(); }
 
@@ -69,11 +73,13 @@ class HeadlessHost : public platform::Host {
   uint64_t clock_ = 0;
   uint64_t startNanos_ = 0;
   GifRecorder recorder_;
+  bool outputsFailed_ = false;
 };
 
-// Writes the snapshot / the text lines of the screen; false on failure.
-bool writeSnapshot(const std::string& path);
-bool writeTextDump(const std::string& path);
+// Writes the snapshot / the text lines of the screen whole; false with
+// "cannot write PATH: REASON" in `error` on failure.
+bool writeSnapshot(const std::string& path, std::string& error);
+bool writeTextDump(const std::string& path, std::string& error);
 
 // "HH:MM:SS" as microseconds after midnight.
 std::optional<uint64_t> parseTimeOfDay(std::string_view text);

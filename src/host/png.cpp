@@ -1,36 +1,38 @@
-// PNG pictures through libpng: indexed pictures out, any picture in, and
-// the display's snapshot.
+// PNG pictures through libpng: indexed pictures made in memory and written
+// whole (output.h), any picture in, and the display's snapshot.
 #include "host/png.h"
 
 #include <png.h>
 
-#include <cstdio>
-#include <memory>
+#include <new>
+#include <stdexcept>
+
+#include "host/output.h"
 
 namespace host {
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+void appendBytes(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+void noFlush(png_structp) {}
 
 }  // namespace
 
-bool writeIndexedPng(const std::string& path, const IndexedImage& image) {
-  File file(std::fopen(path.c_str(), "wb"));
-  if (!file) return false;
+std::string encodeIndexedPng(const IndexedImage& image) {
+  std::string bytes;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info) {
     png_destroy_write_struct(&png, &info);
-    return false;
+    throw std::bad_alloc();
   }
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    return false;
+    throw std::runtime_error("the picture cannot be made into a PNG");
   }
-  png_init_io(png, file.get());
+  png_set_write_fn(png, &bytes, appendBytes, noFlush);
   png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
                PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   std::vector<png_color> colours;
@@ -42,7 +44,11 @@ bool writeIndexedPng(const std::string& path, const IndexedImage& image) {
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return std::fflush(file.get()) == 0;
+  return bytes;
+}
+
+bool writeIndexedPng(const std::string& path, const IndexedImage& image, std::string& error) {
+  return writeWhole(path, encodeIndexedPng(image), error);
 }
 
 bool readRgbPng(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgb, std::string& error) {

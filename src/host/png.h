@@ -1,9 +1,9 @@
 // The PNG host: snapshots of the display, and the project's one PNG writer
 // and reader (libpng), which the tools use as well.
 //
-// Failures are returned, never thrown: a picture that cannot be written or
-// read gives false, with errno set (writing) or a message (reading); a file
-// that fails half-way is left as far as it got.
+// Failures are returned: a picture that cannot be written or read gives false
+// with a message. A picture is written whole (host/output.h): a write that
+// fails leaves the file that was there before.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +23,12 @@ struct IndexedImage {
   std::vector<Rgb> palette;     // 1..256 colours
 };
 
-// Writes an 8-bit indexed PNG; returns false (errno set) when the file
-// cannot be written.
-bool writeIndexedPng(const std::string& path, const IndexedImage& image);
+// An 8-bit indexed PNG of the picture, as bytes.
+std::string encodeIndexedPng(const IndexedImage& image);
+
+// Writes an 8-bit indexed PNG whole; false with "cannot write PATH: REASON"
+// in `error` when the file cannot be written.
+bool writeIndexedPng(const std::string& path, const IndexedImage& image, std::string& error);
 
 // Reads any PNG as RGB pixels (alpha dropped) into `rgb`, 3 bytes a pixel.
 // Returns false with a message in `error` when it cannot.

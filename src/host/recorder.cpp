@@ -2,9 +2,7 @@
 // each with its own colour map, delays in hundredths of a second.
 #include "host/recorder.h"
 
-#include <fcntl.h>
 #include <gif_lib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -21,19 +19,29 @@ GifFileType* gifOf(void* file) { return static_cast<GifFileType*>(file); }
 
 }  // namespace
 
+// giflib's writer: the bytes go to the output, which says when it fails.
+static int putBytes(GifFileType* gif, const GifByteType* bytes, int count) {
+  auto* output = static_cast<OutputFile*>(gif->UserData);
+  return output->write(std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count))) ? count : 0;
+}
+
 bool GifRecorder::open(const std::string& path) {
   int error = 0;
-  // Opened here rather than by giflib, so the file gets the usual permissions.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (fd < 0) return false;
-  GifFileType* gif = EGifOpenFileHandle(fd, &error);
+  if (!output_.open(path)) {
+    error_ = output_.error();
+    return false;
+  }
+  GifFileType* gif = EGifOpen(&output_, putBytes, &error);
   if (gif == nullptr) {
-    ::close(fd);
+    output_.abandon();
+    error_ = "cannot write " + path + ": " + GifErrorString(error);
     return false;
   }
   EGifSetGifVersion(gif, true);
   if (EGifPutScreenDesc(gif, platform::kScreenWidth, platform::kScreenHeight, 4, 0, nullptr) == GIF_ERROR) {
     EGifCloseFile(gif, &error);
+    error_ = output_.ok() ? "cannot write " + path + ": " + GifErrorString(error) : output_.error();
+    output_.abandon();
     return false;
   }
   // Loop for ever.
@@ -118,7 +126,14 @@ bool GifRecorder::close(uint64_t now) {
   int error = 0;
   const bool closed = EGifCloseFile(gifOf(file_), &error) != GIF_ERROR;
   file_ = nullptr;
-  return closed && !failed_;
+  if (closed && !failed_ && output_.commit()) return true;
+  if (!output_.ok()) {
+    error_ = output_.error();
+  } else {
+    error_ = "cannot write " + output_.path() + ": " + GifErrorString(error != 0 ? error : E_GIF_ERR_WRITE_FAILED);
+  }
+  output_.abandon();
+  return false;
 }
 
 GifRecorder::~GifRecorder() {
@@ -126,6 +141,7 @@ GifRecorder::~GifRecorder() {
     int error = 0;
     EGifCloseFile(gifOf(file_), &error);
   }
+  // output_ abandons what was not put in place.
 }
 
 }  // namespace host

@@ -7,15 +7,19 @@
 // A sample is taken only when the display's change count moved (display.h);
 // a changed count with the same picture still merges into one frame.
 //
-// Failures: open returns false when the file cannot be created; a write that
-// fails later stops the recording and close returns false. The file is
-// written as it goes, so a failed recording leaves a partial GIF.
+// The GIF is written whole (output.h): it is put in place only when close
+// has written its trailer. Failures: open returns false when the file cannot
+// be created; a write that fails later stops the recording and close returns
+// false, error() saying why; a failed or unfinished recording (a signal, a
+// recorder destroyed unclosed) leaves the file that was there before.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "host/output.h"
 
 namespace host {
 
@@ -29,8 +33,10 @@ class GifRecorder {
   void advanceTo(uint64_t now);
   // The program waits for a key at `now`: the picture is held.
   void keyWait(uint64_t now);
-  // Writes the last frame and closes the file; false on a write error.
+  // Writes the last frame and puts the file in place; false on a write error.
   bool close(uint64_t now);
+  // "cannot write PATH: REASON" once open or a write has failed.
+  const std::string& error() const { return error_; }
 
   ~GifRecorder();
 
@@ -38,7 +44,9 @@ class GifRecorder {
   void sample(uint64_t at);
   void flushPending(uint64_t until);
 
-  void* file_ = nullptr;  // GifFileType
+  void* file_ = nullptr;  // GifFileType, writing into output_
+  OutputFile output_;
+  std::string error_;
   uint64_t nextSample_ = 0;
   uint64_t pendingStart_ = 0;
   uint64_t heldExtra_ = 0;  // hold time added by key waits, not on the clock

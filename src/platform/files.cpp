@@ -16,7 +16,8 @@
 // Only regular files are read: a FIFO, device or socket, or a symbolic link
 // to one, is "File not found", found out without waiting on it (the file is
 // opened without blocking, then checked). A file that cannot be opened or
-// read is "File not found" too.
+// read is "File not found" too. Writing opens without blocking as well: a
+// FIFO that nobody reads is a file that cannot be created.
 //
 // Names are looked up in the current directory ignoring ASCII case: an exact
 // match wins, otherwise the first matching entry in byte order. A name that
@@ -186,9 +187,19 @@ size_t readFromDisk(const Descriptor& file, int64_t offset, char* target, size_t
 enum class DiskWrite { kDone, kCannotOpen, kFull };
 
 // Writes `bytes` to `path` ("wb" replaces, "ab" appends).
+// Opened without blocking: a FIFO that nobody reads cannot be opened (so
+// it is a file that cannot be created) rather than a wait for a reader.
 DiskWrite writeToDisk(const std::filesystem::path& path, const char* how, std::string_view bytes) {
-  std::FILE* file = std::fopen(path.c_str(), how);
-  if (file == nullptr) return DiskWrite::kCannotOpen;
+  const int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (how[0] == 'a' ? O_APPEND : O_TRUNC);
+  const int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) return DiskWrite::kCannotOpen;
+  // Writes wait as usual once it is open.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* file = ::fdopen(fd, how);
+  if (file == nullptr) {
+    ::close(fd);
+    return DiskWrite::kCannotOpen;
+  }
   const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   const bool closed = std::fclose(file) == 0;
   return written && closed ? DiskWrite::kDone : DiskWrite::kFull;

@@ -190,6 +190,15 @@ TEST_F(FilesTest, ItemsLongerThan64KiBAreCut) {
   EXPECT_EQ(readFileNumber(1), 3);
 }
 
+// A FIFO that nobody reads, written to, is a file that cannot be created
+// ("Bad file name"), found out at once instead of waiting for a reader.
+TEST_F(FilesTest, AFifoNobodyReadsIsNotWaitedOnForWriting) {
+  ASSERT_EQ(mkfifo("FIFO.DAT", 0600), 0);
+  EXPECT_EQ(errorOf([&] { openFile("FIFO.DAT", 'O', 1); }), platform::kBadFileName);
+  const std::array<int16_t, 4> array{};
+  EXPECT_EQ(errorOf([&] { platform::saveMemoryImage("FIFO.DAT", array, 0, 8); }), platform::kBadFileName);
+}
+
 // A FIFO, a device or a socket in place of a data file, or a link to one, is
 // not found; none of them is waited on.
 TEST_F(FilesTest, OnlyRegularFilesAreRead) {

@@ -47,14 +47,15 @@ class ConvertTest : public ::testing::Test {
 
 TEST_F(ConvertTest, SixteenColourPictureRoundTripsThroughTheSpriteFiles) {
   const host::IndexedImage original = sixteenColourPicture(37, 11);
-  ASSERT_TRUE(host::writeIndexedPng("IN.PNG", original));
+  std::string error;
+  ASSERT_TRUE(host::writeIndexedPng("IN.PNG", original, error)) << error;
   const spritetool::RgbPicture in = readPicture("IN.PNG");
 
   const spritetool::SixteenColours image = spritetool::toSixteenColours(in, true, {}, true);
   EXPECT_FALSE(image.reduced);
   EXPECT_EQ(image.sourceColours, 16);
   spritetool::writeSpriteFiles(image, dir / "PIC.SPR", dir / "PIC.PAL");
-  ASSERT_TRUE(host::writeIndexedPng("OUT.PNG", spritetool::readSpriteFiles(dir / "PIC.SPR", dir / "PIC.PAL")));
+  ASSERT_TRUE(host::writeIndexedPng("OUT.PNG", spritetool::readSpriteFiles(dir / "PIC.SPR", dir / "PIC.PAL"), error)) << error;
 
   const spritetool::RgbPicture out = readPicture("OUT.PNG");
   EXPECT_EQ(out.width, 37);

@@ -15,7 +15,7 @@
 // --report prints how close the composed syllables come to Unifont's: all
 // of them, the 2,350 everyday ones of KS X 1001, and those that stay off.
 // Output is deterministic: the same hex file gives the same bytes. Every
-// file is written whole (a temporary file renamed over it); a file that
+// file is written whole (host/output.h: a temporary file renamed over it); a file that
 // cannot be read or written ends the program with status 1 and the reason.
 #include <iconv.h>
 
@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "host/output.h"
 #include "platform/cp437.h"
 #include "text/text.h"
 
@@ -142,22 +143,11 @@ std::array<Glyph8, 256> englishGlyphs(const std::array<Glyph8, 256>& glyphs, int
   return out;
 }
 
-// Writes the file whole: a temporary file beside it, then renamed over it.
+// Writes the file whole (host/output.h); a failure is said with its reason.
 bool writeBytes(const std::string& path, const std::string& bytes) {
-  const std::string temporary = path + ".tmp";
-  {
-    std::ofstream file(temporary, std::ios::binary);
-    file << bytes;
-    if (!file.flush()) {
-      std::remove(temporary.c_str());
-      return false;
-    }
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+  std::string error;
+  if (!host::writeWhole(path, bytes, error)) std::cerr << "make-fonts: " << error << "\n";
+  return error.empty();
 }
 
 bool writeTextFont(const std::string& path, const std::array<Glyph8, 256>& glyphs) {
@@ -885,16 +875,12 @@ int main(int argc, char** argv) {
     std::cerr << "make-fonts: " << error << "\n";
     return 1;
   }
-  const auto cannotWrite = [](const std::string& path) {
-    std::cerr << "make-fonts: cannot write " << path << "\n";
-    return 1;
-  };
-  if (!textFontPath.empty() && !writeTextFont(textFontPath, glyphs)) return cannotWrite(textFontPath);
+  if (!textFontPath.empty() && !writeTextFont(textFontPath, glyphs)) return 1;
   if (!englishPath.empty()) {
     int moved = 0, cut = 0;
     std::string bytes;
     for (const auto& g : englishGlyphs(glyphs, moved, cut)) bytes.append(g.begin(), g.end());
-    if (!writeBytes(englishPath, bytes)) return cannotWrite(englishPath);
+    if (!writeBytes(englishPath, bytes)) return 1;
     std::cout << englishPath << ": " << moved + cut << " glyphs ink the rightmost column: " << moved
               << " moved one pixel left, " << cut << " full-width ones keep it\n";
   }
@@ -914,7 +900,7 @@ int main(int argc, char** argv) {
     }
     refiner.run();
     const HangulFont hangul = refiner.font();
-    if (!hangulPath.empty() && !writeHangulFont(hangulPath, hangul)) return cannotWrite(hangulPath);
+    if (!hangulPath.empty() && !writeHangulFont(hangulPath, hangul)) return 1;
     const Figures figures = measure(hangul, source, everyday);
     if (report) {
       printFigures(std::cout, figures, everyday);

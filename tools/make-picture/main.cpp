@@ -5,17 +5,20 @@
 // Into FOLDER (default data/) it writes DORAVIN.SPR, the picture as the
 // program's own saveBlockFile saves it from the screen at (220, 190),
 // DORAVIN.PAL, the picture's 16 colours, and QEL.PAL, the colours of the
-// title panel. The same program writes the same bytes every time.
+// title panel. The same program writes the same bytes every time. Each file
+// is written whole (host/output.h): a failure (status 1, with its reason)
+// or a kill leaves the old file.
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <stdexcept>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "host/output.h"
+#include "host/png.h"
 #include "platform/error.h"
 #include "platform/host.h"
-#include "host/png.h"
 #include "platform/screen.h"
 #include "reduce/reduce.h"
 #include "scene.h"
@@ -84,15 +87,9 @@ std::string paletteText(const platform::DacColour (&colours)[16]) {
   return text;
 }
 
-bool writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  out.close();
-  return static_cast<bool>(out);
-}
-
-// Draws the picture on the emulated screen and saves the block from there.
-void saveSprite(const reduce::Reduction& picture, const fs::path& folder) {
+// Draws the picture on the emulated screen and saves the block from there,
+// into a scratch folder; the bytes it saved.
+std::string savedSprite(const reduce::Reduction& picture) {
   platform::resetMachine();
   platform::setScreenMode(12);
   for (int y = 0; y < scene::kHeight; ++y) {
@@ -101,8 +98,10 @@ void saveSprite(const reduce::Reduction& picture, const fs::path& folder) {
                          picture.pixels[static_cast<size_t>(y) * scene::kWidth + x]);
     }
   }
+  host::ScratchFolder scratch;
+  scratch.file("DORAVIN.SPR");
   const fs::path previous = fs::current_path();
-  fs::current_path(folder);
+  fs::current_path(scratch.path());
   try {
     sprite::saveBlockFile(kIntroX, kIntroY, scene::kWidth - 1, scene::kHeight - 1, "DORAVIN.SPR");
   } catch (...) {
@@ -110,6 +109,7 @@ void saveSprite(const reduce::Reduction& picture, const fs::path& folder) {
     throw;
   }
   fs::current_path(previous);
+  return scratch.read("DORAVIN.SPR");
 }
 
 // The picture as the screen holds it, enlarged `zoom` times.
@@ -176,19 +176,20 @@ int main(int argc, char** argv) {
   platform::DacColour pictureColours[16];
   std::copy(picture.palette.begin(), picture.palette.end(), pictureColours);
 
+  std::string sprite;
   try {
-    saveSprite(picture, target);
+    sprite = savedSprite(picture);
   } catch (const platform::RuntimeError& e) {
     return fail((target / "DORAVIN.SPR").string() + ": " + e.what());
+  } catch (const std::runtime_error& e) {
+    return fail(e.what());
   }
-  if (!writeFile(target / "DORAVIN.PAL", paletteText(pictureColours))) {
-    return fail((target / "DORAVIN.PAL").string() + ": cannot be written");
-  }
-  if (!writeFile(target / "QEL.PAL", paletteText(kPanelColours))) {
-    return fail((target / "QEL.PAL").string() + ": cannot be written");
-  }
-  if (!previewFile.empty() && !host::writeIndexedPng(previewFile, preview(picture, zoom))) {
-    return fail(previewFile + ": cannot be written");
+  std::string error;
+  if (!host::writeWhole((target / "DORAVIN.SPR").string(), sprite, error) ||
+      !host::writeWhole((target / "DORAVIN.PAL").string(), paletteText(pictureColours), error) ||
+      !host::writeWhole((target / "QEL.PAL").string(), paletteText(kPanelColours), error) ||
+      (!previewFile.empty() && !host::writeIndexedPng(previewFile, preview(picture, zoom), error))) {
+    return fail(error);
   }
   return 0;
 }

@@ -14,20 +14,23 @@
 // to 72) with the viewer and refuses a surface where a face's fill seed falls
 // outside its outline, since that face repaints the whole background; say
 // --no-check to write it anyway.
+//
+// The file is written whole (host/output.h): a failure (status 1, with the
+// reason) or a kill leaves the old file as it was. Bad usage is status 2.
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <optional>
-#include <fstream>
 #include <iostream>
-#include <unistd.h>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "host/output.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/host.h"
@@ -173,13 +176,24 @@ std::string render(const Shape& shape, const Variation& v, std::string& error) {
 
 // The first viewSteps whose picture loses its background (the corners of
 // the screen change from attribute 3), or none.
-std::optional<int> firstLeakingView(const std::string& text, std::string& error) {
+// The check reads the surface through the machine's files, from a scratch
+// folder of its own that a signal does not leave behind.
+std::optional<int> firstLeakingView(const std::string& text, std::string& error, bool& cannotWrite) {
   namespace fs = std::filesystem;
+  std::optional<host::ScratchFolder> scratch;
+  try {
+    scratch.emplace();
+  } catch (const std::runtime_error& e) {
+    error = e.what();
+    cannotWrite = true;
+    return std::nullopt;
+  }
+  if (!host::writeWhole(scratch->file("3D.DAT").string(), text, error)) {
+    cannotWrite = true;
+    return std::nullopt;
+  }
   const fs::path previous = fs::current_path();
-  const fs::path folder = fs::temp_directory_path() / ("make-surface-" + std::to_string(::getpid()));
-  fs::create_directories(folder);
-  fs::current_path(folder);
-  std::ofstream(folder / "3D.DAT", std::ios::binary) << text;
+  fs::current_path(scratch->path());
 
   std::optional<int> leaking;
   try {
@@ -202,7 +216,6 @@ std::optional<int> firstLeakingView(const std::string& text, std::string& error)
   }
   platform::closeAllFiles();
   fs::current_path(previous);
-  fs::remove_all(folder);
   return leaking;
 }
 
@@ -260,7 +273,12 @@ int main(int argc, char** argv) {
   const std::string text = render(*shape, v, error);
   if (!error.empty()) return fail(error);
   if (check) {
-    const std::optional<int> leaking = firstLeakingView(text, error);
+    bool cannotWrite = false;
+    const std::optional<int> leaking = firstLeakingView(text, error, cannotWrite);
+    if (cannotWrite) {
+      std::cerr << "make-surface: checking the views: " << error << "\n";
+      return 1;
+    }
     if (!error.empty()) return fail("checking the views: " + error);
     if (leaking) {
       return fail(std::string(shape->name) + ": at viewSteps " + std::to_string(*leaking) +
@@ -274,11 +292,8 @@ int main(int argc, char** argv) {
     std::cerr << "make-surface: cannot write to standard output: " << std::strerror(errno) << "\n";
     return 1;
   }
-  errno = 0;
-  std::ofstream file(output, std::ios::binary);
-  file << text;
-  if (!file.flush()) {
-    std::cerr << "make-surface: cannot write " << output << ": " << (errno != 0 ? std::strerror(errno) : "write failed") << "\n";
+  if (!host::writeWhole(output, text, error)) {
+    std::cerr << "make-surface: " << error << "\n";
     return 1;
   }
   return 0;

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/output.h"
 #include "platform/host.h"
 #include "platform/platform.h"
 #include "reduce/reduce.h"
@@ -150,18 +151,30 @@ void writeSpriteFiles(const SixteenColours& image, const std::filesystem::path& 
                          image.pixels[static_cast<size_t>(y) * image.width + x]);
     }
   }
-  inDirectoryOf(spr, [&](const std::string& name) {
-    sprite::saveBlockFile(0, 0, static_cast<int16_t>(image.width - 1), static_cast<int16_t>(image.height - 1), name);
-  });
+  // The machine writes the block into a scratch folder; both files are then
+  // put in place together, so the pair is both old or both new.
+  host::ScratchFolder scratch;
+  const std::filesystem::path drawn = scratch.file("PICTURE.SPR");
+  try {
+    inDirectoryOf(drawn, [&](const std::string& name) {
+      sprite::saveBlockFile(0, 0, static_cast<int16_t>(image.width - 1), static_cast<int16_t>(image.height - 1), name);
+    });
+  } catch (const std::runtime_error& e) {
+    std::string message = e.what();
+    throw std::runtime_error(spr.string() + message.substr(drawn.string().size()));
+  }
 
   std::string text;
   for (const platform::DacColour& c : image.palette) {
     text += std::to_string(c.red) + "," + std::to_string(c.green) + "," + std::to_string(c.blue) + "\r\n";
   }
-  std::ofstream out(pal, std::ios::binary);
-  out << text;
-  out.close();
-  if (!out) throw std::runtime_error(pal.string() + ": cannot be written");
+  host::OutputFile sprOut(spr.string());
+  host::OutputFile palOut(pal.string());
+  sprOut.write(scratch.read("PICTURE.SPR"));
+  palOut.write(text);
+  if (!host::commitTogether(sprOut, palOut)) {
+    throw std::runtime_error(!sprOut.ok() ? sprOut.error() : palOut.error());
+  }
 }
 
 host::IndexedImage readSpriteFiles(const std::filesystem::path& spr, const std::filesystem::path& pal) {

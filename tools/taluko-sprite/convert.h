@@ -16,7 +16,9 @@
 //   result.
 // - The .SPR is what the program's own saveBlockFile writes for the picture
 //   drawn at (0, 0): the block and its 4 spare bytes. The .PAL holds the 48
-//   numbers, one "red,green,blue" line per entry, CR LF.
+//   numbers, one "red,green,blue" line per entry, CR LF. Both are written
+//   whole and put in place together (host/output.h): a failure or a signal
+//   leaves both as they were.
 // - Failures throw std::runtime_error with a message for the user.
 #pragma once
 

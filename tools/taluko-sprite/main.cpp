@@ -7,7 +7,9 @@
 // write for the picture and its palette file; entry 0, the intro's
 // background, stays black unless --free-background, and a picture of more
 // colours than the free entries is reduced to them (and says so). from-spr draws a memory-image
-// file's block with a palette file's colours. Output is deterministic.
+// file's block with a palette file's colours. Output is deterministic, and
+// written whole: a failure (status 1, with its reason) or a kill leaves the
+// old files; to-spr's pair is both old or both new.
 #include <filesystem>
 #include <optional>
 #include <iostream>
@@ -108,7 +110,7 @@ int toSpr(const std::string& in, const std::string& spr, const std::string& pal,
 
 int fromSpr(const std::string& spr, const std::string& pal, const std::string& out) {
   const host::IndexedImage image = spritetool::readSpriteFiles(absolute(spr), absolute(pal));
-  if (!host::writeIndexedPng(out, image)) return fail(out + ": cannot be written");
+  if (std::string error; !host::writeIndexedPng(out, image, error)) return fail(error);
   std::cout << out << ": " << image.width << " x " << image.height << " pixels\n";
   return 0;
 }

@@ -10,7 +10,8 @@
 // PC character of 80h or above, which the demo's text reads as the first half
 // of a syllable) is drawn as "?", and standard error names it and says why.
 // The image is as wide as the widest line drawn. The same text and fonts give
-// the same PNG, byte for byte.
+// the same PNG, byte for byte. The PNG is written whole (host/output.h): a
+// failure (status 1, with its reason) or a kill leaves the old file.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -231,6 +232,6 @@ int main(int argc, char** argv) {
           screen.pixels[static_cast<size_t>(y / scale) * screen.width + x / scale];
     }
   }
-  if (!host::writeIndexedPng(out.string(), image)) fail("cannot write " + out.string(), 1);
+  if (std::string error; !host::writeIndexedPng(out.string(), image, error)) fail(error, 1);
   return 0;
 }

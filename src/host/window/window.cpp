@@ -382,8 +382,8 @@ class WindowHost : public platform::Host {
     std::filesystem::create_directories(path.parent_path(), ec);
     if (ec) {
       notice = "cannot save " + shown + ": " + ec.message();
-    } else if (errno = 0; !writeIndexedPng(path.string(), snapshot())) {
-      notice = "cannot save " + shown + ": " + (errno != 0 ? std::strerror(errno) : "write failed");
+    } else if (std::string error; !writeIndexedPng(path.string(), snapshot(), error)) {
+      notice = "cannot save " + shown + error.substr(error.rfind(": "));  // its reason
     } else {
       notice = "saved " + shown;
     }

@@ -1,0 +1,164 @@
+// Files written whole: the one way the hosts and the tools write their
+// outputs (snapshots, text dumps, traces, recordings, the tools' files).
+//
+// An output goes to a temporary file beside its target (".NAME.tmp-PID-N" in
+// the same folder) and is renamed over the target once it is complete,
+// flushed and synced, so a reader or a kill at any moment sees the old file
+// whole or the new one whole. A symbolic link is followed: the file it names
+// is replaced, the link stays. A target that exists and is not a regular file
+// (a terminal, a pipe, /dev/stdout, /dev/full) is written straight.
+//
+// On SIGINT or SIGTERM, when nobody else handles the signal, the temporary
+// files still open are removed and the process ends by that signal as before
+// (so are the scratch folders below).
+//
+// Failures: every write, the sync, the close and the rename are checked; the
+// first failure is kept as "cannot write PATH: REASON" (REASON from strerror),
+// the temporary file is removed and the target is left as it was.
+#pragma once
+
+#include <filesystem>
+#include <streambuf>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+class OutputFile {
+ public:
+  OutputFile() = default;
+  explicit OutputFile(const std::string& path) { open(path); }
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  // An output neither committed nor abandoned is abandoned.
+  ~OutputFile();
+
+  // Starts writing `path`; false (with error()) when it cannot be created.
+  bool open(const std::string& path);
+  // Adds bytes; false once anything has failed.
+  bool write(std::string_view bytes);
+  // Completes the file and puts it in place; false (with error()) on failure,
+  // the target then left as it was.
+  bool commit();
+  // Drops what was written; the target is left as it was.
+  void abandon();
+
+  bool ok() const { return error_.empty(); }
+  bool isOpen() const { return fd_ >= 0; }
+  const std::string& path() const { return path_; }
+  // "cannot write PATH: REASON" of the first failure; empty when none.
+  const std::string& error() const { return error_; }
+
+ private:
+  friend bool commitTogether(OutputFile& first, OutputFile& second);
+
+// A folder of a tool's own in the system's temporary folder, for files the
+// emulated machine writes before they are copied out whole. It and the files
+// named through file() are removed when it is destroyed, and also when
+// SIGINT or SIGTERM ends the process. The constructor throws
+// std::runtime_error ("cannot make a scratch folder in DIR: REASON").
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  ~ScratchFolder();
+
+  const std::filesystem::path& path() const { return path_; }
+  // path() / name, listed for removal on a signal.
+  std::filesystem::path file(const std::string& name);
+  // The bytes of a file in it; throws std::runtime_error when it cannot be read.
+  std::string read(const std::string& name) const;
+
+ private:
+  std::filesystem::path path_;
+  std::vector<int> listed_;
+};
+
+// A stream buffer onto an output, for writers that stream (the trace); a
+// failed write fails the stream and stays in the output's error().
+class OutputStreamBuffer : public std::streambuf {
+ public:
+  explicit OutputStreamBuffer(OutputFile& file) : file_(file) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char byte = traits_type::to_char_type(c);
+    return file_.write(std::string_view(&byte, 1)) ? c : traits_type::eof();
+  }
+  std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+    return file_.write(std::string_view(bytes, static_cast<size_t>(count))) ? count : 0;
+  }
+
+ private:
+  OutputFile& file_;
+};
+  bool flushBuffer();
+  bool finishWriting();  // flush, sync, close; the rename is left to the caller
+  bool putInPlace();
+  void fail(int error);
+
+  std::string path_;       // the target, as named
+  std::string target_;     // the file that is replaced (symbolic links followed)
+  std::string temporary_;  // empty when writing straight to the target
+  int slot_ = -1;          // the temporary's entry in the list removed on signals
+  int fd_ = -1;
+  std::string buffer_;
+  std::string error_;
+};
+
+// Writes `bytes` as the whole of `path`; false with `error` set when it cannot.
+bool writeWhole(const std::string& path, std::string_view bytes, std::string& error);
+
+// Commits two outputs that belong together (a sprite and its palette): both
+// are completed first, then both renamed with SIGINT and SIGTERM held, so a
+// signal leaves both old or both new. On failure neither is replaced unless
+// the second rename fails after the first (reported in the error).
+bool commitTogether(OutputFile& first, OutputFile& second);
+
+// A folder of a tool's own in the system's temporary folder, for files the
+// emulated machine writes before they are copied out whole. It and the files
+// named through file() are removed when it is destroyed, and also when
+// SIGINT or SIGTERM ends the process. The constructor throws
+// std::runtime_error ("cannot make a scratch folder in DIR: REASON").
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  ~ScratchFolder();
+
+  const std::filesystem::path& path() const { return path_; }
+  // path() / name, listed for removal on a signal.
+  std::filesystem::path file(const std::string& name);
+  // The bytes of a file in it; throws std::runtime_error when it cannot be read.
+  std::string read(const std::string& name) const;
+
+ private:
+  std::filesystem::path path_;
+  std::vector<int> listed_;
+};
+
+// A stream buffer onto an output, for writers that stream (the trace); a
+// failed write fails the stream and stays in the output's error().
+class OutputStreamBuffer : public std::streambuf {
+ public:
+  explicit OutputStreamBuffer(OutputFile& file) : file_(file) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char byte = traits_type::to_char_type(c);
+    return file_.write(std::string_view(&byte, 1)) ? c : traits_type::eof();
+  }
+  std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+    return file_.write(std::string_view(bytes, static_cast<size_t>(count))) ? count : 0;
+  }
+
+ private:
+  OutputFile& file_;
+};
+
+}  // namespace host

@@ -1,0 +1,321 @@
+// Every file the runner and the tools write, killed or refused at chosen
+// moments: a kill (a signal injected into a write or the rename by strace,
+// or sent while the run goes on) leaves the old file whole or the new one
+// whole; SIGINT and SIGTERM leave no temporary either. A file that cannot be
+// written (/dev/full, a missing folder, a full 64 KiB tmpfs) ends the run
+// with status 1, naming the file and the reason, and leaves no file.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/png.h"
+#include "support/demo.h"
+#include "support/runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void put(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// Every entry of a folder with its bytes.
+std::map<std::string, std::string> contents(const fs::path& folder) {
+  std::map<std::string, std::string> all;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    all[e.path().filename().string()] = e.is_regular_file() ? slurp(e.path()) : "<not a file>";
+  }
+  return all;
+}
+
+std::string tool(const std::string& name) {
+  if (name == "taluko-headless") return (testsupport::buildDir() / name).string();
+  return (testsupport::buildDir() / "tools" / name / name).string();
+}
+
+struct Finished {
+  int status = -1;      // exit status, or 128 + signal
+  std::string errors;   // standard error
+};
+
+// Runs a shell command in `dir`; standard error is kept.
+Finished run(const fs::path& dir, const std::string& command) {
+  const fs::path errors = dir.parent_path() / (dir.filename().string() + ".stderr");
+  const std::string line = "cd '" + dir.string() + "' && " + command + " 2>'" + errors.string() + "' </dev/null >/dev/null";
+  const int status = std::system(line.c_str());
+  Finished result;
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.errors = slurp(errors);
+  fs::remove(errors);
+  return result;
+}
+
+// Starts `argv` in `dir` with TMPDIR set to `tmp`, signals as by default
+// (a shell's background job would ignore SIGINT), standard output and error
+// discarded; sends `signal` after `delay`, and waits for it.
+void signalWhileRunning(const fs::path& dir, const fs::path& tmp, std::vector<std::string> argv, int signal,
+                        std::chrono::milliseconds delay) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::chdir(dir.c_str()) != 0) ::_exit(127);
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGTERM, SIG_DFL);
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  std::this_thread::sleep_for(delay);
+  ::kill(child, signal);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "still running when signalled: " << status;
+}
+
+const std::string kKeys = "xx45\\rx0\\r";
+
+// The runner's outputs, each as a command writing OUT.
+struct Output {
+  const char* name;
+  std::string arguments;  // with OUT for the file
+};
+const std::vector<Output> kRunnerOutputs = {
+    {"shot", "--keys 'xx45\\r{shot OUT}x0\\r'"},
+    {"text", "--keys 'xx45\\r{text OUT}x0\\r'"},
+    {"trace", "--keys '" + kKeys + "' --trace OUT"},
+    {"record", "--keys '" + kKeys + "' --record OUT"},
+};
+
+std::string with(std::string text, const std::string& out) {
+  for (size_t at = text.find("OUT"); at != std::string::npos; at = text.find("OUT", at + out.size())) {
+    text.replace(at, 3, out);
+  }
+  return text;
+}
+
+class OutputsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("outputs-test-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "run");
+    testsupport::copyData(dir / "run", testsupport::kDemoData);
+  }
+  void TearDown() override {
+    if (mounted) ::umount2((dir / "small").c_str(), MNT_DETACH);
+    fs::remove_all(dir);
+  }
+
+  // A full 64 KiB tmpfs at dir/small, or false with a note when mounting is
+  // not permitted (in CI a failed mount is a failure: /dev/full covers the
+  // same paths then, but the skip must be seen).
+  bool mountSmall() {
+    fs::create_directories(dir / "small");
+    if (::mount("tmpfs", (dir / "small").c_str(), "tmpfs", 0, "size=64k") != 0) return false;
+    mounted = true;
+    put(dir / "small" / "filler", std::string(1 << 20, 'f'));  // fills it
+    return true;
+  }
+
+  fs::path dir;
+  bool mounted = false;
+};
+
+TEST_F(OutputsTest, AnOutputThatCannotBeWrittenEndsTheRunWithStatus1AndItsReason) {
+  const bool small = mountSmall();
+  if (!small) {
+    const char* ci = std::getenv("CI");
+    ASSERT_FALSE(ci != nullptr && std::string(ci) == "true") << "cannot mount a small tmpfs in CI";
+    std::cerr << "note: cannot mount a tmpfs here; the full-disk cases are left out, /dev/full covers them\n";
+  }
+  struct Place {
+    std::string path;
+    std::string reason;
+  };
+  std::vector<Place> places = {
+      {"/dev/full", "No space left on device"},
+      {(dir / "missing" / "out").string(), "No such file or directory"},
+  };
+  if (small) places.push_back({(dir / "small" / "out").string(), "No space left on device"});
+  for (const Output& output : kRunnerOutputs) {
+    for (const Place& place : places) {
+      const Finished r = run(dir / "run", tool("taluko-headless") + " " + with(output.arguments, place.path));
+      EXPECT_EQ(r.status, 1) << output.name << " to " << place.path << ": " << r.errors;
+      EXPECT_NE(r.errors.find("cannot write " + place.path + ": " + place.reason), std::string::npos)
+          << output.name << ": " << r.errors;
+    }
+  }
+  if (small) {
+    EXPECT_EQ(contents(dir / "small").size(), 1u) << "no file, not even an empty one, beside the filler";
+  }
+}
+
+// A signal injected at the n-th write (or at the rename) of the run, as the
+// call returns: the target is the old file or the whole new one, and with
+// SIGINT or SIGTERM the folder holds nothing else.
+TEST_F(OutputsTest, AKillAtAnyWriteLeavesTheOldFileOrTheNewOneWhole) {
+  if (std::system("command -v strace >/dev/null") != 0) GTEST_SKIP() << "strace is not installed";
+  for (const Output& output : kRunnerOutputs) {
+    const std::string command = tool("taluko-headless") + " " + with(output.arguments, "../out/OUT.BIN");
+    fs::create_directories(dir / "out");
+    ASSERT_EQ(run(dir / "run", command).status, 0) << output.name;
+    const std::string whole = slurp(dir / "out" / "OUT.BIN");
+    put(dir / "out" / "OUT.BIN", "old");
+    for (const char* signal : {"SIGTERM", "SIGINT", "SIGKILL"}) {
+      for (const std::string at : {"write:when=1", "write:when=3", "write:when=8", "write:when=20", "rename"}) {
+        const std::string syscall = at.substr(0, at.find(':'));
+        const std::string when = at.find(':') == std::string::npos ? "" : ":" + at.substr(at.find(':') + 1);
+        run(dir / "run", "strace -f -o /dev/null -e trace=" + syscall + " -e inject=" + syscall + ":signal=" + signal +
+                             when + " " + command);
+        const std::string now = slurp(dir / "out" / "OUT.BIN");
+        EXPECT_TRUE(now == "old" || now == whole) << output.name << " " << signal << " at " << at << ": "
+                                                  << now.size() << " bytes";
+        if (std::string(signal) != "SIGKILL") {
+          EXPECT_EQ(contents(dir / "out").size(), 1u) << output.name << " " << signal << " at " << at;
+        }
+        fs::remove_all(dir / "out");
+        fs::create_directories(dir / "out");
+        put(dir / "out" / "OUT.BIN", "old");
+      }
+    }
+  }
+}
+
+TEST_F(OutputsTest, ARefusedSyncOrRenameIsAFailureAndTheOldFileStays) {
+  if (std::system("command -v strace >/dev/null") != 0) GTEST_SKIP() << "strace is not installed";
+  for (const char* fault : {"fsync:error=EIO", "rename:error=EXDEV"}) {
+    for (const Output& output : kRunnerOutputs) {
+      put(dir / "OUT.BIN", "old");
+      const std::string syscall = std::string(fault).substr(0, std::string(fault).find(':'));
+      const Finished r = run(dir / "run", "strace -f -o /dev/null -e trace=" + syscall + " -e inject=" + fault + " " +
+                                         tool("taluko-headless") + " " + with(output.arguments, "../OUT.BIN"));
+      EXPECT_EQ(r.status, 1) << output.name << " " << fault;
+      EXPECT_NE(r.errors.find("cannot write ../OUT.BIN: "), std::string::npos) << r.errors;
+      EXPECT_EQ(slurp(dir / "OUT.BIN"), "old");
+    }
+  }
+}
+
+// A recording of real time ended by a signal half-way leaves the old GIF.
+TEST_F(OutputsTest, ARecordingEndedByASignalLeavesNoGifWithoutATrailer) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    fs::create_directories(dir / "out");
+    put(dir / "out" / "run.gif", "old");
+    signalWhileRunning(dir / "run", dir / "out",
+                       {tool("taluko-headless"), "--realtime", "--keys", "xx45\\rx0\\r", "--record", "../out/run.gif"},
+                       signal, std::chrono::milliseconds(1000));
+    EXPECT_EQ(contents(dir / "out"), (std::map<std::string, std::string>{{"run.gif", "old"}})) << signal;
+    fs::remove_all(dir / "out");
+  }
+}
+
+// taluko-sprite's pair is both old or both new, whichever write or rename
+// the signal comes at.
+TEST_F(OutputsTest, ToSprLeavesBothFilesOldOrBothNew) {
+  if (std::system("command -v strace >/dev/null") != 0) GTEST_SKIP() << "strace is not installed";
+  const fs::path work = dir / "sprite";
+  fs::create_directories(work);
+  host::IndexedImage picture;
+  picture.width = 40;
+  picture.height = 16;
+  for (int i = 0; i < 16; ++i) picture.palette.push_back({uint8_t(i * 16), uint8_t(255 - i * 16), uint8_t(i * 8)});
+  for (int i = 0; i < 40 * 16; ++i) picture.pixels.push_back(uint8_t(i % 16));
+  std::string error;
+  ASSERT_TRUE(host::writeIndexedPng((work / "in.png").string(), picture, error)) << error;
+  const std::string command = tool("taluko-sprite") + " to-spr in.png P.SPR P.PAL";
+  const Finished made = run(work, command);
+  ASSERT_EQ(made.status, 0) << made.errors;
+  const std::string spr = slurp(work / "P.SPR"), pal = slurp(work / "P.PAL");
+  for (const char* signal : {"SIGTERM", "SIGINT"}) {
+    for (const std::string at : {"write:when=1", "write:when=2", "write:when=3", "rename:when=1", "rename:when=2"}) {
+      put(work / "P.SPR", "old spr");
+      put(work / "P.PAL", "old pal");
+      const std::string syscall = at.substr(0, at.find(':'));
+      run(work, "strace -f -o /dev/null -e trace=" + syscall + " -e inject=" + syscall + ":signal=" + signal + ":" +
+                    at.substr(at.find(':') + 1) + " " + command);
+      const auto now = contents(work);
+      const bool old = now.at("P.SPR") == "old spr" && now.at("P.PAL") == "old pal";
+      const bool fresh = now.at("P.SPR") == spr && now.at("P.PAL") == pal;
+      EXPECT_TRUE(old || fresh) << signal << " at " << at;
+      EXPECT_EQ(now.size(), 3u) << signal << " at " << at << ": no temporary";
+      if (at == "write:when=1") {
+        EXPECT_TRUE(old) << signal << ": killed at its first write";
+      }
+    }
+  }
+}
+
+// The other tools: a kill while they write leaves the old file or the new
+// one whole (strace delivers the signal as the call returns: a kill at the
+// rename comes after it).
+TEST_F(OutputsTest, AToolKilledWhileItWritesLeavesTheOldFile) {
+  if (std::system("command -v strace >/dev/null") != 0) GTEST_SKIP() << "strace is not installed";
+  struct Case {
+    const char* name;
+    std::string command;  // writing OUT
+  };
+  const Case cases[] = {
+      {"make-surface", tool("make-surface") + " vase --no-check --output OUT"},
+      {"taluko-text", tool("taluko-text") + " --out OUT hello"},
+  };
+  for (const Case& c : cases) {
+    const fs::path work = dir / c.name;
+    fs::create_directories(work);
+    ASSERT_EQ(run(work, with(c.command, "OUT.BIN")).status, 0) << c.name;
+    const std::string whole = slurp(work / "OUT.BIN");
+    for (const std::string at : {"write:when=1", "write:when=2", "rename"}) {
+      put(work / "OUT.BIN", "old");
+      const std::string syscall = at.substr(0, at.find(':'));
+      const std::string when = at.find(':') == std::string::npos ? "" : ":" + at.substr(at.find(':') + 1);
+      run(work, "strace -f -o /dev/null -e trace=" + syscall + " -e inject=" + syscall + ":signal=SIGTERM" + when + " " +
+                    with(c.command, "OUT.BIN"));
+      const auto now = contents(work);
+      EXPECT_EQ(now.size(), 1u) << c.name << " at " << at << ": no temporary";
+      EXPECT_TRUE(now.at("OUT.BIN") == "old" || now.at("OUT.BIN") == whole) << c.name << " at " << at;
+      if (at == "write:when=1") {
+        EXPECT_EQ(now.at("OUT.BIN"), "old") << c.name << ": its one write is the file's";
+      }
+    }
+  }
+}
+
+// make-surface's check reads the surface from a scratch folder; a signal
+// during the check (as it enters the folder) takes the folder with it.
+TEST_F(OutputsTest, MakeSurfaceEndedDuringItsCheckLeavesNoScratchFolder) {
+  if (std::system("command -v strace >/dev/null") != 0) GTEST_SKIP() << "strace is not installed";
+  fs::create_directories(dir / "tmp");
+  put(dir / "3D.DAT", "old");
+  for (const char* signal : {"SIGTERM", "SIGINT"}) {
+    const Finished r = run(dir, "TMPDIR='" + (dir / "tmp").string() + "' strace -f -o /dev/null -e trace=chdir -e inject=chdir:signal=" +
+                                    signal + ":when=1 " + tool("make-surface") + " vase --output 3D.DAT");
+    EXPECT_NE(r.status, 0) << signal;
+    EXPECT_TRUE(fs::is_empty(dir / "tmp")) << signal;
+    EXPECT_EQ(slurp(dir / "3D.DAT"), "old") << signal;
+  }
+}
+
+}  // namespace
