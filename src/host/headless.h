@@ -14,6 +14,11 @@
 // {F1} {Shift+Tab} ..., platform::namedKey); {shot FILE} writes a snapshot
 // PNG; {text FILE} writes the screen's text cells as UTF-8 lines. An output
 // that cannot be written is reported on standard error and the run goes on.
+//
+// With turnAtFirstView(N) the turntable (turntable.h) starts at the first
+// view's key wait, once the outputs due there have run, and types N steps,
+// one a frame of 1/60 s on the clock; then the script goes on. The recording
+// then holds only the turn: the N views typed, a frame each.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +28,7 @@
 #include <vector>
 
 #include "host/recorder.h"
+#include "host/turntable.h"
 #include "platform/display.h"
 
 namespace host {
@@ -55,6 +61,10 @@ class HeadlessHost : public platform::Host {
   // Records everything the display shows into an animated GIF.
   bool record(const std::string& path) { return recorder_.open(path); }
 
+  // Turns `steps` steps from the first view (steps > 0).
+  void turnAtFirstView(int steps) { turnSteps_ = steps; }
+  int stepsTurned() const { return turntable_.stepsTyped(); }
+
   // Runs the snapshots and text dumps left in the script (after the end) and
   // closes the recording; false when the recording could not be written.
   bool finish();
@@ -62,6 +72,8 @@ class HeadlessHost : public platform::Host {
 
  private:
   void runOutputsUpToNextKey();
+  // At a key wait with the turntable on: true when it typed the next step.
+  bool turn();
 
   std::vector<ScriptItem> script_;
   size_t next_ = 0;
@@ -69,6 +81,9 @@ class HeadlessHost : public platform::Host {
   uint64_t clock_ = 0;
   uint64_t startNanos_ = 0;
   GifRecorder recorder_;
+  Turntable turntable_;
+  int turnSteps_ = 0;
+  bool turnStarted_ = false;
 };
 
 // Writes the snapshot / the text lines of the screen; false on failure.

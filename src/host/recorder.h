@@ -7,6 +7,8 @@
 // A sample is taken only when the display's change count moved (display.h);
 // a changed count with the same picture still merges into one frame.
 //
+// A host may instead choose each frame itself (addFrame).
+//
 // Failures: open returns false when the file cannot be created; a write that
 // fails later stops the recording and close returns false. The file is
 // written as it goes, so a failed recording leaves a partial GIF.
@@ -31,6 +33,13 @@ class GifRecorder {
   void keyWait(uint64_t now);
   // Writes the last frame and closes the file; false on a write error.
   bool close(uint64_t now);
+
+  // Frames chosen by the host instead of sampled on the clock (the
+  // turntable's views): the display now, written as a frame of its own even
+  // when it repeats the last, held `micros`; then closeAsWritten instead of
+  // close. Not mixed with advanceTo and keyWait.
+  void addFrame(uint64_t micros);
+  bool closeAsWritten();
 
   ~GifRecorder();
 
