@@ -73,6 +73,13 @@ void Turntable::keyHandedOver(const platform::PcKey& key) {
   waitingAt_ = KeyWait::none;
   switch (entry_) {
     case Entry::unknown:
+      // Typed ahead, before the program was seen at the prompt: the entry
+      // is told from the keys alone at Enter.
+      if (key.character == kEnter) {
+        takeTypedAhead();
+      } else {
+        edit(key);
+      }
       return;
     case Entry::viewShown:
       // The view's key wait takes this key; the prompt reads the next ones.
@@ -80,19 +87,39 @@ void Turntable::keyHandedOver(const platform::PcKey& key) {
       line_.clear();
       return;
     case Entry::typing:
-      // As the prompt edits its line: extended keys and control characters
-      // other than these do nothing.
       if (key.character == kEnter) {
         endOfEntry();
-      } else if (key.character == kBackspace) {
-        if (!line_.empty()) line_.pop_back();
-      } else if (key.character == kEsc) {
-        line_.clear();
-      } else if (key.character >= 0x20 && key.character != 0x7F) {
-        line_.push_back(key.character);
+      } else {
+        edit(key);
       }
       return;
   }
+}
+
+void Turntable::edit(const platform::PcKey& key) {
+  // As the prompt edits its line: extended keys and control characters
+  // other than these do nothing.
+  if (key.character == kBackspace) {
+    if (!line_.empty()) line_.pop_back();
+  } else if (key.character == kEsc) {
+    line_.clear();
+  } else if (key.character >= 0x20 && key.character != 0x7F) {
+    line_.push_back(key.character);
+  }
+}
+
+void Turntable::takeTypedAhead() {
+  // The keys before may have ended the intro's key waits or a view's: the
+  // entry is the longest end of the line that is one number.
+  size_t start = line_.size();
+  double value = 0;
+  for (size_t from = line_.size(); from-- > 0;) {
+    const std::string_view tail(reinterpret_cast<const char*>(line_.data()) + from, line_.size() - from);
+    if (platform::parseNumber(tail, value)) start = from;
+  }
+  line_.erase(line_.begin(), line_.begin() + static_cast<std::ptrdiff_t>(start));
+  if (line_.empty()) return;
+  endOfEntry();
 }
 
 void Turntable::endOfEntry() {

@@ -18,6 +18,8 @@
 //   prompt as usual.
 // - A step types Space (which ends the view's key wait), the next angle's
 //   digits and Enter: nextAngle of the last angle handed over at the prompt.
+//   Keys typed ahead, before the program was seen waiting at the prompt,
+//   give the longest end of their line that is one number ("xx10" gives 10).
 // - While it turns, frames are shown only while the program waits at a
 //   view: the prompt and the wait message between views never flash.
 #pragma once
@@ -38,8 +40,8 @@ KeyWait keyWaitShown();
 // The angle typed after `last` in `direction` (+1 or -1): one sector of the
 // view the program made of `last` (its angle in whole tens, rounded down)
 // further on. Positive angles stay within 10..360 and negative ones within
-// -360..-10, wrapping at the ends, so 0 is never typed; from 1..9 (the view
-// of 0 sectors) the range is the positive one.
+// -360..-10, wrapping at the ends (0 sectors counts as 360), so 0 is never
+// typed: from 1..9 forward gives 10, backward 350.
 int nextAngle(int last, int direction);
 
 // The keys of one step to `angle`: Space, its digits (and sign), Enter.
@@ -84,7 +86,9 @@ class Turntable {
  private:
   // Where the next key handed over goes, as far as the keys tell.
   enum class Entry { unknown, viewShown, typing };
+  void edit(const platform::PcKey& key);
   void endOfEntry();
+  void takeTypedAhead();
 
   bool running_ = false;
   int direction_ = 1;

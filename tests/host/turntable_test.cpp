@@ -126,6 +126,18 @@ TEST(Turntable, TypesTheKeyStreamOfATurn) {
   }
 }
 
+TEST(Turntable, TakesTheAngleFromKeysTypedAhead) {
+  // All typed during the intro: its key waits take the first keys.
+  for (const auto& [keys, angle] : std::vector<std::pair<std::string, int>>{
+           {"xx10|", 10}, {"x 45.6|", 46}, {"xx12\b30|", 130}, {"xx-20|", -20}}) {
+    Program program;
+    program.turntable.keyWait(KeyWait::other);
+    for (const char c : keys) program.hand(c == '|' ? named("Enter") : typed(c));
+    program.atView();
+    EXPECT_EQ(program.turntable.lastAngle(), angle) << keys;
+  }
+}
+
 TEST(Turntable, StartsOnlyAtAViewAndKeepsItsKeys) {
   Program program;
   // The intro's key waits and the prompt: F9 does nothing there, and stays
