@@ -2,7 +2,8 @@
 # The window's figures, measured by hand (they are not tests): start-up to
 #   the first frame, a fade of 64 steps of 10,000 us, the CPU the demo uses
 #   while it sits at a key wait, and the intro's fades and scroll against
-#   their nominal 2.78 s (window_timing), then the CPU of build/taluko
+#   their nominal 2.78 s (window_timing), frames a second and CPU while the
+#   turntable turns (window_timing --turntable), then the CPU of build/taluko
 #   itself at the panel's key wait and at the viewer's prompt, read from
 #   /proc over 20 s each.
 # Runs on a private virtual display (Xvfb) unless --here is given, which uses
@@ -54,6 +55,8 @@ cp "$root"/data/*.PAL "$root"/data/*.SPR "$root"/data/*.FNT "$root"/data/3D.DAT 
 
 echo "== window_timing (display $DISPLAY)"
 "$build/bench/window_timing" --wait 10 --launched "$(date +%s%N)" --intro "$work"
+echo "== window_timing: the turntable (display $DISPLAY)"
+"$build/bench/window_timing" --wait 10 --turntable "$work"
 
 echo "== taluko at the panel's key wait and at the viewer's prompt"
 (cd "$work" && exec "$build/taluko" >"$work/taluko.out" 2>"$work/taluko.err") &

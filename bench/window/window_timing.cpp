@@ -10,12 +10,17 @@
 //                           typed ahead so that only its fades and scroll take
 //                           time: 64 x 10,000 + 88 x 2,500 + 64 x 20,000 +
 //                           64 x 10,000 us = 2.78 s nominal
+// and with --turntable DIR two more, the demo in DIR turning on the
+// turntable (F9 at its first view) for the --wait time:
+//   turntable_fps           frames presented per second while it turns
+//   turntable_cpu           CPU time per wall time meanwhile
 // Run by bench/window/run.sh, which starts a virtual display for it.
 #include <SDL.h>
 #include <sys/resource.h>
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +46,7 @@ constexpr const char* kUsage =
     "                 default: the start of main\n"
     "  --wait SECONDS how long to sit at the key wait (default 5)\n"
     "  --intro DIR    also time the intro, played in DIR (the demo's data files)\n"
+    "  --turntable DIR  also turn the demo in DIR on the turntable for the wait's length\n"
     "  --help         this text\n";
 
 constexpr int16_t kStepDelay = 10000;
@@ -87,17 +93,18 @@ int main(int argc, char** argv) {
   const uint64_t mainNanos = realtimeNanos();
   uint64_t launchedNanos = mainNanos;
   double waitSeconds = 5;
-  std::string introDir;
+  std::string introDir, turntableDir;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help") {
       std::fputs(kUsage, stdout);
       return 0;
     }
-    if (arg == "--intro" && i + 1 < argc) {
-      introDir = argv[++i];
-      if (access((introDir + "/DORAVIN.SPR").c_str(), R_OK) != 0) {
-        return usageError("--intro wants a folder with the demo's data files, not '" + introDir + "'");
+    if ((arg == "--intro" || arg == "--turntable") && i + 1 < argc) {
+      std::string& dir = arg == "--intro" ? introDir : turntableDir;
+      dir = argv[++i];
+      if (access((dir + (arg == "--intro" ? "/DORAVIN.SPR" : "/3D.DAT")).c_str(), R_OK) != 0) {
+        return usageError(std::string(arg) + " wants a folder with the demo's data files, not '" + dir + "'");
       }
       continue;
     }
@@ -128,7 +135,7 @@ int main(int argc, char** argv) {
   // openWindow returns once the first frame is shown.
   const double startupMs = static_cast<double>(realtimeNanos() - launchedNanos) / 1e6;
 
-  double fadeMs = 0, cpuPercent = 0, introMs = 0;
+  double fadeMs = 0, cpuPercent = 0, introMs = 0, turntableFps = 0, turntableCpu = 0;
   uint64_t fadeFrames = 0;
   const int status = host::runInWindow([&] {
     drawBars();
@@ -162,6 +169,50 @@ int main(int argc, char** argv) {
       driver::startUp();
       introMs = secondsSince(introStart) * 1e3;
     }
+    if (!turntableDir.empty()) {
+      if (chdir(turntableDir.c_str()) != 0) platform::raiseError(platform::kFileNotFound);
+      // The intro typed ahead, then 10 and F9 at the first view; the window
+      // is closed after the wait.
+      // Typed as the window receives keys, so the turntable sees the angle.
+      SDL_Event text{};
+      text.type = SDL_TEXTINPUT;
+      std::strcpy(text.text.text, "xx10");
+      SDL_PushEvent(&text);
+      SDL_Event enter{};
+      enter.type = SDL_KEYDOWN;
+      enter.key.keysym.sym = SDLK_RETURN;
+      SDL_PushEvent(&enter);
+      std::atomic<bool> ended{false};
+      std::thread driverOfTheTurn([&] {
+        while (host::windowStats().turntableSteps == 0) {
+          if (ended) return;
+          std::this_thread::sleep_for(std::chrono::milliseconds(500));
+          SDL_Event f9{};
+          f9.type = SDL_KEYDOWN;
+          f9.key.keysym.sym = SDLK_F9;
+          if (host::windowStats().turntableSteps == 0) SDL_PushEvent(&f9);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const uint64_t frames = host::windowStats().framesPresented;
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = cpuSeconds();
+        std::this_thread::sleep_for(std::chrono::duration<double>(waitSeconds));
+        const double wall = secondsSince(start);
+        turntableFps = static_cast<double>(host::windowStats().framesPresented - frames) / wall;
+        turntableCpu = (cpuSeconds() - cpuStart) / wall * 100;
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+      });
+      try {
+        driver::startUp();
+        driver::runViewer();
+      } catch (...) {
+        ended = true;
+        driverOfTheTurn.join();
+        throw;
+      }
+    }
     platform::endProgram();
   });
   host::closeWindow();
@@ -176,6 +227,11 @@ int main(int argc, char** argv) {
   if (!introDir.empty()) {
     std::printf("intro_timed %.1f ms (%.2f%% off 2780 ms, target within 2%%)\n", introMs,
                 (introMs * 1e3 - kIntroMicros) / kIntroMicros * 100);
+  }
+  if (!turntableDir.empty()) {
+    std::printf("turntable_fps %.1f frames a second over %.0f s (target: the display's rate, 60)\n", turntableFps,
+                waitSeconds);
+    std::printf("turntable_cpu %.1f %% of one core over %.0f s\n", turntableCpu, waitSeconds);
   }
   return 0;
 }

@@ -39,6 +39,9 @@ constexpr const char* kUsage =
     "  --trace FILE        write one line per event: <virtual us> <event>\n"
     "  --realtime          waits take real time (default: a virtual clock)\n"
     "  --record FILE.gif   record everything the display shows as an animated GIF\n"
+    "  --turntable N       at the first view, type the next N angles for the user, 10 more\n"
+    "                      each (the surface turns a sector a step), then go on with the\n"
+    "                      keys; --record then records only the N views of the turn\n"
     "  --time HH:MM:SS     time of day at start (default 00:00:00)\n"
     "  --mouse N           a mouse driver with N buttons (0: no driver, the default)\n"
     "  --dos MAJOR.MINOR   the DOS version, minor in hundredths: 6.5 is 6.50 (default 6.22)\n"
@@ -47,7 +50,7 @@ constexpr const char* kUsage =
     "  --mode N            the video mode the BIOS reports, in decimal\n"
     "  --help              this text\n"
     "\n"
-    "Exit status: 0 normal end, 1 run-time error, 2 bad usage,\n"
+    "Exit status: 0 normal end, 1 run-time error (or a turn that found no view), 2 bad usage,\n"
     "3 the key script ran out while the program waits for a key.\n";
 
 int usageError(const std::string& message) {
@@ -82,6 +85,7 @@ int main(int argc, char** argv) {
   std::string keys, traceFile, recordFile, dataFolder;
   bool realTime = false;
   uint64_t timeOfDay = 0;
+  int turntableSteps = 0;
   platform::MachineSettings settings;
 
   for (int i = 1; i < argc; ++i) {
@@ -98,7 +102,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--ega") {
       settings.egaAnswers = true;
     } else if (arg == "--keys" || arg == "--data" || arg == "--trace" || arg == "--record" || arg == "--time" || arg == "--mouse" || arg == "--dos" ||
-               arg == "--adapter" || arg == "--mode") {
+               arg == "--adapter" || arg == "--mode" || arg == "--turntable") {
       const auto v = value();
       if (!v) return usageError(std::string(arg) + " needs a value");
       if (arg == "--keys") {
@@ -131,6 +135,10 @@ int main(int argc, char** argv) {
           settings.displayCombination = true;
           settings.displayCode = *code;
         }
+      } else if (arg == "--turntable") {
+        const auto steps = parseInt(*v);
+        if (!steps || *steps < 1 || *steps > 32767) return usageError("--turntable wants a step count, not '" + std::string(*v) + "'");
+        turntableSteps = *steps;
       } else if (arg == "--mode") {
         const auto mode = parseInt(*v);
         if (!mode || *mode < 0 || *mode > 255) return usageError("--mode wants a mode number, not '" + std::string(*v) + "'");
@@ -175,6 +183,7 @@ int main(int argc, char** argv) {
     std::cerr << "taluko-headless: " << headless.recordError() << '\n';
     return 1;
   }
+  if (turntableSteps > 0) headless.turnAtFirstView(turntableSteps);
   platform::attachHost(headless);
   platform::configureMachine(settings);
   platform::setTimeOfDayAtStart(timeOfDay);
@@ -182,6 +191,11 @@ int main(int argc, char** argv) {
 
   int status = platform::runProgram(driver::runProgram);
   if (!headless.finish()) status = 1;
+  if (turntableSteps > 0 && headless.stepsTurned() < turntableSteps) {
+    std::cerr << "taluko-headless: the turntable typed " << headless.stepsTurned() << " of " << turntableSteps
+              << " steps: the keys must bring the program to a view\n";
+    if (status == 0) status = 1;
+  }
   platform::setTrace(nullptr);
   if (traceOut.isOpen() && !traceOut.commit()) {
     std::cerr << "taluko-headless: " << traceOut.error() << '\n';

@@ -26,6 +26,9 @@ ScriptItem enter() {
   return keyItem(key.character, key.scanCode);
 }
 
+// One display frame on the clock: the display's refresh of 60 Hz.
+constexpr uint64_t kFramePeriod = 16'667;
+
 uint64_t steadyNanos() {
   return static_cast<uint64_t>(
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -98,7 +101,7 @@ uint64_t HeadlessHost::now() {
 }
 
 void HeadlessHost::sleepUntil(uint64_t deadline) {
-  recorder_.advanceTo(deadline);
+  if (turnSteps_ == 0) recorder_.advanceTo(deadline);
   if (!realTime_) {
     if (deadline > clock_) clock_ = deadline;
     return;
@@ -120,20 +123,43 @@ void HeadlessHost::runOutputsUpToNextKey() {
   }
 }
 
+bool HeadlessHost::turn() {
+  const KeyWait wait = keyWaitShown();
+  turntable_.keyWait(wait);
+  if (wait != KeyWait::view) return false;
+  if (!turnStarted_) {
+    turnStarted_ = turntable_.startFor(turnSteps_);
+  } else if (turntable_.running()) {
+    // A view the turntable typed: a frame of the turn.
+    recorder_.addFrame(kFramePeriod * static_cast<uint64_t>(turntable_.framesPerStep()));
+  }
+  while (turntable_.running()) {
+    clock_ += kFramePeriod;
+    const std::vector<platform::PcKey> keys = turntable_.frameShown();
+    if (keys.empty()) continue;
+    for (const platform::PcKey& key : keys) platform::pushKey(key.character, key.scanCode);
+    return true;
+  }
+  return false;
+}
+
 void HeadlessHost::keyboardEmpty() {
-  recorder_.keyWait(now());
+  if (turnSteps_ == 0) recorder_.keyWait(now());
   runOutputsUpToNextKey();
+  if (turnSteps_ > 0 && turn()) return;
   if (next_ >= script_.size()) {
     std::cerr << "taluko-headless: the key script ran out while the program waits for a key\n";
     throw platform::ProgramEnd{3};
   }
   const ScriptItem& item = script_[next_++];
   platform::pushKey(item.character, item.scanCode);
+  if (turnSteps_ > 0) turntable_.keyHandedOver({item.character, item.scanCode});
 }
 
 bool HeadlessHost::finish() {
   runOutputsUpToNextKey();
-  if (!recorder_.close(now())) {
+  const bool closed = turnSteps_ > 0 ? recorder_.closeAsWritten() : recorder_.close(now());
+  if (!closed) {
     std::cerr << "taluko-headless: " << recorder_.error() << '\n';
     outputsFailed_ = true;
   }

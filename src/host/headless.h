@@ -15,6 +15,11 @@
 // PNG; {text FILE} writes the screen's text cells as UTF-8 lines. Outputs are
 // written whole (output.h); one that cannot be written is reported on
 // standard error with its reason, the run goes on, and finish says so.
+//
+// With turnAtFirstView(N) the turntable (turntable.h) starts at the first
+// view's key wait, once the outputs due there have run, and types N steps,
+// one a frame of 1/60 s on the clock; then the script goes on. The recording
+// then holds only the turn: the N views typed, a frame each.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +29,7 @@
 #include <vector>
 
 #include "host/recorder.h"
+#include "host/turntable.h"
 #include "platform/display.h"
 
 namespace host {
@@ -58,6 +64,10 @@ class HeadlessHost : public platform::Host {
   bool record(const std::string& path) { return recorder_.open(path); }
   const std::string& recordError() const { return recorder_.error(); }
 
+  // Turns `steps` steps from the first view (steps > 0).
+  void turnAtFirstView(int steps) { turnSteps_ = steps; }
+  int stepsTurned() const { return turntable_.stepsTyped(); }
+
   // Runs the snapshots and text dumps left in the script (after the end) and
   // completes the recording; false when any output of the run could not be
   // written (each reported on standard error).
@@ -66,6 +76,8 @@ class HeadlessHost : public platform::Host {
 
  private:
   void runOutputsUpToNextKey();
+  // At a key wait with the turntable on: true when it typed the next step.
+  bool turn();
 
   std::vector<ScriptItem> script_;
   size_t next_ = 0;
@@ -74,6 +86,9 @@ class HeadlessHost : public platform::Host {
   uint64_t startNanos_ = 0;
   GifRecorder recorder_;
   bool outputsFailed_ = false;
+  Turntable turntable_;
+  int turnSteps_ = 0;
+  bool turnStarted_ = false;
 };
 
 // Writes the snapshot / the text lines of the screen whole; false with

@@ -123,6 +123,11 @@ bool GifRecorder::close(uint64_t now) {
   sample(now);
   heldExtra_ += kKeyHold * 4;  // the last picture stays a while before the loop
   flushPending(now);
+  return finishFile();
+}
+
+// Writes the trailer and puts the file in place, or leaves the old one.
+bool GifRecorder::finishFile() {
   int error = 0;
   const bool closed = EGifCloseFile(gifOf(file_), &error) != GIF_ERROR;
   file_ = nullptr;
@@ -134,6 +139,25 @@ bool GifRecorder::close(uint64_t now) {
   }
   output_.abandon();
   return false;
+}
+
+void GifRecorder::addFrame(uint64_t micros) {
+  if (file_ == nullptr) return;
+  sampledChanges_ = platform::displayChanges();
+  platform::Frame frame = platform::currentFrame();
+  pendingPixels_.assign(static_cast<size_t>(platform::kScreenWidth) * platform::kScreenHeight, 0);
+  std::memcpy(pendingPixels_.data(), frame.pixels.data(), std::min(pendingPixels_.size(), frame.pixels.size()));
+  pendingPalette_.clear();
+  for (const platform::Rgb& c : platform::shownColours()) pendingPalette_.insert(pendingPalette_.end(), {c.red, c.green, c.blue});
+  pendingStart_ = 0;
+  heldExtra_ = micros;
+  havePending_ = true;
+  flushPending(0);
+}
+
+bool GifRecorder::closeAsWritten() {
+  if (file_ == nullptr) return true;
+  return finishFile();
 }
 
 GifRecorder::~GifRecorder() {

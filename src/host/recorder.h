@@ -7,6 +7,8 @@
 // A sample is taken only when the display's change count moved (display.h);
 // a changed count with the same picture still merges into one frame.
 //
+// A host may instead choose each frame itself (addFrame).
+//
 // The GIF is written whole (output.h): it is put in place only when close
 // has written its trailer. Failures: open returns false when the file cannot
 // be created; a write that fails later stops the recording and close returns
@@ -38,11 +40,19 @@ class GifRecorder {
   // "cannot write PATH: REASON" once open or a write has failed.
   const std::string& error() const { return error_; }
 
+  // Frames chosen by the host instead of sampled on the clock (the
+  // turntable's views): the display now, written as a frame of its own even
+  // when it repeats the last, held `micros`; then closeAsWritten instead of
+  // close. Not mixed with advanceTo and keyWait.
+  void addFrame(uint64_t micros);
+  bool closeAsWritten();
+
   ~GifRecorder();
 
  private:
   void sample(uint64_t at);
   void flushPending(uint64_t until);
+  bool finishFile();
 
   void* file_ = nullptr;  // GifFileType, writing into output_
   OutputFile output_;

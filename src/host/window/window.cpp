@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "host/png.h"
+#include "host/turntable.h"
 #include "host/window/keys.h"
 #include "host/window/viewport.h"
 #include "platform/display.h"
@@ -136,6 +137,12 @@ class WindowHost : public platform::Host {
     takeEvents(0);
     endIfAsked();
     if (!platform::keyBufferEmpty()) return;
+    const KeyWait wait = keyWaitShown();
+    turntable_.keyWait(wait);
+    if (turntable_.running() && wait == KeyWait::view) {
+      turnOneFrame();
+      return;
+    }
     uint64_t t = now();
     if (t >= nextFrameAt_) presentFrame();
     if (frameWanted()) {
@@ -239,7 +246,7 @@ class WindowHost : public platform::Host {
     SDL_Quit();
   }
 
-  WindowStats stats() const { return WindowStats{framesPresented_}; }
+  WindowStats stats() const { return WindowStats{framesPresented_, turntableSteps_}; }
 
  private:
   uint64_t micros(Clock::time_point t) const {
@@ -264,8 +271,29 @@ class WindowHost : public platform::Host {
     restoreTitleWhenDue();
   }
 
+  // At a view's key wait while the turntable turns: shows the view at the
+  // next refresh, then types the next step when it is due.
+  void turnOneFrame() {
+    uint64_t t = now();
+    if (t < nextFrameAt_) {
+      if (nextFrameAt_ - t > 1500) {
+        takeEvents(static_cast<int>((nextFrameAt_ - t) / 1000) - 1);
+      } else {
+        std::this_thread::sleep_for(std::chrono::microseconds(nextFrameAt_ - t));
+        takeEvents(0);
+      }
+      endIfAsked();
+      // An event may have stopped the turntable; the program asks again.
+      if (now() < nextFrameAt_ || !turntable_.running()) return;
+    }
+    presentFrame();
+    for (const PcKey& key : turntable_.frameShown()) platform::pushKey(key.character, key.scanCode);
+    if (!platform::keyBufferEmpty()) ++turntableSteps_;
+  }
+
   // Whether a frame would show something new.
   bool frameWanted() const {
+    if (!turntable_.showsFrames()) return false;
     return dirty_ || platform::displayChanges() != shownChanges_ || currentPointer() != shownPointer_;
   }
 
@@ -310,7 +338,7 @@ class WindowHost : public platform::Host {
         handleKey(event.key.keysym);
         break;
       case SDL_TEXTINPUT:
-        for (const PcKey& key : pcKeysForText(event.text.text)) platform::pushKey(key.character, key.scanCode);
+        for (const PcKey& key : pcKeysForText(event.text.text)) handOver(key);
         keyPressed_ = true;
         break;
       case SDL_MOUSEMOTION:
@@ -367,9 +395,16 @@ class WindowHost : public platform::Host {
         break;
     }
     if (auto key = pcKeyForKeyDown(keysym.sym, keysym.mod)) {
-      platform::pushKey(key->character, key->scanCode);
+      handOver(*key);
       keyPressed_ = true;
     }
+  }
+
+  // A key the user typed, to the program unless the turntable keeps it.
+  void handOver(const PcKey& key) {
+    if (turntable_.keepsUserKey(key)) return;
+    platform::pushKey(key.character, key.scanCode);
+    turntable_.keyHandedOver(key);
   }
 
   // Saves the display into screenshots/ and says so in the title (named
@@ -427,6 +462,8 @@ class WindowHost : public platform::Host {
     nextFrameAt_ += framePeriod_;
     if (nextFrameAt_ <= t) nextFrameAt_ = t + framePeriod_;
 
+    // While the turntable turns, only a view's key wait is shown.
+    if (!turntable_.showsFrames()) return;
     const Pointer pointer = currentPointer();
     if (pointer.shown != shownPointer_.shown || framesPresented_ == 0) {
       SDL_ShowCursor(pointer.shown ? SDL_DISABLE : SDL_ENABLE);
@@ -525,7 +562,10 @@ class WindowHost : public platform::Host {
   bool pointerInside_ = false;
   uint64_t shownChanges_ = 0;
   Pointer shownPointer_;
-  uint64_t framesPresented_ = 0;
+  // Read by the benchmarks from another thread.
+  std::atomic<uint64_t> framesPresented_{0};
+  std::atomic<uint64_t> turntableSteps_{0};
+  Turntable turntable_;
 };
 
 WindowHost windowHost;

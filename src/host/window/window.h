@@ -14,6 +14,9 @@
 //   rate while the program waits for a key.
 // - Closing the window ends the program with status 0, SIGINT with 130
 //   (SIGTERM 143); open files are closed on every way out.
+// - F9 starts the turntable at a view's key wait and stops it again
+//   (turntable.h): the host types the next angle at each view, one step a
+//   refresh, and presents only the views; Left, Right, Up and Down steer it.
 // - F11 and Alt+Enter toggle fullscreen, F12 and PrintScreen save a snapshot
 //   into screenshots/ of the options' folder, confirmed in the window's title
 //   for two seconds; these keys never reach the program.
@@ -62,11 +65,12 @@ bool endedFromOutside();
 
 void closeWindow();
 
-// Figures the benchmarks read. openWindow returns once the first frame is
+// Figures the benchmarks read (from any thread). openWindow returns once the first frame is
 // shown; a frame is presented only when the display's change count or the
 // pointer moved, or the window needs redrawing.
 struct WindowStats {
   uint64_t framesPresented;
+  uint64_t turntableSteps;  // steps the turntable typed
 };
 WindowStats windowStats();
 

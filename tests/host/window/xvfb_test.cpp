@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -486,3 +487,77 @@ TEST(NoDisplay, SaysSoInOneLineAndEndsWithStatus1) {
 }
 
 }  // namespace
+
+TEST_F(OnXvfb, F9TurnsTheViewAndStopsItAgain) {
+  testsupport::copyData(dir, kDemoData);
+  const std::filesystem::path headlessDir = dir / "headless";
+  std::filesystem::create_directories(headlessDir);
+  testsupport::copyData(headlessDir, kDemoData);
+  // The views of every angle the turntable can type, 10..360.
+  std::string keys = "xx";
+  for (int angle = 10; angle <= 360; angle += 10) keys += std::to_string(angle) + "\\r{shot " + std::to_string(angle) + ".png}x";
+  const auto reference = testsupport::runHeadless(headlessDir, {"--mouse", "2", "--keys", keys + "0\\r"});
+  ASSERT_EQ(reference.status, 0) << reference.errors;
+  std::vector<RgbPicture> views;
+  std::string error;
+  for (int angle = 10; angle <= 360; angle += 10) {
+    RgbPicture view;
+    ASSERT_TRUE(host::readRgbPng((headlessDir / (std::to_string(angle) + ".png")).string(), view.width, view.height,
+                                 view.rgb, error))
+        << error;
+    views.push_back(view);
+  }
+  // The angle whose view a capture shows, or 0.
+  auto angleShown = [&](const RgbPicture& capture) {
+    const RgbPicture shown = unscale(capture, host::kDisplayWidth, host::kDisplayHeight);
+    for (size_t i = 0; i < views.size(); ++i) {
+      if (difference(shown, views[i]).empty()) return static_cast<int>(i + 1) * 10;
+    }
+    return 0;
+  };
+
+  const unsigned long window = startTaluko();
+  ASSERT_NE(window, 0u) << err();
+  const std::string target = " --window " + std::to_string(window) + " ";
+  xdotool("type" + target + "xx10");
+  xdotool("key" + target + "Return");
+  int shown = 0;
+  for (const auto end = std::chrono::steady_clock::now() + 30s; shown != 10 && std::chrono::steady_clock::now() < end;) {
+    std::this_thread::sleep_for(250ms);
+    if (const auto picture = capture(window, error)) shown = angleShown(*picture);
+  }
+  ASSERT_EQ(shown, 10);
+
+  // Turning, every capture is a view (the prompt never shows) and the views change.
+  xdotool("key" + target + "F9");
+  std::vector<int> angles;
+  for (int i = 0; i < 8; ++i) {
+    std::this_thread::sleep_for(150ms);
+    const auto picture = capture(window, error);
+    ASSERT_TRUE(picture) << error;
+    angles.push_back(angleShown(*picture));
+    EXPECT_NE(angles.back(), 0) << "capture " << i << " shows no view";
+  }
+  EXPECT_GT(std::set<int>(angles.begin(), angles.end()).size(), 2u);
+
+  // F9 again stops at the view shown: it stays.
+  xdotool("key" + target + "F9");
+  std::this_thread::sleep_for(300ms);
+  const auto stopped = capture(window, error);
+  ASSERT_TRUE(stopped) << error;
+  const int stoppedAt = angleShown(*stopped);
+  EXPECT_NE(stoppedAt, 0);
+  std::this_thread::sleep_for(500ms);
+  const auto later = capture(window, error);
+  ASSERT_TRUE(later) << error;
+  EXPECT_EQ(angleShown(*later), stoppedAt);
+
+  // The next key returns to the prompt as usual, and 0 ends the program.
+  xdotool("type" + target + "x0");
+  xdotool("key" + target + "Return");
+  xdotool("mousemove --window " + std::to_string(window) + " 100 100");
+  std::this_thread::sleep_for(3s);
+  xdotool("click --window " + std::to_string(window) + " 1");
+  EXPECT_EQ(taluko.wait(10s), std::optional<int>(0)) << err();
+  EXPECT_NE(out().find("K    A    L    D"), std::string::npos) << out();
+}
