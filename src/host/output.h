@@ -53,48 +53,6 @@ class OutputFile {
  private:
   friend bool commitTogether(OutputFile& first, OutputFile& second);
 
-// A folder of a tool's own in the system's temporary folder, for files the
-// emulated machine writes before they are copied out whole. It and the files
-// named through file() are removed when it is destroyed, and also when
-// SIGINT or SIGTERM ends the process. The constructor throws
-// std::runtime_error ("cannot make a scratch folder in DIR: REASON").
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  ~ScratchFolder();
-
-  const std::filesystem::path& path() const { return path_; }
-  // path() / name, listed for removal on a signal.
-  std::filesystem::path file(const std::string& name);
-  // The bytes of a file in it; throws std::runtime_error when it cannot be read.
-  std::string read(const std::string& name) const;
-
- private:
-  std::filesystem::path path_;
-  std::vector<int> listed_;
-};
-
-// A stream buffer onto an output, for writers that stream (the trace); a
-// failed write fails the stream and stays in the output's error().
-class OutputStreamBuffer : public std::streambuf {
- public:
-  explicit OutputStreamBuffer(OutputFile& file) : file_(file) {}
-
- protected:
-  int_type overflow(int_type c) override {
-    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    const char byte = traits_type::to_char_type(c);
-    return file_.write(std::string_view(&byte, 1)) ? c : traits_type::eof();
-  }
-  std::streamsize xsputn(const char* bytes, std::streamsize count) override {
-    return file_.write(std::string_view(bytes, static_cast<size_t>(count))) ? count : 0;
-  }
-
- private:
-  OutputFile& file_;
-};
   bool flushBuffer();
   bool finishWriting();  // flush, sync, close; the rename is left to the caller
   bool putInPlace();
