@@ -11,6 +11,8 @@
     state: 'loading',
     status: null,
     keyWaits: 0,
+    // Frames put on the canvas so far.
+    framesShown: 0,
     // The turntable: whether it turns, its direction (1 or -1), display
     // frames a step (1..8) and the steps it typed so far.
     turntable: { running: false, direction: 1, framesPerStep: 1, steps: 0 },
@@ -121,6 +123,7 @@
     context.putImageData(new ImageData(bytes, width, height), 0, 0);
     canvas.style.cursor = pointerShown ? 'default' : 'none';
     if (framesShown++ === 0) performance.mark('taluko-first-frame');
+    window.taluko.framesShown = framesShown;
   }
 
   function setState(state, keyWaits) {
