@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The web page's figures (see run.sh): transferred size, first frame, one
-view against the native one, fade steps and the renderer's CPU at a key wait.
+view against the native one, fade steps, the renderer's CPU at a key wait,
+and the turntable's frames a second and the renderer's CPU while it turns.
 
 Usage: measure.py TALUKO_HEADLESS PAGE_FOLDER DATA_FOLDER
 Prints one line per figure. Exits 1 with the reason when a run fails.
@@ -21,6 +22,7 @@ from selenium.webdriver.common.keys import Keys  # noqa: E402
 VIEWS = 10
 LOADS = 10
 IDLE_SECONDS = 20
+TURN_SECONDS = 10
 VIEW_KEYS = "45" + Keys.ENTER + "x"
 PROMPT = "INPUT ANGLE(0\u00b0 TO 360\u00b0) TEN STEP [end:0\u00b0]? "
 
@@ -119,6 +121,51 @@ def renderers(browser):
     return found
 
 
+def renderer_cpu(browser):
+    """The renderers' CPU ticks so far, by process."""
+    return {pid: cpu_ticks(pid) for pid in renderers(browser)}
+
+
+def turning(browser, url):
+    """F9 at the view of 45, then TURN_SECONDS of turning at one step a frame:
+    the steps, the frames on the canvas and the animation frames a second,
+    and the renderer's CPU."""
+    browser.get(url)
+    for n, key in enumerate(["x", "x", "4", "5", Keys.ENTER]):
+        page.wait_for_key_wait(browser, n + 1)
+        page.type_key(browser, key)
+    page.wait_for_key_wait(browser, 6)
+    page.type_key(browser, Keys.F9)
+    time.sleep(1)
+    count = """
+        window.talukoAnimationFrames = window.talukoAnimationFrames || 0;
+        if (!window.talukoCounting) {
+          window.talukoCounting = true;
+          const next = function () { window.talukoAnimationFrames++; requestAnimationFrame(next); };
+          requestAnimationFrame(next);
+        }
+        return [taluko.turntable.steps, taluko.framesShown, window.talukoAnimationFrames, taluko.turntable.running];"""
+    browser.execute_script(count)
+    time.sleep(0.5)
+    before = renderer_cpu(browser)
+    steps0, shown0, frames0, _ = browser.execute_script(count)
+    start = time.monotonic()
+    time.sleep(TURN_SECONDS)
+    steps1, shown1, frames1, running = browser.execute_script(count)
+    elapsed = time.monotonic() - start
+    after = renderer_cpu(browser)
+    if not running:
+        raise page.Failure("the turntable stopped by itself")
+    ticks = sum(after[pid] - before.get(pid, 0) for pid in after)
+    share = 100.0 * ticks / os.sysconf("SC_CLK_TCK") / elapsed
+    print(f"turntable, {elapsed:.1f} s at one step a frame: {(shown1 - shown0) / elapsed:.1f} frames a second on "
+          f"the canvas, {(steps1 - steps0) / elapsed:.1f} steps a second, the browser's animation frames "
+          f"{(frames1 - frames0) / elapsed:.1f} a second")
+    print(f"renderer CPU while turning: {share:.1f}% of a core ({ticks} ticks over {elapsed:.1f} s, "
+          f"{len(after)} renderer process(es))")
+    page.type_key(browser, Keys.F9)
+
+
 def main():
     runner, folder, data = (os.path.abspath(a) for a in sys.argv[1:4])
     transferred_size(folder)
@@ -181,6 +228,7 @@ def main():
             period = statistics.linear_regression(range(len(starts)), starts).slope
             print(f"{what}: {len(steps)} steady steps of {length} us, period {period:.0f} us "
                   f"({100 * (period - length) / length:+.2f}%), single steps {min(steps)} to {max(steps)} us")
+        turning(browser, url)
     finally:
         if browser is not None:
             browser.quit()

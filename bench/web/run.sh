@@ -3,13 +3,14 @@
 #   transferred size (wasm + js + data, gzip), the first frame after
 #   navigation, one view in the browser against the native view of the same
 #   run, the fades' steps in steady state and the CPU of the page's renderer
-#   process while the demo waits for a key. Headless Chromium on the page as
+#   process while the demo waits for a key, and the turntable's frames a second
+#   and the renderer's CPU while it turns. Headless Chromium on the page as
 #   scripts/web serves it, on this machine.
 #
 # Usage: bench/web/run.sh [BUILD_DIR]     (default BUILD_DIR: build, for taluko-headless)
 set -euo pipefail
 
-usage() { sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; }
 
 build=""
 for arg in "$@"; do

@@ -1,6 +1,6 @@
 // The page around the demo: window.taluko, the canvas's size, the bar (full
-// screen, snapshot, surface) and the waits the web host suspends the program
-// in. Runs before the program (emcc --pre-js); the host calls into
+// screen, snapshot, turntable, surface) and the waits the web host suspends
+// the program in. Runs before the program (emcc --pre-js); the host calls into
 // Module.talukoPage. Nothing here throws into the program: a surface file
 // that cannot be read leaves 3D.DAT as it was and says so in the console.
 (function () {
@@ -11,6 +11,11 @@
     state: 'loading',
     status: null,
     keyWaits: 0,
+    // Frames put on the canvas so far.
+    framesShown: 0,
+    // The turntable: whether it turns, its direction (1 or -1), display
+    // frames a step (1..8) and the steps it typed so far.
+    turntable: { running: false, direction: 1, framesPerStep: 1, steps: 0 },
     get trace() {
       if (!tracing || typeof Module._talukoTrace !== 'function' || !runtimeInitialized) return null;
       return UTF8ToString(Module._talukoTrace());
@@ -59,6 +64,25 @@
     if (waker) waker();
   }
 
+  // The turntable's pace: resolves 1 at the browser's next animation frame,
+  // or 0 when input comes first.
+  function frame() {
+    return new Promise(function (resolve) {
+      let id = 0;
+      let done = false;
+      const finish = function (shown) {
+        if (done) return;
+        done = true;
+        cancelAnimationFrame(id);
+        if (waker === woken) waker = null;
+        resolve(shown ? 1 : 0);
+      };
+      const woken = function () { finish(false); };
+      waker = woken;
+      id = requestAnimationFrame(function () { finish(true); });
+    });
+  }
+
   // ---- The canvas ----------------------------------------------------------
   let canvas = null;
   let context = null;
@@ -99,11 +123,18 @@
     context.putImageData(new ImageData(bytes, width, height), 0, 0);
     canvas.style.cursor = pointerShown ? 'default' : 'none';
     if (framesShown++ === 0) performance.mark('taluko-first-frame');
+    window.taluko.framesShown = framesShown;
   }
 
   function setState(state, keyWaits) {
     window.taluko.state = state;
     window.taluko.keyWaits = keyWaits;
+  }
+
+  function setTurntable(running, direction, framesPerStep, steps) {
+    window.taluko.turntable = { running: !!running, direction: direction, framesPerStep: framesPerStep, steps: steps };
+    const button = element('turntable');
+    if (button) button.setAttribute('aria-pressed', running ? 'true' : 'false');
   }
 
   function ended(status) {
@@ -208,6 +239,10 @@
       saveSnapshot();
       event.currentTarget.blur();
     });
+    element('turntable').addEventListener('click', function (event) {
+      if (runtimeInitialized && window.taluko.state !== 'ended') Module._talukoTurntable();
+      event.currentTarget.blur();
+    });
     const select = element('surface');
     select.addEventListener('change', function () {
       if (select.value) useSurface(FS.readFile(kBundled + '/' + select.value));
@@ -228,8 +263,10 @@
   Module.talukoPage = {
     wait: wait,
     wake: wake,
+    frame: frame,
     present: present,
     setState: setState,
+    setTurntable: setTurntable,
     ended: ended,
     tracing: function () { return tracing; },
   };

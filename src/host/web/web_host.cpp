@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/turntable.h"
 #include "host/web/web_keys.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
@@ -32,6 +33,12 @@ constexpr std::string_view kPressAnyKey = "Press any key";
 // the page's input wakes it (page.js).
 EM_ASYNC_JS(void, pageWait, (double milliseconds), {
   await Module.talukoPage.wait(milliseconds);
+});
+
+// Suspends the program until the browser's next animation frame (returns 1)
+// or the page's input wakes it first (returns 0).
+EM_ASYNC_JS(int, pageFrame, (), {
+  return await Module.talukoPage.frame();
 });
 
 class WebHost : public platform::Host {
@@ -60,6 +67,12 @@ class WebHost : public platform::Host {
       inKeyWait_ = true;
       ++keyWaits_;
     }
+    const KeyWait wait = keyWaitShown();
+    turntable_.keyWait(wait);
+    if (turntable_.running() && wait == KeyWait::view) {
+      turnOneFrame();
+      return;
+    }
     if (framePending()) present();
     // For scripts that time the program against its trace: the start of the
     // wait, on the trace's clock, once the frame is shown.
@@ -78,7 +91,10 @@ class WebHost : public platform::Host {
   }
 
   // A run-time error: the message is on the screen; show it until a key.
+  // The turntable stops: the next key is the user's.
   void showError() {
+    if (turntable_.running()) turntable_.toggle();
+    publishTurntable();
     keyTyped_ = false;
     ++keyWaits_;
     present();
@@ -97,13 +113,62 @@ class WebHost : public platform::Host {
     publish("running");
   }
 
+  // The page's Turntable button: as F9.
+  void turntableButton() {
+    handOver(*platform::namedKey("F9"));
+    EM_ASM({ Module.talukoPage.wake(); });
+  }
+
   void finish(int status) {
     present();
     EM_ASM({ Module.talukoPage.ended($0); }, status);
   }
 
  private:
-  bool framePending() const { return platform::displayChanges() != shownChanges_; }
+  // While the turntable turns, only a view's key wait is shown.
+  bool framePending() const { return turntable_.showsFrames() && platform::displayChanges() != shownChanges_; }
+
+  // At a view's key wait while the turntable turns: shows the view at the
+  // browser's next animation frame, then types the next step when it is due.
+  // Input first (F9 among it) returns at once; the program asks again.
+  void turnOneFrame() {
+    publish("running");
+    publishTurntable();
+    const bool frame = pageFrame() != 0;
+    lastYield_ = now();
+    if (!frame || !turntable_.running()) return;
+    present();
+    const std::vector<platform::PcKey> keys = turntable_.frameShown();
+    for (const platform::PcKey& key : keys) platform::pushKey(key.character, key.scanCode);
+    if (!keys.empty()) {
+      inKeyWait_ = false;
+      ++turntableSteps_;
+    }
+    publishTurntable();
+  }
+
+  // Tells window.taluko.turntable whether it turns, its direction, speed and
+  // steps, when any of them moved.
+  void publishTurntable() {
+    const TurntableShown shown{turntable_.running(), turntable_.direction(), turntable_.framesPerStep(),
+                               turntableSteps_};
+    if (shown == turntableShown_) return;
+    turntableShown_ = shown;
+    EM_ASM({ Module.talukoPage.setTurntable($0, $1, $2, $3); }, shown.running, shown.direction,
+           shown.framesPerStep, static_cast<double>(shown.steps));
+  }
+
+  // A key the user typed (or the button), to the program unless the
+  // turntable keeps it.
+  void handOver(const platform::PcKey& key) {
+    if (turntable_.keepsUserKey(key)) {
+      publishTurntable();
+      return;
+    }
+    platform::pushKey(key.character, key.scanCode);
+    turntable_.keyHandedOver(key);
+    inKeyWait_ = false;
+  }
 
   // Waits up to `micros` (negative: until input), then takes the input.
   void waitMicros(int64_t micros) {
@@ -145,8 +210,7 @@ class WebHost : public platform::Host {
     const WebModifiers modifiers{event->shiftKey != 0, event->ctrlKey != 0, event->altKey != 0, event->metaKey != 0};
     const auto key = pcKeyForWebKey(event->key, modifiers);
     if (!key) return false;
-    platform::pushKey(key->character, key->scanCode);
-    self->inKeyWait_ = false;
+    self->handOver(*key);
     self->keyTyped_ = true;
     EM_ASM({ Module.talukoPage.wake(); });
     return true;
@@ -192,6 +256,16 @@ class WebHost : public platform::Host {
   bool keyTyped_ = false;
   std::string state_ = "loading";
   std::vector<uint32_t> pixels_;
+  struct TurntableShown {
+    bool running = false;
+    int direction = 1;
+    int framesPerStep = 1;
+    uint64_t steps = 0;
+    bool operator==(const TurntableShown&) const = default;
+  };
+  Turntable turntable_;
+  uint64_t turntableSteps_ = 0;
+  TurntableShown turntableShown_;
 };
 
 WebHost webHost;
@@ -228,6 +302,9 @@ int runOnPage(const std::function<void()>& program) {
 }
 
 }  // namespace host
+
+// The page's Turntable button (page.js): does what F9 does.
+extern "C" EMSCRIPTEN_KEEPALIVE void talukoTurntable() { host::webHost.turntableButton(); }
 
 // The trace so far, for page.js (window.taluko.trace).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* talukoTrace() {

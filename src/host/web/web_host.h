@@ -14,7 +14,13 @@
 //   ?trace in the address, the event trace, and a performance mark
 //   "taluko-key-wait" at the start of each key wait (detail: its time on
 //   the trace's clock, in microseconds).
-// - A run-time error stays on the canvas with "Press any key" until a key.
+// - The turntable (host/turntable.h) as in the window: F9 or the page's
+//   Turntable button (talukoTurntable) starts it at a view's key wait and
+//   stops it; it types one step an animation frame at speed 1 and the
+//   canvas shows only the views meanwhile. window.taluko.turntable tells
+//   whether it turns, its direction, frames a step and the steps typed.
+// - A run-time error stays on the canvas with "Press any key" until a key
+//   (the turntable stops).
 // Nothing here fails: input the PC has no key for stays the browser's.
 #pragma once
 

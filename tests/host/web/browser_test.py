@@ -11,6 +11,10 @@ at the same wait, and the page's trace must hold the runner's events. Then
 a surface given through #surface-file is viewed and compared, and a damaged
 surface file must end the run with the runner's message and status 1, and
 the self-contained taluko.html must start from file:// and show the same.
+The turntable is started at a view by F9 and by the #turntable button: the
+frames the canvas shows while it turns must each be the runner's snapshot
+of an angle it types, and the page's trace that of the runner's
+--turntable with as many steps.
 Exits 0 when all hold, 1 with the reasons otherwise.
 """
 import base64
@@ -93,7 +97,7 @@ def read_png(path):
 
 # ---- The headless runner ---------------------------------------------------------
 
-def headless_run(runner, data, folder, keys, surface=None):
+def headless_run(runner, data, folder, keys, surface=None, options=()):
     """Runs the runner in `folder` with snapshots at every wait and at the end;
     returns (status, stderr, snapshot paths, trace lines)."""
     os.makedirs(folder)
@@ -102,7 +106,7 @@ def headless_run(runner, data, folder, keys, surface=None):
     if surface is not None:
         shutil.copy(surface, os.path.join(folder, "3D.DAT"))
     script = "".join(f"{{shot {n + 1}.png}}{key}" for n, key in enumerate(keys)) + "{shot end.png}"
-    result = subprocess.run([runner, "--mouse", "2", "--trace", "trace.txt", "--keys", script],
+    result = subprocess.run([runner, "--mouse", "2", "--trace", "trace.txt", *options, "--keys", script],
                             cwd=folder, capture_output=True, text=True, timeout=120)
     shots = [os.path.join(folder, f"{n + 1}.png") for n in range(len(keys))]
     with open(os.path.join(folder, "trace.txt"), encoding="utf-8") as f:
@@ -199,6 +203,120 @@ def whole_run(browser, url, shots, trace):
                       f"{ours[first:first + 1]} against {theirs[first:first + 1]}")
 
 
+# ---- The turntable ---------------------------------------------------------------
+
+# The turntable starts at the view of the whole run's angle (key wait 6) and
+# types the angles after it, a sector a step, wrapping after 360.
+TURN_FROM = 45
+TURN_ANGLES = list(range(50, 361, 10)) + list(range(10, 50, 10))
+FRAMES_WHILE_TURNING = 5
+
+
+def turn_views(runner, data, folder):
+    """The runner's snapshot of every angle the turntable types from
+    TURN_FROM (a full turn), typed by hand: {canvas RGB bytes: angles shown
+    so}. An angle is viewed in whole tens: TURN_FROM shows as its ten does."""
+    keys = [k for k, _ in RUN[:5]] + [f" {angle}\\r" for angle in TURN_ANGLES] + ["x", "0", "\\r"]
+    status, _, shots, _ = headless_run(runner, data, folder, keys)
+    if status != 0:
+        raise Failure(f"the headless runner's full turn ended with status {status}")
+    views = {}
+    for n, angle in enumerate([TURN_FROM] + TURN_ANGLES):
+        views.setdefault(read_png(shots[5 + n])[2], []).append(angle)
+    return views
+
+
+def turntable(browser):
+    return browser.execute_script("return taluko.turntable")
+
+
+def wait_for_turntable(browser, what, check):
+    deadline = time.monotonic() + WAIT_SECONDS
+    while time.monotonic() < deadline:
+        state = turntable(browser)
+        if check(state):
+            return state
+        time.sleep(0.02)
+    raise Failure(f"the turntable never {what}; it is at {turntable(browser)}")
+
+
+def watch_turning(browser, views, what):
+    """Captures canvas frames while the turntable turns; each must be the
+    view of an angle of the turn, and the turn must show more than one."""
+    seen = []
+    for n in range(FRAMES_WHILE_TURNING):
+        _, _, pixels = canvas_pixels(browser)
+        if pixels not in views:
+            raise Failure(f"{what}: frame {n + 1} captured while turning is no view of the turn")
+        seen.append(max(views[pixels]))
+        time.sleep(0.15)
+    if len(set(seen)) < 2:
+        raise Failure(f"{what}: the frames captured while turning all show angle {seen[0]}")
+    if not turntable(browser)["running"]:
+        raise Failure(f"{what}: the turntable stopped by itself")
+    return seen
+
+
+def press_turntable_button(browser):
+    browser.find_element(By.ID, "turntable").click()
+
+
+def stop_and_settle(browser, stop, what):
+    """Stops the turntable; returns its steps once the program waits at the
+    view of the last one."""
+    stop()
+    wait_for_turntable(browser, f"stopped ({what})", lambda t: not t["running"])
+    state = wait_for(browser, f"a view's key wait after {what}", lambda state, waits, status: state == "waiting")
+    time.sleep(0.3)
+    if page_state(browser) != state:
+        raise Failure(f"{what}: the page went on after the turntable stopped: {page_state(browser)}")
+    return turntable(browser)["steps"]
+
+
+def turntable_run(browser, url, runner, data, folder, views):
+    browser.get(url + "?trace")
+    for n, (_, key) in enumerate(RUN[:5]):
+        wait_for_key_wait(browser, n + 1)
+        type_key(browser, key)
+    wait_for_key_wait(browser, 6)
+    _, _, pixels = canvas_pixels(browser)
+    if TURN_FROM not in views.get(pixels, []):
+        raise Failure(f"key wait 6 shows no view of angle {TURN_FROM}")
+    # F9 starts it, the button stops it.
+    type_key(browser, Keys.F9)
+    wait_for_turntable(browser, "turned by F9", lambda t: t["running"] and t["steps"] >= 2)
+    if browser.find_element(By.ID, "turntable").get_attribute("aria-pressed") != "true":
+        raise Failure("the Turntable button does not show the turn")
+    seen = watch_turning(browser, views, "started by F9")
+    first = stop_and_settle(browser, lambda: press_turntable_button(browser), "the button")
+    _, _, pixels = canvas_pixels(browser)
+    expected = TURN_ANGLES[(first - 1) % len(TURN_ANGLES)]
+    if expected not in views.get(pixels, []):
+        raise Failure(f"stopped after {first} steps, the canvas shows {views.get(pixels)}, not angle {expected}")
+    # The button starts it, F9 stops it.
+    press_turntable_button(browser)
+    wait_for_turntable(browser, "turned by the button", lambda t: t["running"] and t["steps"] >= first + 2)
+    seen += watch_turning(browser, views, "started by the button")
+    steps = stop_and_settle(browser, lambda: type_key(browser, Keys.F9), "F9")
+    if browser.find_element(By.ID, "turntable").get_attribute("aria-pressed") != "false":
+        raise Failure("the Turntable button still shows the turn")
+    for key in ["x", "0", Keys.ENTER]:
+        type_key(browser, key)
+    state = wait_for(browser, "its end after the turn", lambda state, waits, status: state == "ended")
+    if state[2] != 0:
+        raise Failure(f"the page ended with status {state[2]} after the turn, not 0")
+    status, _, _, trace = headless_run(runner, data, folder, [k for k, _ in RUN[:5]] + ["x", "0", "\\r"],
+                                       options=("--turntable", str(steps)))
+    if status != 0:
+        raise Failure(f"the headless runner's --turntable {steps} ended with status {status}")
+    ours, theirs = events(page_trace(browser)), events(trace)
+    if ours != theirs:
+        first_wrong = next((i for i, (a, b) in enumerate(zip(ours, theirs)) if a != b), min(len(ours), len(theirs)))
+        raise Failure(f"after {steps} steps the page's trace leaves the runner's --turntable at event "
+                      f"{first_wrong + 1}: {ours[first_wrong:first_wrong + 1]} against {theirs[first_wrong:first_wrong + 1]}")
+    print(f"  turned {steps} steps; angles seen while turning: {seen}")
+
+
 def give_surface(browser, path):
     browser.find_element(By.ID, "surface-file").send_keys(path)
     # The file is read asynchronously; it is in place once the list names it.
@@ -282,10 +400,13 @@ def main():
         server = subprocess.Popen([os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts", "web-serve"),
                                    "--port", "0", page], stdout=subprocess.PIPE, text=True)
         url = server.stdout.readline().split()[-1]
+        views = turn_views(runner, data, os.path.join(work, "turn"))
         browser = start_browser(os.path.join(work, "profile"))
         for name, check in [("the whole run", lambda: whole_run(browser, url, shots, trace)),
                             ("a surface through #surface-file", lambda: surface_run(browser, url, bell, bell_shots)),
                             ("a damaged surface", lambda: damaged_run(browser, url, damaged, message)),
+                            ("the turntable", lambda: turntable_run(browser, url, runner, data,
+                                                                    os.path.join(work, "turntable"), views)),
                             ("taluko.html from file://", lambda: single_file(browser, page, shots))]:
             try:
                 check()
