@@ -279,12 +279,24 @@ class OnXvfb : public ::testing::Test {
   // Starts build/taluko in the test folder; returns its window.
   unsigned long startTaluko(std::vector<std::string> args = {}) {
     args.insert(args.begin(), std::filesystem::absolute(testsupport::buildDir() / "taluko").string());
-    taluko = spawn(args, dir, {{"DISPLAY", display}}, dir / "taluko.out", dir / "taluko.err");
-    // A loaded machine may take a moment to map the window.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      const std::string id = xdotool("search --sync --onlyvisible --name '^Taluko$'");
-      if (const unsigned long window = std::strtoul(id.c_str(), nullptr, 10); window != 0) return window;
-      std::this_thread::sleep_for(500ms);
+    for (int launch = 0; launch < 3; ++launch) {
+      taluko = spawn(args, dir, {{"DISPLAY", display}}, dir / "taluko.out", dir / "taluko.err");
+      // A loaded machine may take a moment to map the window.
+      for (int attempt = 0; attempt < 5; ++attempt) {
+        const std::string id = xdotool("search --sync --onlyvisible --name '^Taluko$'");
+        if (const unsigned long window = std::strtoul(id.c_str(), nullptr, 10); window != 0) return window;
+        std::this_thread::sleep_for(500ms);
+      }
+      // A server that would not take the connection (seen on a loaded
+      // machine, with other X servers starting beside it) is no fault of
+      // the program: it gets a fresh server, twice at the most.
+      const bool noDisplay = taluko.wait(0ms).has_value() &&
+                             slurp(dir / "taluko.err").find("no display") != std::string::npos;
+      if (!noDisplay) break;
+      std::fprintf(stderr, "note: taluko found no display on %s; starting a fresh X server\n", display.c_str());
+      xvfb.stopGently();
+      startXvfb();
+      if (!skipReason.empty()) break;
     }
     return 0;
   }
