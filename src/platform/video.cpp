@@ -85,6 +85,24 @@ uint8_t videoPixel(int32_t x, int32_t y) {
 
 namespace {
 
+// Where a line's pixels go: Store writes each one; Record writes it and
+// keeps its place in video memory, so the same line can be drawn again
+// without being walked.
+struct Store {
+  uint8_t value;
+  void operator()(uint8_t* pixel) const { *pixel = value; }
+};
+
+struct Record {
+  uint8_t value;
+  const uint8_t* base;  // video memory
+  uint32_t* place;      // where the next pixel's place goes
+  void operator()(uint8_t* pixel) {
+    *pixel = value;
+    *place++ = static_cast<uint32_t>(pixel - base);
+  }
+};
+
 // A solid line wholly on the screen from `pixel`, dx columns to the right and
 // dy rows up or down (rowStep apart), dx and dy not negative: no mask bits
 // and no clipping to test. The minor coordinate's offset at pixel i,
@@ -92,14 +110,15 @@ namespace {
 // with i: no division, and no branch a pixel, as the steps follow no pattern
 // a predictor could learn. The outlines of a view are some 11,500 lines of a
 // few pixels each: the straight ones, which need no remainder, go first.
-void solidLine(uint8_t* pixel, int32_t dx, int32_t dy, ptrdiff_t rowStep, uint8_t value) {
+template <class Plot>
+void solidLine(uint8_t* pixel, int32_t dx, int32_t dy, ptrdiff_t rowStep, Plot& plot) {
   if (dy == 0) {
-    for (int32_t i = 0; i <= dx; ++i) pixel[i] = value;
+    for (int32_t i = 0; i <= dx; ++i) plot(pixel + i);
     return;
   }
   if (dx == 0 || dx == dy) {
     const ptrdiff_t step = rowStep + (dx == 0 ? 0 : 1);
-    for (int32_t i = 0; i <= dy; ++i, pixel += step) *pixel = value;
+    for (int32_t i = 0; i <= dy; ++i, pixel += step) plot(pixel);
     return;
   }
   const int32_t major = std::max(dx, dy);
@@ -109,7 +128,7 @@ void solidLine(uint8_t* pixel, int32_t dx, int32_t dy, ptrdiff_t rowStep, uint8_
   const ptrdiff_t minorStep = dx > dy ? rowStep : 1;
   int32_t remainder = major;
   for (int32_t i = 0; i <= major; ++i) {
-    *pixel = value;
+    plot(pixel);
     pixel += majorStep;
     remainder += twiceMinor;
     const bool stepped = remainder >= twiceMajor;
@@ -118,20 +137,16 @@ void solidLine(uint8_t* pixel, int32_t dx, int32_t dy, ptrdiff_t rowStep, uint8_
   }
 }
 
-}  // namespace
-
-void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour, uint16_t mask) {
-  internal::displayChanged();
-  const int a = drawnAttribute(colour);
-  if (a < 0 || mask == 0) return;
-  int32_t ax = x1, ay = y1, bx = x2, by = y2;
+// The pixels of a line (mask not 0), each passed to `plot`.
+template <class Plot>
+void walkLine(int32_t ax, int32_t ay, int32_t bx, int32_t by, uint16_t mask, Plot& plot) {
   if (ax > bx) {
     std::swap(ax, bx);
     std::swap(ay, by);
   }
   const int32_t sy = by >= ay ? 1 : -1;
   if (mask == 0xFFFF && ax >= 0 && bx < kScreenWidth && std::min(ay, by) >= 0 && std::max(ay, by) < kScreenHeight) {
-    solidLine(rowAt(ay) + ax, bx - ax, sy * (by - ay), sy * kScreenWidth, static_cast<uint8_t>(a));
+    solidLine(rowAt(ay) + ax, bx - ax, sy * (by - ay), sy * kScreenWidth, plot);
     return;
   }
   const int64_t dx = bx - ax;
@@ -171,7 +186,7 @@ void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour, ui
   }
   for (int64_t i = first; i <= last; ++i) {
     if ((mask & (1u << (15 - (i & 15)))) != 0 && x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight) {
-      rowAt(static_cast<int32_t>(y))[x] = static_cast<uint8_t>(a);
+      plot(rowAt(static_cast<int32_t>(y)) + x);
     }
     remainder += twiceMinor;
     const int64_t step = remainder >= twiceMajor;  // 2 minor <= 2 major: one step at most
@@ -179,6 +194,59 @@ void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour, ui
     x += majorX + step * minorX;
     y += majorY + step * minorY;
   }
+}
+
+// The last outline drawn: its corners and, when its colour drew, the place
+// of every pixel it set (a line visits at most 640 on the screen).
+constexpr size_t kOutlineCorners = 4;
+std::array<ScreenPoint, kOutlineCorners> outlineCorners{};
+size_t outlineCornerCount = 0;
+bool outlineRecorded = false;
+std::array<uint32_t, kOutlineCorners * kScreenWidth> outlinePlaces{};
+size_t outlinePlaceCount = 0;
+
+}  // namespace
+
+void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour, uint16_t mask) {
+  internal::displayChanged();
+  const int a = drawnAttribute(colour);
+  if (a < 0 || mask == 0) return;
+  Store plot{static_cast<uint8_t>(a)};
+  walkLine(x1, y1, x2, y2, mask, plot);
+}
+
+void drawOutline(std::span<const ScreenPoint> corners, int16_t colour) {
+  internal::displayChanged();
+  if (corners.size() > kOutlineCorners) raiseError(kIllegalFunctionCall);
+  std::copy(corners.begin(), corners.end(), outlineCorners.begin());
+  outlineCornerCount = corners.size();
+  outlineRecorded = false;
+  const int a = drawnAttribute(colour);
+  if (a < 0 || corners.empty()) return;
+  Record plot{static_cast<uint8_t>(a), memory.data(), outlinePlaces.data()};
+  for (size_t i = 0; i < corners.size(); ++i) {
+    const ScreenPoint from = corners[i], to = corners[i + 1 == corners.size() ? 0 : i + 1];
+    walkLine(from.x, from.y, to.x, to.y, 0xFFFF, plot);
+  }
+  outlinePlaceCount = static_cast<size_t>(plot.place - outlinePlaces.data());
+  outlineRecorded = true;
+}
+
+void redrawOutline(int16_t colour) {
+  if (!outlineRecorded) {
+    const std::array<ScreenPoint, kOutlineCorners> corners = outlineCorners;
+    drawOutline(std::span(corners.data(), outlineCornerCount), colour);
+    return;
+  }
+  internal::displayChanged();
+  const int a = drawnAttribute(colour);
+  if (a < 0) return;
+  // Locals: a byte store may alias any global, which would then be read again.
+  uint8_t* const pixels = memory.data();
+  const uint32_t* place = outlinePlaces.data();
+  const uint32_t* const end = place + outlinePlaceCount;
+  const auto value = static_cast<uint8_t>(a);
+  for (; place != end; ++place) pixels[*place] = value;
 }
 
 void fillBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {

@@ -102,6 +102,46 @@ TEST_F(DrawingProperty, LinesFollowTheRuleOnRandomLinesMasksAndClipping) {
   }
 }
 
+// Outlines of up to four corners, some off the screen, drawn once and then
+// again in another colour after other drawing: the same pixels as their lines.
+TEST_F(DrawingProperty, OutlinesAreTheirLinesAndRedrawnOutlinesTheSamePixels) {
+  for (int round = 0; round < 300; ++round) {
+    platform::clearScreen();
+    Screen expected(static_cast<size_t>(kWidth) * kHeight, 0);
+    const int reach = round % 10 == 0 ? 900 : 14;
+    const bool farCorner = round % 2 == 1;
+    std::vector<platform::ScreenPoint> corners(static_cast<size_t>(between(0, 4)));
+    const int x0 = between(-reach / 2, reach), y0 = between(-reach / 2, reach);
+    for (platform::ScreenPoint& p : corners) {
+      int x = x0 + between(-reach, reach), y = y0 + between(-reach, reach);
+      if (farCorner) x = kWidth - x, y = kHeight - y;
+      p = {static_cast<int16_t>(x), static_cast<int16_t>(y)};
+    }
+    auto referenceOutline = [&](int colour) {
+      if (colour < 0) return;
+      for (size_t i = 0; i < corners.size(); ++i) {
+        const platform::ScreenPoint a = corners[i], b = corners[(i + 1) % corners.size()];
+        referenceLine(expected, a.x, a.y, b.x, b.y, static_cast<uint8_t>(std::min(colour, 15)), 0xFFFF);
+      }
+    };
+    // A negative colour draws nothing, and the redraw must still find the pixels.
+    const int first = round % 9 == 0 ? -1 : between(1, 15);
+    platform::drawOutline(corners, static_cast<int16_t>(first));
+    referenceOutline(first);
+    ASSERT_EQ(screenNow(), expected) << "round " << round << ", first outline";
+    platform::fillBox(0, 0, 20, 20, 2);
+    platform::drawLine(kWidth - 30, kHeight - 1, kWidth - 1, kHeight - 25, 3);
+    for (int y = 0; y <= 20; ++y) {
+      for (int x = 0; x <= 20; ++x) expected[static_cast<size_t>(y) * kWidth + x] = 2;
+    }
+    referenceLine(expected, kWidth - 30, kHeight - 1, kWidth - 1, kHeight - 25, 3, 0xFFFF);
+    const int again = round % 13 == 0 ? -1 : between(1, 20);
+    platform::redrawOutline(static_cast<int16_t>(again));
+    referenceOutline(again);
+    ASSERT_EQ(screenNow(), expected) << "round " << round << ", redrawn in " << again;
+  }
+}
+
 // Scenes of border lines, runs already in the paint and scattered pixels,
 // in a box at a corner of the screen that a border frame closes most times.
 TEST_F(DrawingProperty, FloodFillsMatchTheRuleOnRandomScenes) {
