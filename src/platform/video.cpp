@@ -8,6 +8,7 @@
 // Every drawing operation clips to the 640 x 480 screen.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -443,6 +444,19 @@ void setBlockByte(std::span<int16_t> array, size_t start, size_t k, uint8_t valu
   array[start + k / 2] = static_cast<int16_t>(word);
 }
 
+// Eight pixels are handled as one 64-bit word, its first byte leftmost.
+static_assert(std::endian::native == std::endian::little);
+
+// Byte i of kSpreadBits[b] is bit 7 - i of b: a plane byte spread to one bit
+// of each of its eight pixels (most significant bit leftmost).
+constexpr std::array<uint64_t, 256> kSpreadBits = [] {
+  std::array<uint64_t, 256> table{};
+  for (size_t b = 0; b < 256; ++b) {
+    for (size_t i = 0; i < 8; ++i) table[b] |= uint64_t{(b >> (7 - i)) & 1} << (8 * i);
+  }
+  return table;
+}();
+
 size_t bytesFrom(size_t arraySize, size_t start) { return start >= arraySize ? 0 : (arraySize - start) * 2; }
 
 }  // namespace
@@ -485,22 +499,38 @@ void putBlock(int16_t x, int16_t y, std::span<const int16_t> array, size_t start
     raiseError(kIllegalFunctionCall);
   }
   const size_t planeRow = static_cast<size_t>((width + 7) / 8);
+  uint8_t* const top = rowAt(y) + x;
   for (int32_t row = 0; row < height; ++row) {
-    uint8_t* screen = rowAt(y + row) + x;
+    uint8_t* const screen = top + static_cast<ptrdiff_t>(row) * kScreenWidth;
     const size_t rowStart = 4 + static_cast<size_t>(row) * 4 * planeRow;
-    for (int32_t column = 0; column < width; ++column) {
-      uint8_t pixel = 0;
-      for (int plane = 0; plane < 4; ++plane) {
-        const uint8_t bits = blockByte(array, start, rowStart + plane * planeRow + column / 8);
-        if (bits & (0x80 >> (column % 8))) pixel |= static_cast<uint8_t>(1 << plane);
+    // Eight pixels at a time: byte i of `pixels` is column 8 group + i.
+    for (size_t group = 0; group < planeRow; ++group) {
+      uint64_t pixels = 0;
+      for (size_t plane = 0; plane < 4; ++plane) {
+        pixels |= kSpreadBits[blockByte(array, start, rowStart + plane * planeRow + group)] << plane;
       }
-      uint8_t& target = screen[column];
+      const size_t count = std::min<size_t>(8, static_cast<size_t>(width) - 8 * group);
+      uint8_t* const target = screen + 8 * group;
+      // Whole groups move as one word; the last of a row may be shorter.
+      uint64_t now = 0;
+      if (action != PutAction::copy && action != PutAction::inverseCopy) {
+        if (count == 8) {
+          std::memcpy(&now, target, 8);
+        } else {
+          std::memcpy(&now, target, count);
+        }
+      }
       switch (action) {
-        case PutAction::copy: target = pixel; break;
-        case PutAction::inverseCopy: target = static_cast<uint8_t>(15 - pixel); break;
-        case PutAction::andWith: target &= pixel; break;
-        case PutAction::orWith: target |= pixel; break;
-        case PutAction::xorWith: target ^= pixel; break;
+        case PutAction::copy: break;
+        case PutAction::inverseCopy: pixels ^= kOnes * 15; break;  // 15 - p for p in 0..15
+        case PutAction::andWith: pixels &= now; break;
+        case PutAction::orWith: pixels |= now; break;
+        case PutAction::xorWith: pixels ^= now; break;
+      }
+      if (count == 8) {
+        std::memcpy(target, &pixels, 8);
+      } else {
+        std::memcpy(target, &pixels, count);
       }
     }
   }
