@@ -332,14 +332,35 @@ struct FillRun {
 };
 
 // The work list keeps its memory from fill to fill: a view makes 1,441 fills.
-std::vector<FillRun> pendingRuns;
+std::vector<FillRun> pendingRuns(64);
+
+// One fill's state, held in locals while it runs: a byte store into video
+// memory may alias any global, which would then be read again after each.
+struct FillWork {
+  uint8_t* base;  // video memory
+  uint8_t paint;
+  Border border;
+  FillRun* runs;  // pendingRuns' storage
+  size_t count = 0;
+
+  uint8_t* row(int32_t y) const { return base + static_cast<size_t>(y) * kScreenWidth; }
+  void push(const FillRun& run) {
+    if (count == pendingRuns.size()) grow();
+    runs[count++] = run;
+  }
+  [[gnu::noinline]] void grow() {
+    pendingRuns.resize(2 * pendingRuns.size());
+    runs = pendingRuns.data();
+  }
+};
 
 // Puts on the work list every run of row ny that meets columns from..to and
 // would change if painted; `run` is the painted run of the next row towards
 // it, from which these runs are found.
-void addNeighbourRuns(int32_t ny, int32_t from, int32_t to, const FillRun& run, uint8_t paint, Border border) {
+inline void addNeighbourRuns(FillWork& work, int32_t ny, int32_t from, int32_t to, const FillRun& run) {
   if (ny < 0 || ny >= kScreenHeight || from > to) return;
-  const uint8_t* next = rowAt(ny);
+  const Border border = work.border;
+  const uint8_t* next = work.row(ny);
   int32_t i = from;
   while (i <= to) {
     while (i <= to && border.at(next, i)) ++i;
@@ -347,8 +368,8 @@ void addNeighbourRuns(int32_t ny, int32_t from, int32_t to, const FillRun& run, 
     // Past `from` the pixel before i is a border pixel: i starts its run.
     const int32_t start = i == from ? runStart(next, i, border) : i;
     const int32_t end = nextBorder(next, i, border);  // one past the run
-    if (paint == border.value || !allAre(next + start, next + end, paint)) {
-      pendingRuns.push_back({ny, start, end - 1, ny - run.y, run.left, run.right});
+    if (work.paint == border.value || !allAre(next + start, next + end, work.paint)) {
+      work.push({ny, start, end - 1, ny - run.y, run.left, run.right});
     }
     i = end + 1;
   }
@@ -357,14 +378,14 @@ void addNeighbourRuns(int32_t ny, int32_t from, int32_t to, const FillRun& run, 
 // The runs that a painted run spreads to. Back towards the run it was found
 // from, the columns of that run are left out: the only run there is that one,
 // painted already.
-void spread(const FillRun& run, uint8_t paint, Border border) {
+inline void spread(FillWork& work, const FillRun& run) {
   for (const int32_t dy : {-1, 1}) {
     const int32_t ny = run.y + dy;
     if (dy == -run.dy) {
-      addNeighbourRuns(ny, run.left, std::min(run.right, run.parentLeft - 1), run, paint, border);
-      addNeighbourRuns(ny, std::max(run.left, run.parentRight + 1), run.right, run, paint, border);
+      addNeighbourRuns(work, ny, run.left, std::min(run.right, run.parentLeft - 1), run);
+      addNeighbourRuns(work, ny, std::max(run.left, run.parentRight + 1), run.right, run);
     } else {
-      addNeighbourRuns(ny, run.left, run.right, run, paint, border);
+      addNeighbourRuns(work, ny, run.left, run.right, run);
     }
   }
 }
@@ -409,20 +430,19 @@ void floodFill(double x, double y, int16_t paint, int16_t border) {
   }
 
   // The seed's run spreads whether or not anything in it changes.
+  FillWork work{memory.data(), p, b, pendingRuns.data()};
   const int32_t seedLeft = runStart(seedRow, static_cast<int32_t>(sx), b);
   const int32_t seedEnd = nextBorder(seedRow, static_cast<int32_t>(sx), b);
   paintRun(seedRow + seedLeft, static_cast<size_t>(seedEnd - seedLeft), p);
-  pendingRuns.clear();
-  spread({static_cast<int32_t>(sy), seedLeft, seedEnd - 1, 0, 0, 0}, p, b);
+  spread(work, {static_cast<int32_t>(sy), seedLeft, seedEnd - 1, 0, 0, 0});
 
-  while (!pendingRuns.empty()) {
-    const FillRun run = pendingRuns.back();
-    pendingRuns.pop_back();
-    uint8_t* row = rowAt(run.y);
+  while (work.count > 0) {
+    const FillRun run = work.runs[--work.count];
+    uint8_t* row = work.row(run.y);
     const bool painted = p == b.value ? b.at(row, run.left) : allAre(row + run.left, row + run.right + 1, p);
     if (painted) continue;
     paintRun(row + run.left, static_cast<size_t>(run.right - run.left + 1), p);
-    spread(run, p, b);
+    spread(work, run);
   }
 }
 
