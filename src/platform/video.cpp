@@ -266,8 +266,12 @@ namespace {
 
 constexpr uint64_t kOnes = 0x0101010101010101ull;
 
-// True when one of the eight bytes of `word` is zero.
-constexpr bool hasZeroByte(uint64_t word) { return ((word - kOnes) & ~word & (kOnes << 7)) != 0; }
+// 0x80 in each byte of `word` that is zero, 0 in the others: exact for every
+// byte (no borrow runs from one byte into the next).
+constexpr uint64_t zeroBytes(uint64_t word) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  return ~(((word & kLow7) + kLow7) | word | kLow7);
+}
 
 // The first byte in [from, to) that is not `value` (or `to`), eight at a time.
 const uint8_t* firstOther(const uint8_t* from, const uint8_t* to, uint8_t value) {
@@ -275,7 +279,8 @@ const uint8_t* firstOther(const uint8_t* from, const uint8_t* to, uint8_t value)
   while (to - from >= 8) {
     uint64_t word;
     std::memcpy(&word, from, 8);
-    if (word != repeated) break;
+    const uint64_t differs = word ^ repeated;
+    if (differs != 0) return from + std::countr_zero(differs) / 8;
     from += 8;
   }
   while (from < to && *from == value) ++from;
@@ -292,12 +297,17 @@ struct Border {
 };
 
 // The first column from `x` on (x itself included) that holds the border, or
-// the screen width. Runs of a face are a few pixels: the first ones are
-// looked at one by one before memchr is worth its call.
+// the screen width. Runs of a face are a few pixels: they are looked at eight
+// pixels at a time (a screen row is followed by more video memory, so a word
+// may reach past its end) before memchr is worth its call.
 int32_t nextBorder(const uint8_t* row, int32_t x, Border border) {
   if (border.value < 0) return kScreenWidth;
-  for (const int32_t near = std::min(x + 8, kScreenWidth); x < near; ++x) {
-    if (border.at(row, x)) return x;
+  const uint64_t repeated = kOnes * static_cast<uint8_t>(border.value);
+  for (const int32_t near = std::min(x + 32, kScreenWidth); x < near; x += 8) {
+    uint64_t word;
+    std::memcpy(&word, row + x, 8);
+    const uint64_t hits = zeroBytes(word ^ repeated);
+    if (hits != 0) return std::min(x + std::countr_zero(hits) / 8, kScreenWidth);
   }
   if (x >= kScreenWidth) return kScreenWidth;
   const void* hit = std::memchr(row + x, border.value, static_cast<size_t>(kScreenWidth - x));
@@ -309,18 +319,13 @@ int32_t nextBorder(const uint8_t* row, int32_t x, Border border) {
 int32_t runStart(const uint8_t* row, int32_t x, Border border) {
   if (border.value < 0) return 0;
   const uint64_t repeated = kOnes * static_cast<uint8_t>(border.value);
-  while (x > 0) {
-    if (x >= 8) {
-      uint64_t word;
-      std::memcpy(&word, row + x - 8, 8);
-      if (!hasZeroByte(word ^ repeated)) {
-        x -= 8;
-        continue;
-      }
-    }
-    if (border.at(row, x - 1)) break;
-    --x;
+  for (; x >= 8; x -= 8) {
+    uint64_t word;
+    std::memcpy(&word, row + x - 8, 8);
+    const uint64_t hits = zeroBytes(word ^ repeated);
+    if (hits != 0) return x - 8 + (63 - std::countl_zero(hits)) / 8 + 1;
   }
+  while (x > 0 && !border.at(row, x - 1)) --x;
   return x;
 }
 
