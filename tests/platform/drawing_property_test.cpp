@@ -117,6 +117,9 @@ TEST_F(DrawingProperty, OutlinesAreTheirLinesAndRedrawnOutlinesTheSamePixels) {
       if (farCorner) x = kWidth - x, y = kHeight - y;
       p = {static_cast<int16_t>(x), static_cast<int16_t>(y)};
     }
+    // Corners that repeat: lines of one pixel, or an outline that is one line.
+    if (round % 4 == 0 && corners.size() >= 2) corners[static_cast<size_t>(between(1, 100)) % corners.size()] = corners[0];
+    if (round % 12 == 0) corners.assign(corners.size(), corners.empty() ? platform::ScreenPoint{} : corners[0]);
     auto referenceOutline = [&](int colour) {
       if (colour < 0) return;
       for (size_t i = 0; i < corners.size(); ++i) {
