@@ -247,6 +247,12 @@ void redrawOutline(int16_t colour) {
   const uint32_t* place = outlinePlaces.data();
   const uint32_t* const end = place + outlinePlaceCount;
   const auto value = static_cast<uint8_t>(a);
+  for (; end - place >= 4; place += 4) {
+    pixels[place[0]] = value;
+    pixels[place[1]] = value;
+    pixels[place[2]] = value;
+    pixels[place[3]] = value;
+  }
   for (; place != end; ++place) pixels[*place] = value;
 }
 
