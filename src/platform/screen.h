@@ -60,6 +60,20 @@ void setPaletteEntry(int16_t attribute, int32_t colour);
 // are skipped but still use their bit.
 void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour, uint16_t mask = 0xFFFF);
 
+// A point of the screen.
+struct ScreenPoint {
+  int16_t x, y;
+};
+
+// The closed outline through up to four corners: solid lines (drawLine) from
+// each corner to the next and from the last back to the first. More corners
+// raise "Illegal function call".
+void drawOutline(std::span<const ScreenPoint> corners, int16_t colour);
+
+// The last outline drawn, drawn again in `colour`: the same pixels as
+// drawOutline with the same corners, without walking its lines again.
+void redrawOutline(int16_t colour);
+
 // Filled rectangle, both corners included, in any corner order; clipped.
 void fillBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour);
 

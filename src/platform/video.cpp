@@ -8,6 +8,7 @@
 // Every drawing operation clips to the 640 x 480 screen.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -85,6 +86,24 @@ uint8_t videoPixel(int32_t x, int32_t y) {
 
 namespace {
 
+// Where a line's pixels go: Store writes each one; Record writes it and
+// keeps its place in video memory, so the same line can be drawn again
+// without being walked.
+struct Store {
+  uint8_t value;
+  void operator()(uint8_t* pixel) const { *pixel = value; }
+};
+
+struct Record {
+  uint8_t value;
+  const uint8_t* base;  // video memory
+  uint32_t* place;      // where the next pixel's place goes
+  void operator()(uint8_t* pixel) {
+    *pixel = value;
+    *place++ = static_cast<uint32_t>(pixel - base);
+  }
+};
+
 // A solid line wholly on the screen from `pixel`, dx columns to the right and
 // dy rows up or down (rowStep apart), dx and dy not negative: no mask bits
 // and no clipping to test. The minor coordinate's offset at pixel i,
@@ -92,14 +111,15 @@ namespace {
 // with i: no division, and no branch a pixel, as the steps follow no pattern
 // a predictor could learn. The outlines of a view are some 11,500 lines of a
 // few pixels each: the straight ones, which need no remainder, go first.
-void solidLine(uint8_t* pixel, int32_t dx, int32_t dy, ptrdiff_t rowStep, uint8_t value) {
+template <class Plot>
+void solidLine(uint8_t* pixel, int32_t dx, int32_t dy, ptrdiff_t rowStep, Plot& plot) {
   if (dy == 0) {
-    for (int32_t i = 0; i <= dx; ++i) pixel[i] = value;
+    for (int32_t i = 0; i <= dx; ++i) plot(pixel + i);
     return;
   }
   if (dx == 0 || dx == dy) {
     const ptrdiff_t step = rowStep + (dx == 0 ? 0 : 1);
-    for (int32_t i = 0; i <= dy; ++i, pixel += step) *pixel = value;
+    for (int32_t i = 0; i <= dy; ++i, pixel += step) plot(pixel);
     return;
   }
   const int32_t major = std::max(dx, dy);
@@ -109,7 +129,7 @@ void solidLine(uint8_t* pixel, int32_t dx, int32_t dy, ptrdiff_t rowStep, uint8_
   const ptrdiff_t minorStep = dx > dy ? rowStep : 1;
   int32_t remainder = major;
   for (int32_t i = 0; i <= major; ++i) {
-    *pixel = value;
+    plot(pixel);
     pixel += majorStep;
     remainder += twiceMinor;
     const bool stepped = remainder >= twiceMajor;
@@ -118,20 +138,16 @@ void solidLine(uint8_t* pixel, int32_t dx, int32_t dy, ptrdiff_t rowStep, uint8_
   }
 }
 
-}  // namespace
-
-void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour, uint16_t mask) {
-  internal::displayChanged();
-  const int a = drawnAttribute(colour);
-  if (a < 0 || mask == 0) return;
-  int32_t ax = x1, ay = y1, bx = x2, by = y2;
+// The pixels of a line (mask not 0), each passed to `plot`.
+template <class Plot>
+void walkLine(int32_t ax, int32_t ay, int32_t bx, int32_t by, uint16_t mask, Plot& plot) {
   if (ax > bx) {
     std::swap(ax, bx);
     std::swap(ay, by);
   }
   const int32_t sy = by >= ay ? 1 : -1;
   if (mask == 0xFFFF && ax >= 0 && bx < kScreenWidth && std::min(ay, by) >= 0 && std::max(ay, by) < kScreenHeight) {
-    solidLine(rowAt(ay) + ax, bx - ax, sy * (by - ay), sy * kScreenWidth, static_cast<uint8_t>(a));
+    solidLine(rowAt(ay) + ax, bx - ax, sy * (by - ay), sy * kScreenWidth, plot);
     return;
   }
   const int64_t dx = bx - ax;
@@ -171,7 +187,7 @@ void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour, ui
   }
   for (int64_t i = first; i <= last; ++i) {
     if ((mask & (1u << (15 - (i & 15)))) != 0 && x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight) {
-      rowAt(static_cast<int32_t>(y))[x] = static_cast<uint8_t>(a);
+      plot(rowAt(static_cast<int32_t>(y)) + x);
     }
     remainder += twiceMinor;
     const int64_t step = remainder >= twiceMajor;  // 2 minor <= 2 major: one step at most
@@ -179,6 +195,65 @@ void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour, ui
     x += majorX + step * minorX;
     y += majorY + step * minorY;
   }
+}
+
+// The last outline drawn: its corners and, when its colour drew, the place
+// of every pixel it set (a line visits at most 640 on the screen).
+constexpr size_t kOutlineCorners = 4;
+std::array<ScreenPoint, kOutlineCorners> outlineCorners{};
+size_t outlineCornerCount = 0;
+bool outlineRecorded = false;
+std::array<uint32_t, kOutlineCorners * kScreenWidth> outlinePlaces{};
+size_t outlinePlaceCount = 0;
+
+}  // namespace
+
+void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour, uint16_t mask) {
+  internal::displayChanged();
+  const int a = drawnAttribute(colour);
+  if (a < 0 || mask == 0) return;
+  Store plot{static_cast<uint8_t>(a)};
+  walkLine(x1, y1, x2, y2, mask, plot);
+}
+
+void drawOutline(std::span<const ScreenPoint> corners, int16_t colour) {
+  internal::displayChanged();
+  if (corners.size() > kOutlineCorners) raiseError(kIllegalFunctionCall);
+  std::copy(corners.begin(), corners.end(), outlineCorners.begin());
+  outlineCornerCount = corners.size();
+  outlineRecorded = false;
+  const int a = drawnAttribute(colour);
+  if (a < 0 || corners.empty()) return;
+  Record plot{static_cast<uint8_t>(a), memory.data(), outlinePlaces.data()};
+  for (size_t i = 0; i < corners.size(); ++i) {
+    const ScreenPoint from = corners[i], to = corners[i + 1 == corners.size() ? 0 : i + 1];
+    walkLine(from.x, from.y, to.x, to.y, 0xFFFF, plot);
+  }
+  outlinePlaceCount = static_cast<size_t>(plot.place - outlinePlaces.data());
+  outlineRecorded = true;
+}
+
+void redrawOutline(int16_t colour) {
+  if (!outlineRecorded) {
+    const std::array<ScreenPoint, kOutlineCorners> corners = outlineCorners;
+    drawOutline(std::span(corners.data(), outlineCornerCount), colour);
+    return;
+  }
+  internal::displayChanged();
+  const int a = drawnAttribute(colour);
+  if (a < 0) return;
+  // Locals: a byte store may alias any global, which would then be read again.
+  uint8_t* const pixels = memory.data();
+  const uint32_t* place = outlinePlaces.data();
+  const uint32_t* const end = place + outlinePlaceCount;
+  const auto value = static_cast<uint8_t>(a);
+  for (; end - place >= 4; place += 4) {
+    pixels[place[0]] = value;
+    pixels[place[1]] = value;
+    pixels[place[2]] = value;
+    pixels[place[3]] = value;
+  }
+  for (; place != end; ++place) pixels[*place] = value;
 }
 
 void fillBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
@@ -197,8 +272,12 @@ namespace {
 
 constexpr uint64_t kOnes = 0x0101010101010101ull;
 
-// True when one of the eight bytes of `word` is zero.
-constexpr bool hasZeroByte(uint64_t word) { return ((word - kOnes) & ~word & (kOnes << 7)) != 0; }
+// 0x80 in each byte of `word` that is zero, 0 in the others: exact for every
+// byte (no borrow runs from one byte into the next).
+constexpr uint64_t zeroBytes(uint64_t word) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  return ~(((word & kLow7) + kLow7) | word | kLow7);
+}
 
 // The first byte in [from, to) that is not `value` (or `to`), eight at a time.
 const uint8_t* firstOther(const uint8_t* from, const uint8_t* to, uint8_t value) {
@@ -206,7 +285,8 @@ const uint8_t* firstOther(const uint8_t* from, const uint8_t* to, uint8_t value)
   while (to - from >= 8) {
     uint64_t word;
     std::memcpy(&word, from, 8);
-    if (word != repeated) break;
+    const uint64_t differs = word ^ repeated;
+    if (differs != 0) return from + std::countr_zero(differs) / 8;
     from += 8;
   }
   while (from < to && *from == value) ++from;
@@ -223,12 +303,17 @@ struct Border {
 };
 
 // The first column from `x` on (x itself included) that holds the border, or
-// the screen width. Runs of a face are a few pixels: the first ones are
-// looked at one by one before memchr is worth its call.
+// the screen width. Runs of a face are a few pixels: they are looked at eight
+// pixels at a time (a screen row is followed by more video memory, so a word
+// may reach past its end) before memchr is worth its call.
 int32_t nextBorder(const uint8_t* row, int32_t x, Border border) {
   if (border.value < 0) return kScreenWidth;
-  for (const int32_t near = std::min(x + 8, kScreenWidth); x < near; ++x) {
-    if (border.at(row, x)) return x;
+  const uint64_t repeated = kOnes * static_cast<uint8_t>(border.value);
+  for (const int32_t near = std::min(x + 32, kScreenWidth); x < near; x += 8) {
+    uint64_t word;
+    std::memcpy(&word, row + x, 8);
+    const uint64_t hits = zeroBytes(word ^ repeated);
+    if (hits != 0) return std::min(x + std::countr_zero(hits) / 8, kScreenWidth);
   }
   if (x >= kScreenWidth) return kScreenWidth;
   const void* hit = std::memchr(row + x, border.value, static_cast<size_t>(kScreenWidth - x));
@@ -240,18 +325,13 @@ int32_t nextBorder(const uint8_t* row, int32_t x, Border border) {
 int32_t runStart(const uint8_t* row, int32_t x, Border border) {
   if (border.value < 0) return 0;
   const uint64_t repeated = kOnes * static_cast<uint8_t>(border.value);
-  while (x > 0) {
-    if (x >= 8) {
-      uint64_t word;
-      std::memcpy(&word, row + x - 8, 8);
-      if (!hasZeroByte(word ^ repeated)) {
-        x -= 8;
-        continue;
-      }
-    }
-    if (border.at(row, x - 1)) break;
-    --x;
+  for (; x >= 8; x -= 8) {
+    uint64_t word;
+    std::memcpy(&word, row + x - 8, 8);
+    const uint64_t hits = zeroBytes(word ^ repeated);
+    if (hits != 0) return x - 8 + (63 - std::countl_zero(hits)) / 8 + 1;
   }
+  while (x > 0 && !border.at(row, x - 1)) --x;
   return x;
 }
 
@@ -263,14 +343,35 @@ struct FillRun {
 };
 
 // The work list keeps its memory from fill to fill: a view makes 1,441 fills.
-std::vector<FillRun> pendingRuns;
+std::vector<FillRun> pendingRuns(64);
+
+// One fill's state, held in locals while it runs: a byte store into video
+// memory may alias any global, which would then be read again after each.
+struct FillWork {
+  uint8_t* base;  // video memory
+  uint8_t paint;
+  Border border;
+  FillRun* runs;  // pendingRuns' storage
+  size_t count = 0;
+
+  uint8_t* row(int32_t y) const { return base + static_cast<size_t>(y) * kScreenWidth; }
+  void push(const FillRun& run) {
+    if (count == pendingRuns.size()) grow();
+    runs[count++] = run;
+  }
+  [[gnu::noinline]] void grow() {
+    pendingRuns.resize(2 * pendingRuns.size());
+    runs = pendingRuns.data();
+  }
+};
 
 // Puts on the work list every run of row ny that meets columns from..to and
 // would change if painted; `run` is the painted run of the next row towards
 // it, from which these runs are found.
-void addNeighbourRuns(int32_t ny, int32_t from, int32_t to, const FillRun& run, uint8_t paint, Border border) {
+inline void addNeighbourRuns(FillWork& work, int32_t ny, int32_t from, int32_t to, const FillRun& run) {
   if (ny < 0 || ny >= kScreenHeight || from > to) return;
-  const uint8_t* next = rowAt(ny);
+  const Border border = work.border;
+  const uint8_t* next = work.row(ny);
   int32_t i = from;
   while (i <= to) {
     while (i <= to && border.at(next, i)) ++i;
@@ -278,8 +379,8 @@ void addNeighbourRuns(int32_t ny, int32_t from, int32_t to, const FillRun& run, 
     // Past `from` the pixel before i is a border pixel: i starts its run.
     const int32_t start = i == from ? runStart(next, i, border) : i;
     const int32_t end = nextBorder(next, i, border);  // one past the run
-    if (paint == border.value || !allAre(next + start, next + end, paint)) {
-      pendingRuns.push_back({ny, start, end - 1, ny - run.y, run.left, run.right});
+    if (work.paint == border.value || !allAre(next + start, next + end, work.paint)) {
+      work.push({ny, start, end - 1, ny - run.y, run.left, run.right});
     }
     i = end + 1;
   }
@@ -288,14 +389,14 @@ void addNeighbourRuns(int32_t ny, int32_t from, int32_t to, const FillRun& run, 
 // The runs that a painted run spreads to. Back towards the run it was found
 // from, the columns of that run are left out: the only run there is that one,
 // painted already.
-void spread(const FillRun& run, uint8_t paint, Border border) {
+inline void spread(FillWork& work, const FillRun& run) {
   for (const int32_t dy : {-1, 1}) {
     const int32_t ny = run.y + dy;
     if (dy == -run.dy) {
-      addNeighbourRuns(ny, run.left, std::min(run.right, run.parentLeft - 1), run, paint, border);
-      addNeighbourRuns(ny, std::max(run.left, run.parentRight + 1), run.right, run, paint, border);
+      addNeighbourRuns(work, ny, run.left, std::min(run.right, run.parentLeft - 1), run);
+      addNeighbourRuns(work, ny, std::max(run.left, run.parentRight + 1), run.right, run);
     } else {
-      addNeighbourRuns(ny, run.left, run.right, run, paint, border);
+      addNeighbourRuns(work, ny, run.left, run.right, run);
     }
   }
 }
@@ -340,20 +441,19 @@ void floodFill(double x, double y, int16_t paint, int16_t border) {
   }
 
   // The seed's run spreads whether or not anything in it changes.
+  FillWork work{memory.data(), p, b, pendingRuns.data()};
   const int32_t seedLeft = runStart(seedRow, static_cast<int32_t>(sx), b);
   const int32_t seedEnd = nextBorder(seedRow, static_cast<int32_t>(sx), b);
   paintRun(seedRow + seedLeft, static_cast<size_t>(seedEnd - seedLeft), p);
-  pendingRuns.clear();
-  spread({static_cast<int32_t>(sy), seedLeft, seedEnd - 1, 0, 0, 0}, p, b);
+  spread(work, {static_cast<int32_t>(sy), seedLeft, seedEnd - 1, 0, 0, 0});
 
-  while (!pendingRuns.empty()) {
-    const FillRun run = pendingRuns.back();
-    pendingRuns.pop_back();
-    uint8_t* row = rowAt(run.y);
+  while (work.count > 0) {
+    const FillRun run = work.runs[--work.count];
+    uint8_t* row = work.row(run.y);
     const bool painted = p == b.value ? b.at(row, run.left) : allAre(row + run.left, row + run.right + 1, p);
     if (painted) continue;
     paintRun(row + run.left, static_cast<size_t>(run.right - run.left + 1), p);
-    spread(run, p, b);
+    spread(work, run);
   }
 }
 
@@ -374,6 +474,19 @@ void setBlockByte(std::span<int16_t> array, size_t start, size_t k, uint8_t valu
                     : static_cast<uint16_t>((word & 0x00FF) | (value << 8));
   array[start + k / 2] = static_cast<int16_t>(word);
 }
+
+// Eight pixels are handled as one 64-bit word, its first byte leftmost.
+static_assert(std::endian::native == std::endian::little);
+
+// Byte i of kSpreadBits[b] is bit 7 - i of b: a plane byte spread to one bit
+// of each of its eight pixels (most significant bit leftmost).
+constexpr std::array<uint64_t, 256> kSpreadBits = [] {
+  std::array<uint64_t, 256> table{};
+  for (size_t b = 0; b < 256; ++b) {
+    for (size_t i = 0; i < 8; ++i) table[b] |= uint64_t{(b >> (7 - i)) & 1} << (8 * i);
+  }
+  return table;
+}();
 
 size_t bytesFrom(size_t arraySize, size_t start) { return start >= arraySize ? 0 : (arraySize - start) * 2; }
 
@@ -417,22 +530,38 @@ void putBlock(int16_t x, int16_t y, std::span<const int16_t> array, size_t start
     raiseError(kIllegalFunctionCall);
   }
   const size_t planeRow = static_cast<size_t>((width + 7) / 8);
+  uint8_t* const top = rowAt(y) + x;
   for (int32_t row = 0; row < height; ++row) {
-    uint8_t* screen = rowAt(y + row) + x;
+    uint8_t* const screen = top + static_cast<ptrdiff_t>(row) * kScreenWidth;
     const size_t rowStart = 4 + static_cast<size_t>(row) * 4 * planeRow;
-    for (int32_t column = 0; column < width; ++column) {
-      uint8_t pixel = 0;
-      for (int plane = 0; plane < 4; ++plane) {
-        const uint8_t bits = blockByte(array, start, rowStart + plane * planeRow + column / 8);
-        if (bits & (0x80 >> (column % 8))) pixel |= static_cast<uint8_t>(1 << plane);
+    // Eight pixels at a time: byte i of `pixels` is column 8 group + i.
+    for (size_t group = 0; group < planeRow; ++group) {
+      uint64_t pixels = 0;
+      for (size_t plane = 0; plane < 4; ++plane) {
+        pixels |= kSpreadBits[blockByte(array, start, rowStart + plane * planeRow + group)] << plane;
       }
-      uint8_t& target = screen[column];
+      const size_t count = std::min<size_t>(8, static_cast<size_t>(width) - 8 * group);
+      uint8_t* const target = screen + 8 * group;
+      // Whole groups move as one word; the last of a row may be shorter.
+      uint64_t now = 0;
+      if (action != PutAction::copy && action != PutAction::inverseCopy) {
+        if (count == 8) {
+          std::memcpy(&now, target, 8);
+        } else {
+          std::memcpy(&now, target, count);
+        }
+      }
       switch (action) {
-        case PutAction::copy: target = pixel; break;
-        case PutAction::inverseCopy: target = static_cast<uint8_t>(15 - pixel); break;
-        case PutAction::andWith: target &= pixel; break;
-        case PutAction::orWith: target |= pixel; break;
-        case PutAction::xorWith: target ^= pixel; break;
+        case PutAction::copy: break;
+        case PutAction::inverseCopy: pixels ^= kOnes * 15; break;  // 15 - p for p in 0..15
+        case PutAction::andWith: pixels &= now; break;
+        case PutAction::orWith: pixels |= now; break;
+        case PutAction::xorWith: pixels ^= now; break;
+      }
+      if (count == 8) {
+        std::memcpy(target, &pixels, 8);
+      } else {
+        std::memcpy(target, &pixels, count);
       }
     }
   }

@@ -123,11 +123,10 @@ Corners screenCorners(FaceRecord face) {
   return {at(face.x1, face.y1), at(face.x2, face.y2), at(face.x3, face.y3), at(face.x4, face.y4)};
 }
 
+// The outline runs p1, p2, p4, p3 and back to p1.
 void outline(Corners c, int16_t colour) {
-  platform::drawLine(c.p1.x, c.p1.y, c.p2.x, c.p2.y, colour, 0xFFFF);
-  platform::drawLine(c.p2.x, c.p2.y, c.p4.x, c.p4.y, colour, 0xFFFF);
-  platform::drawLine(c.p4.x, c.p4.y, c.p3.x, c.p3.y, colour, 0xFFFF);
-  platform::drawLine(c.p3.x, c.p3.y, c.p1.x, c.p1.y, colour, 0xFFFF);
+  const platform::ScreenPoint corners[] = {{c.p1.x, c.p1.y}, {c.p2.x, c.p2.y}, {c.p4.x, c.p4.y}, {c.p3.x, c.p3.y}};
+  platform::drawOutline(corners, colour);
 }
 
 // The seed coordinate: the 16-bit sum of the four corners over 4.0, held in
@@ -142,7 +141,7 @@ void paintFace(FaceRecord face) {
   const float sx = seedOf(c.p2.x, c.p1.x, c.p3.x, c.p4.x);
   const float sy = seedOf(c.p2.y, c.p1.y, c.p3.y, c.p4.y);
   platform::floodFill(sx, sy, face.shade, kFillBorder);
-  outline(c, face.shade);
+  platform::redrawOutline(face.shade);  // the same outline, in the face's shade
 }
 
 }  // namespace

@@ -31,6 +31,8 @@ TEST_F(DisplayTest, TheChangeCountMovesOnEveryWriteAndOnNothingElse) {
       {"setPixel", [] { platform::setPixel(1, 1, 4); }, true},
       {"setPixel off screen", [] { platform::setPixel(-1, 1, 4); }, true},
       {"drawLine", [] { platform::drawLine(0, 0, 9, 9, 2); }, true},
+      {"drawOutline", [] { platform::drawOutline(std::vector<platform::ScreenPoint>{{0, 0}, {9, 0}, {9, 9}}, 2); }, true},
+      {"redrawOutline", [] { platform::redrawOutline(5); }, true},
       {"fillBox", [] { platform::fillBox(0, 0, 9, 9, 3); }, true},
       {"floodFill", [] { platform::floodFill(100, 100, 5, 6); }, true},
       {"putBlock", [&] { platform::putBlock(20, 20, block, 0, platform::PutAction::xorWith); }, true},

@@ -1,6 +1,6 @@
-// Lines and flood fills on random scenes against plain, pixel-by-pixel
-// statements of their rules kept here: the drawing code is tuned for speed,
-// these are written for reading.
+// Lines, outlines, blocks and flood fills on random scenes against plain,
+// pixel-by-pixel statements of their rules kept here: the drawing code is
+// tuned for speed, these are written for reading.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -99,6 +99,98 @@ TEST_F(DrawingProperty, LinesFollowTheRuleOnRandomLinesMasksAndClipping) {
       referenceLine(expected, x1, y1, x2, y2, colour, mask);
     }
     ASSERT_EQ(screenNow(), expected) << "round " << round;
+  }
+}
+
+// Outlines of up to four corners, some off the screen, drawn once and then
+// again in another colour after other drawing: the same pixels as their lines.
+TEST_F(DrawingProperty, OutlinesAreTheirLinesAndRedrawnOutlinesTheSamePixels) {
+  for (int round = 0; round < 300; ++round) {
+    platform::clearScreen();
+    Screen expected(static_cast<size_t>(kWidth) * kHeight, 0);
+    const int reach = round % 10 == 0 ? 900 : 14;
+    const bool farCorner = round % 2 == 1;
+    std::vector<platform::ScreenPoint> corners(static_cast<size_t>(between(0, 4)));
+    const int x0 = between(-reach / 2, reach), y0 = between(-reach / 2, reach);
+    for (platform::ScreenPoint& p : corners) {
+      int x = x0 + between(-reach, reach), y = y0 + between(-reach, reach);
+      if (farCorner) x = kWidth - x, y = kHeight - y;
+      p = {static_cast<int16_t>(x), static_cast<int16_t>(y)};
+    }
+    // Corners that repeat: lines of one pixel, or an outline that is one line.
+    if (round % 4 == 0 && corners.size() >= 2) corners[static_cast<size_t>(between(1, 100)) % corners.size()] = corners[0];
+    if (round % 12 == 0) corners.assign(corners.size(), corners.empty() ? platform::ScreenPoint{} : corners[0]);
+    auto referenceOutline = [&](int colour) {
+      if (colour < 0) return;
+      for (size_t i = 0; i < corners.size(); ++i) {
+        const platform::ScreenPoint a = corners[i], b = corners[(i + 1) % corners.size()];
+        referenceLine(expected, a.x, a.y, b.x, b.y, static_cast<uint8_t>(std::min(colour, 15)), 0xFFFF);
+      }
+    };
+    // A negative colour draws nothing, and the redraw must still find the pixels.
+    const int first = round % 9 == 0 ? -1 : between(1, 15);
+    platform::drawOutline(corners, static_cast<int16_t>(first));
+    referenceOutline(first);
+    ASSERT_EQ(screenNow(), expected) << "round " << round << ", first outline";
+    platform::fillBox(0, 0, 20, 20, 2);
+    platform::drawLine(kWidth - 30, kHeight - 1, kWidth - 1, kHeight - 25, 3);
+    for (int y = 0; y <= 20; ++y) {
+      for (int x = 0; x <= 20; ++x) expected[static_cast<size_t>(y) * kWidth + x] = 2;
+    }
+    referenceLine(expected, kWidth - 30, kHeight - 1, kWidth - 1, kHeight - 25, 3, 0xFFFF);
+    const int again = round % 13 == 0 ? -1 : between(1, 20);
+    platform::redrawOutline(static_cast<int16_t>(again));
+    referenceOutline(again);
+    ASSERT_EQ(screenNow(), expected) << "round " << round << ", redrawn in " << again;
+  }
+}
+
+// Blocks of random sizes and bytes put with each action over random pixels,
+// against the layout read one bit at a time.
+TEST_F(DrawingProperty, PutBlocksFollowTheLayoutForEveryAction) {
+  const platform::PutAction actions[] = {platform::PutAction::copy, platform::PutAction::inverseCopy,
+                                         platform::PutAction::andWith, platform::PutAction::orWith,
+                                         platform::PutAction::xorWith};
+  for (int round = 0; round < 200; ++round) {
+    const int width = between(1, 40), height = between(1, 5);
+    const int x = between(0, kWidth - width), y = between(0, kHeight - height);
+    const size_t start = static_cast<size_t>(between(0, 3));
+    std::vector<int16_t> block(start + platform::blockBytes(width, height) / 2 + 1);
+    for (int16_t& word : block) word = static_cast<int16_t>(between(-32768, 32767));
+    block[start] = static_cast<int16_t>(width);
+    block[start + 1] = static_cast<int16_t>(height);
+    for (int py = y; py < y + height; ++py) {
+      for (int px = std::max(0, x - 1); px <= std::min(kWidth - 1, x + width); ++px) {
+        platform::setPixel(static_cast<int16_t>(px), static_cast<int16_t>(py), static_cast<int16_t>(between(0, 15)));
+      }
+    }
+    Screen expected = screenNow();
+    const platform::PutAction action = actions[round % 5];
+    const size_t planeRow = static_cast<size_t>((width + 7) / 8);
+    auto byteAt = [&](size_t k) {
+      const auto word = static_cast<uint16_t>(block[start + k / 2]);
+      return k % 2 == 0 ? word & 0xFF : word >> 8;
+    };
+    for (int row = 0; row < height; ++row) {
+      for (int column = 0; column < width; ++column) {
+        int pixel = 0;
+        for (int plane = 0; plane < 4; ++plane) {
+          const size_t k = 4 + (static_cast<size_t>(row) * 4 + static_cast<size_t>(plane)) * planeRow + column / 8;
+          pixel |= ((byteAt(k) >> (7 - column % 8)) & 1) << plane;
+        }
+        uint8_t& target = expected[static_cast<size_t>(y + row) * kWidth + x + column];
+        switch (action) {
+          case platform::PutAction::copy: target = static_cast<uint8_t>(pixel); break;
+          case platform::PutAction::inverseCopy: target = static_cast<uint8_t>(15 - pixel); break;
+          case platform::PutAction::andWith: target = static_cast<uint8_t>(target & pixel); break;
+          case platform::PutAction::orWith: target = static_cast<uint8_t>(target | pixel); break;
+          case platform::PutAction::xorWith: target = static_cast<uint8_t>(target ^ pixel); break;
+        }
+      }
+    }
+    platform::putBlock(static_cast<int16_t>(x), static_cast<int16_t>(y), block, start, action);
+    ASSERT_EQ(screenNow(), expected) << "round " << round << ": " << width << " x " << height << " at " << x << ","
+                                     << y;
   }
 }
 

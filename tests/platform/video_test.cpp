@@ -188,6 +188,12 @@ TEST_F(VideoTest, BlockErrors) {
             "Illegal function call");
 }
 
+TEST_F(VideoTest, AnOutlineOfMoreThanFourCornersIsAnError) {
+  const std::vector<platform::ScreenPoint> corners = {{0, 0}, {9, 0}, {9, 9}, {5, 12}, {0, 9}};
+  EXPECT_EQ(testsupport::errorOf([&] { platform::drawOutline(corners, 2); }), "Illegal function call");
+  EXPECT_EQ(platform::getPixel(5, 0), 0);
+}
+
 TEST_F(VideoTest, DisplayStartChoosesTheFirstRowShown) {
   platform::setPixel(3, 100, 6);
   platform::portOut(0x3D4, 0x0C);
