@@ -24,12 +24,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Fresh fresh;
   fuzz::writeFile("HANGUL.FNT", hangul);
   fuzz::writeFile("ENGLISH.FNT", english);
+  // The stores and the program's own composition tables once: nothing below
+  // changes the tables, and the two loaders overwrite every glyph word and
+  // byte, from zeros where a file is short.
+  static const bool storesMade = [] {
+    fuzz::run(
+        [] {
+          text::createGlyphStores();
+          text::fillCompositionTables(driver::kCompositionTableText);
+        },
+        {});
+    return true;
+  }();
+  (void)storesMade;
   // Nothing here is checked: any font and any bytes draw without an error.
   fuzz::run(
       [&] {
         platform::setScreenMode(12);
-        text::createGlyphStores();
-        text::fillCompositionTables(driver::kCompositionTableText);
         text::loadHangulFont("HANGUL.FNT");
         text::loadEnglishFont("ENGLISH.FNT");
         text::drawText(x, y, bytes, colour, background);

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
@@ -24,8 +26,17 @@ void removeFolder() {
   std::filesystem::remove_all(folder, ec);
 }
 
+// In memory where the system offers it (/dev/shm): every input writes, reads
+// and removes its files, and on a disk that made a tenth of each input's time.
+std::filesystem::path folderParent() {
+  std::error_code ec;
+  const std::filesystem::path shm = "/dev/shm";
+  if (std::filesystem::is_directory(shm, ec) && access(shm.c_str(), W_OK | X_OK) == 0) return shm;
+  return std::filesystem::temp_directory_path();
+}
+
 void makeFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "taluko-fuzz-XXXXXX").string();
+  std::string pattern = (folderParent() / "taluko-fuzz-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) std::abort();
   folder = pattern;
   std::atexit(removeFolder);

@@ -33,11 +33,13 @@ class Array {
 
  private:
   size_t checked(int32_t i) const {
-    if (i < lower_ || int64_t{i} - lower_ >= static_cast<int64_t>(elements_.size())) {
-      raiseError(kSubscriptOutOfRange);
+    if (i < lower_ || int64_t{i} - lower_ >= static_cast<int64_t>(elements_.size())) [[unlikely]] {
+      outOfRange();
     }
     return static_cast<size_t>(int64_t{i} - lower_);
   }
+  // Out of line: the error's strings would otherwise be built in every access's frame.
+  [[noreturn, gnu::noinline, gnu::cold]] static void outOfRange() { raiseError(kSubscriptOutOfRange); }
 
   int32_t lower_ = 0;
   std::vector<T> elements_;

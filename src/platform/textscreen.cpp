@@ -9,6 +9,8 @@
 // moves on, so a full line followed by a line end uses one row, not two.
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -43,13 +45,28 @@ uint8_t cellAttribute() {
   return static_cast<uint8_t>((foreground & 15) | ((background & 7) << 4) | ((foreground & 16) ? 0x80 : 0));
 }
 
+// For each glyph row byte, its eight pixels left to right as one word: 0xFF
+// where the bit (bit 7 leftmost) is set, 0 where it is clear.
+constexpr std::array<uint64_t, 256> kRowMasks = [] {
+  std::array<uint64_t, 256> masks{};
+  for (int bits = 0; bits < 256; ++bits) {
+    std::array<uint8_t, 8> bytes{};
+    for (int b = 0; b < 8; ++b) bytes[b] = (bits & (0x80 >> b)) ? 0xFF : 0;
+    masks[bits] = std::bit_cast<uint64_t>(bytes);
+  }
+  return masks;
+}();
+
+// A row of a cell is written as one word, not pixel by pixel: the prompt and
+// its echo paint a cell for every key.
 void paintGraphicsCell(int row, int column, uint8_t character, uint8_t attribute) {
-  const uint8_t fg = attribute & 15, bg = attribute >> 4;
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  const uint64_t fg = kOnes * (attribute & 15), bg = kOnes * (attribute >> 4);
   uint8_t* memory = internal::videoMemory();
   for (int r = 0; r < 16; ++r) {
-    const uint8_t bits = kTextFont[character * 16 + r];
-    uint8_t* pixel = memory + static_cast<size_t>(row * 16 + r) * kScreenWidth + column * 8;
-    for (int b = 0; b < 8; ++b) pixel[b] = (bits & (0x80 >> b)) ? fg : bg;
+    const uint64_t mask = kRowMasks[kTextFont[character * 16 + r]];
+    const uint64_t pixels = (fg & mask) | (bg & ~mask);
+    std::memcpy(memory + static_cast<size_t>(row * 16 + r) * kScreenWidth + column * 8, &pixels, 8);
   }
 }
 

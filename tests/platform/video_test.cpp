@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/internal.h"
 #include "platform/platform.h"
 #include "support/machine.h"
 
@@ -230,6 +232,27 @@ TEST_F(VideoTest, TextInTheGraphicsModePaintsWholeCellsAndScrolls) {
   platform::locateCursor(30, 1);
   platform::printText("X", true);  // passing the last row scrolls up one text row
   EXPECT_EQ(platform::textLines()[28], "X");
+}
+
+TEST_F(VideoTest, EveryCharacterInTheGraphicsModePaintsItsGlyphInItsColours) {
+  const std::pair<int, int> colours[] = {{15, 0}, {0, 15}, {9, 6}, {5, 5}};
+  for (const auto& [fg, bg] : colours) {
+    platform::setTextColor(static_cast<int16_t>(fg), static_cast<int16_t>(bg));
+    for (int c = 0; c < 256; ++c) {
+      const int row = c / 80, column = c % 80;
+      platform::locateCursor(static_cast<int16_t>(row + 1), static_cast<int16_t>(column + 1));
+      platform::printText(std::string(1, static_cast<char>(c)), false);
+      const uint8_t* glyph = platform::internal::textGlyph(static_cast<uint8_t>(c));
+      for (int r = 0; r < 16; ++r) {
+        for (int b = 0; b < 8; ++b) {
+          const int expected = (glyph[r] & (0x80 >> b)) ? fg : bg;
+          ASSERT_EQ(platform::getPixel(static_cast<int16_t>(column * 8 + b), static_cast<int16_t>(row * 16 + r)),
+                    expected)
+              << "character " << c << ", row " << r << ", pixel " << b << ", colours " << fg << " on " << bg;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
