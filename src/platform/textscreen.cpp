@@ -45,14 +45,17 @@ uint8_t cellAttribute() {
   return static_cast<uint8_t>((foreground & 15) | ((background & 7) << 4) | ((foreground & 16) ? 0x80 : 0));
 }
 
-// For each glyph row byte, its eight pixels left to right as one word: 0xFF
-// where the bit (bit 7 leftmost) is set, 0 where it is clear.
+// For each glyph row byte, its eight pixels left to right as one word in
+// memory order: 0xFF where the bit (bit 7 leftmost) is set, 0 where it is
+// clear. Pixel b is the word's byte b, its lowest first on a little-endian
+// machine.
+static_assert(std::endian::native == std::endian::little, "the row masks are laid out little-endian");
 constexpr std::array<uint64_t, 256> kRowMasks = [] {
   std::array<uint64_t, 256> masks{};
   for (int bits = 0; bits < 256; ++bits) {
-    std::array<uint8_t, 8> bytes{};
-    for (int b = 0; b < 8; ++b) bytes[b] = (bits & (0x80 >> b)) ? 0xFF : 0;
-    masks[bits] = std::bit_cast<uint64_t>(bytes);
+    uint64_t mask = 0;
+    for (int b = 0; b < 8; ++b) mask |= (bits & (0x80 >> b)) ? uint64_t{0xFF} << (8 * b) : 0;
+    masks[bits] = mask;
   }
   return masks;
 }();
