@@ -160,10 +160,7 @@ const std::vector<Case> kCases = {
     {"ENGLISH.FNT", Damage::unreadable, kNotFound},
 };
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testsupport::slurp;
 
 // A digest of a file's bytes, read in pieces of 1 MiB: a huge file is never
 // held whole.

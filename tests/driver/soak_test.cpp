@@ -51,10 +51,7 @@ std::string soakScript(const std::string& run, int views, const std::vector<int>
   return script;
 }
 
-std::string slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testsupport::slurp;
 
 class Soak : public ::testing::Test {
  protected:

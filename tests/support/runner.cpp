@@ -17,12 +17,12 @@ std::filesystem::path fromEnv(const char* name, const char* fallback) {
   return value != nullptr ? std::filesystem::path(value) : std::filesystem::path(fallback);
 }
 
+}  // namespace
+
 std::string slurp(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
-
-}  // namespace
 
 std::filesystem::path buildDir() { return fromEnv("TALUKO_BUILD", TALUKO_BUILD_DIR); }
 std::filesystem::path sourceDir() { return fromEnv("TALUKO_SOURCE", TALUKO_SOURCE_DIR); }

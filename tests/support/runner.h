@@ -33,6 +33,9 @@ struct RunOptions {
   unsigned hangSeconds = 0;
 };
 
+// The bytes of a file; empty when it cannot be read.
+std::string slurp(const std::filesystem::path& path);
+
 // Runs taluko-headless in `dir` with `args`; standard input empty.
 RunResult runHeadless(const std::filesystem::path& dir, const std::vector<std::string>& args,
                       const RunOptions& options = {});

@@ -23,10 +23,7 @@ struct Drawn {
   std::string png;
 };
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testsupport::slurp;
 
 int bigEndian(const std::string& bytes, size_t at) {
   int value = 0;

@@ -329,7 +329,8 @@ def give_surface(browser, path):
         time.sleep(0.02)
 
 
-def surface_run(browser, url, surface, shots):
+def view_of_surface(browser, url, surface):
+    """Types the run up to the first view, with `surface` given at the prompt."""
     browser.get(url)
     for n in range(2):
         wait_for_key_wait(browser, n + 1)
@@ -340,20 +341,15 @@ def surface_run(browser, url, surface, shots):
         wait_for_key_wait(browser, n + 1)
         type_key(browser, RUN[n][1])
     wait_for_key_wait(browser, 6)
+
+
+def surface_run(browser, url, surface, shots):
+    view_of_surface(browser, url, surface)
     compare_canvas(browser, shots[5], f"the view of {os.path.basename(surface)}")
 
 
 def damaged_run(browser, url, damaged, message):
-    browser.get(url + "?trace")
-    for n in range(2):
-        wait_for_key_wait(browser, n + 1)
-        type_key(browser, RUN[n][1])
-    wait_for_key_wait(browser, 3)
-    give_surface(browser, damaged)
-    for n in range(2, 5):
-        wait_for_key_wait(browser, n + 1)
-        type_key(browser, RUN[n][1])
-    wait_for_key_wait(browser, 6)
+    view_of_surface(browser, url + "?trace", damaged)
     errors = [e for e in events(page_trace(browser)) if e.startswith("error ")]
     if errors != ["error " + message]:
         raise Failure(f"the damaged surface gave {errors}, not the runner's 'error {message}'")

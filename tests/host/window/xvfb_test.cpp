@@ -37,10 +37,7 @@ using testsupport::kDemoData;
 // overflows: "Overflow", "Redo from start" and the prompt again.
 const std::string kTyped = "xx40000";
 
-std::string slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testsupport::slurp;
 
 // A child process with extra environment, in a folder, output into files.
 struct Child {
