@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "platform/error.h"
@@ -21,7 +24,28 @@
 namespace platform {
 namespace {
 
-std::vector<uint8_t> memory(internal::kVideoPixels, 0);
+// Video memory from calloc: pages of zeros that the system maps only when
+// they are first written, not all 512 KiB at start.
+class ZeroedMemory {
+ public:
+  ZeroedMemory() : bytes_(static_cast<uint8_t*>(std::calloc(internal::kVideoPixels, 1))) {
+    if (bytes_ == nullptr) throw std::bad_alloc();
+  }
+  uint8_t* data() const { return bytes_.get(); }
+  size_t size() const { return internal::kVideoPixels; }
+  uint8_t operator[](size_t index) const { return bytes_[index]; }
+
+ private:
+  struct Free {
+    void operator()(uint8_t* bytes) const { std::free(bytes); }
+  };
+  std::unique_ptr<uint8_t[], Free> bytes_;
+};
+
+ZeroedMemory memory;
+// videoMemoryChanges() just after the last clear (0: the zeros it starts
+// with). While it stands, no call has written video memory since.
+uint64_t clearedAt = 0;
 int16_t currentMode = 0;
 
 constexpr bool onScreen(int32_t x, int32_t y) {
@@ -38,10 +62,17 @@ uint8_t* rowAt(int32_t y) { return memory.data() + static_cast<size_t>(y) * kScr
 namespace internal {
 
 uint8_t* videoMemory() { return memory.data(); }
-// memset, not a byte loop: instrumented builds (the fuzz targets) would keep the loop.
+// Memory that nothing wrote since the last clear is left as it is: the reset
+// before a run and the first mode set find it clear. memset, not a byte loop:
+// instrumented builds (the fuzz targets) would keep the loop.
 void clearVideoMemory() {
+  if (videoMemoryChanges() == clearedAt) {
+    displayChangedElsewhere();
+    return;
+  }
   displayChanged();
   std::memset(memory.data(), 0, memory.size());
+  clearedAt = videoMemoryChanges();
 }
 
 void resetVideo() {
