@@ -63,15 +63,18 @@ namespace internal {
 
 uint8_t* videoMemory() { return memory.data(); }
 // Memory that nothing wrote since the last clear is left as it is: the reset
-// before a run and the first mode set find it clear. memset, not a byte loop:
-// instrumented builds (the fuzz targets) would keep the loop.
+// before a run and the first mode set find it clear. Every write is clipped
+// to the screen, so the memory below its 480 rows (which a display start can
+// show) is never written and stays as calloc gave it: a clear writes the
+// screen's rows only, and the pages below are never touched. memset, not a
+// byte loop: instrumented builds (the fuzz targets) would keep the loop.
 void clearVideoMemory() {
   if (videoMemoryChanges() == clearedAt) {
     displayChangedElsewhere();
     return;
   }
   displayChanged();
-  std::memset(memory.data(), 0, memory.size());
+  std::memset(memory.data(), 0, static_cast<size_t>(kScreenWidth) * kScreenHeight);
   clearedAt = videoMemoryChanges();
 }
 

@@ -223,8 +223,9 @@ TEST_F(VideoTest, ModeSetClearsAndLoadsStandardColoursOnlyWhenTheModeChanges) {
   EXPECT_EQ((std::vector<int>{c.red, c.green, c.blue}), (std::vector<int>{0, 42, 42}));
 }
 
-// A clear skips memory that nothing wrote since the last clear; after any
-// kind of write, a mode change and a reset must still leave all 512 KiB zero.
+// A clear skips memory that nothing wrote since the last clear, and writes
+// only the screen's rows; after any kind of write, on the screen or past its
+// edges, a mode change and a reset must still leave all 512 KiB zero.
 TEST_F(VideoTest, AClearAfterAnyKindOfWriteLeavesAllOfVideoMemoryZero) {
   const auto zeros = [] {
     const uint8_t* memory = platform::internal::videoMemory();
@@ -235,16 +236,26 @@ TEST_F(VideoTest, AClearAfterAnyKindOfWriteLeavesAllOfVideoMemoryZero) {
   const std::vector<std::pair<std::string, std::function<void()>>> writes = {
       {"setPixel", [] { platform::setPixel(639, 479, 9); }},
       {"drawLine", [] { platform::drawLine(0, 0, 30, 20, 4); }},
+      {"lines past the screen's edges",
+       [] {
+         platform::drawLine(-50, 470, 700, 900, 4);
+         platform::drawLine(600, -30, 100, 600, 4, 0xAAAA);
+       }},
       {"drawOutline", [&] { platform::drawOutline(corners, 5); }},
       {"redrawOutline",
        [&] {
          platform::drawOutline(corners, 0);  // writes zeros only
          platform::redrawOutline(7);
        }},
-      {"fillBox", [] { platform::fillBox(600, 400, 639, 479, 2); }},
+      {"fillBox", [] { platform::fillBox(600, 400, 700, 600, 2); }},
       {"floodFill", [] { platform::floodFill(5, 5, 6, 15); }},
       {"putBlock", [&] { platform::putBlock(100, 100, block, 0, platform::PutAction::copy); }},
       {"printText", [] { platform::printText("X", false); }},
+      {"text scrolled at the last row",
+       [] {
+         platform::locateCursor(30, 1);
+         platform::printText("XX", true);
+       }},
       {"a pixel in the text mode",
        [] {
          platform::setScreenMode(0);
