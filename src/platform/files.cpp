@@ -114,8 +114,16 @@ void checkName(std::string_view name) {
   if (!validName(name)) raiseError(kBadFileName);
 }
 
-// The directory entry `name` stands for, if there is one.
+// The directory entry `name` stands for, if there is one. An exact match
+// wins, so a name that is there as it is, and is no directory, needs no
+// reading of the directory (every open of a bundled file, every view's
+// 3D.DAT); any other case lists the directory.
 std::optional<std::filesystem::path> findFile(std::string_view name) {
+  if (validName(name)) {
+    const std::string exact(name);
+    struct stat status {};
+    if (::stat(exact.c_str(), &status) == 0 && !S_ISDIR(status.st_mode)) return std::filesystem::path(exact);
+  }
   std::error_code ec;
   std::optional<std::string> best;
   for (const auto& entry : std::filesystem::directory_iterator(".", ec)) {
