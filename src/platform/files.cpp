@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -642,8 +643,14 @@ void loadMemoryImage(std::string_view name, std::span<int16_t> array, size_t sta
     raiseError(kBadFileMode);
   }
   if (start > array.size() || length > (array.size() - start) * 2) raiseError(kSubscriptOutOfRange);
-  for (size_t i = 0; i < length; ++i) {
-    setByte(array, start * 2 + i, static_cast<uint8_t>(bytes[kMemoryImageHeaderSize + i]));
+  // Two bytes to an element, the first its low byte; an odd last byte leaves
+  // its element's high byte as it was. On a little-endian machine that is a
+  // copy of the bytes as they are.
+  const auto* const from = reinterpret_cast<const uint8_t*>(bytes.data() + kMemoryImageHeaderSize);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(array.data() + start, from, length);
+  } else {
+    for (size_t i = 0; i < length; ++i) setByte(array, start * 2 + i, from[i]);
   }
 }
 
