@@ -517,16 +517,6 @@ uint8_t byteOf(std::span<const int16_t> array, size_t byteIndex) {
   return static_cast<uint8_t>(byteIndex % 2 == 0 ? word & 0xFF : word >> 8);
 }
 
-void setByte(std::span<int16_t> array, size_t byteIndex, uint8_t value) {
-  auto word = static_cast<uint16_t>(array[byteIndex / 2]);
-  if (byteIndex % 2 == 0) {
-    word = static_cast<uint16_t>((word & 0xFF00) | value);
-  } else {
-    word = static_cast<uint16_t>((word & 0x00FF) | (value << 8));
-  }
-  array[byteIndex / 2] = static_cast<int16_t>(word);
-}
-
 }  // namespace
 
 void openFile(std::string_view name, char mode, int16_t number) {
@@ -644,14 +634,10 @@ void loadMemoryImage(std::string_view name, std::span<int16_t> array, size_t sta
   }
   if (start > array.size() || length > (array.size() - start) * 2) raiseError(kSubscriptOutOfRange);
   // Two bytes to an element, the first its low byte; an odd last byte leaves
-  // its element's high byte as it was. On a little-endian machine that is a
-  // copy of the bytes as they are.
-  const auto* const from = reinterpret_cast<const uint8_t*>(bytes.data() + kMemoryImageHeaderSize);
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(array.data() + start, from, length);
-  } else {
-    for (size_t i = 0; i < length; ++i) setByte(array, start * 2 + i, from[i]);
-  }
+  // its element's high byte as it was: on a little-endian machine, a copy of
+  // the bytes as they are.
+  static_assert(std::endian::native == std::endian::little);
+  std::memcpy(array.data() + start, bytes.data() + kMemoryImageHeaderSize, length);
 }
 
 // The header's address is segment 0 and, as offset, the byte offset of
