@@ -55,7 +55,7 @@ void videoBios(RegisterBlock& r) {
 void systemBios(RegisterBlock& r) {
   if (high(r.ax) != 0x86) return;
   const uint32_t micros = (uint32_t{static_cast<uint16_t>(r.cx)} << 16) | static_cast<uint16_t>(r.dx);
-  trace("wait " + std::to_string(micros));
+  if (tracing()) trace("wait " + std::to_string(micros));
   waitOnClock(micros);
   r.ax = makeWord(0, low(r.ax));
   r.flags = static_cast<int16_t>(r.flags & ~1);
