@@ -3,6 +3,7 @@
 // A palette file that is missing or short fails as the file services do.
 #include "palette/palette.h"
 
+#include <array>
 #include <utility>
 
 #include "delay/delay.h"
@@ -40,6 +41,23 @@ SharedPalette store;
 // v * level / 63, rounded half to even.
 int16_t scaled(int16_t v, int16_t level) {
   return platform::toInt16(static_cast<double>(v) * level / double{kBrightnessScale});
+}
+
+// scaled() for components and levels of 0..63, each worked out by it once: a
+// fade asks for the same few hundred of them step after step, and the
+// division and rounding were most of its time.
+constexpr uint8_t kNotYetScaled = 0xFF;
+std::array<std::array<uint8_t, 64>, 64> knownScaled = [] {
+  std::array<std::array<uint8_t, 64>, 64> table{};
+  for (auto& row : table) row.fill(kNotYetScaled);
+  return table;
+}();
+
+int16_t scaledOften(int16_t v, int16_t level) {
+  if (v < 0 || v > kFullBrightness || level < 0 || level > kFullBrightness) return scaled(v, level);
+  uint8_t& known = knownScaled[static_cast<size_t>(v)][static_cast<size_t>(level)];
+  if (known == kNotYetScaled) known = static_cast<uint8_t>(scaled(v, level));
+  return known;
 }
 
 // The DAC colours of entries 0..15 into the target arrays.
@@ -80,8 +98,8 @@ void readDacEntry(int16_t entry, Intensities& red, Intensities& green, Intensiti
 
 void setPaletteBrightness(int16_t level) {
   for (int16_t entry = kFirstEntry; entry <= kLastEntry; ++entry) {
-    writeDacEntry(entry, scaled(store.currentRed[entry], level), scaled(store.currentGreen[entry], level),
-                  scaled(store.currentBlue[entry], level));
+    writeDacEntry(entry, scaledOften(store.currentRed[entry], level), scaledOften(store.currentGreen[entry], level),
+                  scaledOften(store.currentBlue[entry], level));
   }
 }
 

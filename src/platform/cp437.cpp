@@ -46,6 +46,9 @@ const std::unordered_map<char32_t, uint8_t>& reverseTable() {
 char32_t cp437ToUnicode(uint8_t byte) { return kUnicode[byte]; }
 
 std::optional<uint8_t> unicodeToCp437(char32_t c) {
+  // ASCII is itself, without the table: the demo's texts and key scripts
+  // never build it.
+  if (c < 0x80) return static_cast<uint8_t>(c);
   const auto& table = reverseTable();
   auto it = table.find(c);
   if (it == table.end()) return std::nullopt;

@@ -20,7 +20,7 @@ uint8_t status = 0;
 namespace internal {
 
 void resetCrtc() {
-  displayChanged();
+  displayChangedElsewhere();
   registers[0x0C] = 0;
   registers[0x0D] = 0;
 }
@@ -29,7 +29,7 @@ void crtcPortOut(int port, uint8_t value) {
   if (port == 0x3D4) {
     selected = value;
   } else if (port == 0x3D5) {
-    displayChanged();
+    displayChangedElsewhere();
     registers[selected] = value;
   }
 }

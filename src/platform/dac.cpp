@@ -34,7 +34,7 @@ uint8_t component(const DacColour& c, int i) { return i == 0 ? c.red : i == 1 ? 
 namespace internal {
 
 void resetDac() {
-  displayChanged();
+  displayChangedElsewhere();
   table.fill({0, 0, 0});
   loadStandardColours();
   writeIndex = readIndex = 0;
@@ -42,7 +42,7 @@ void resetDac() {
 }
 
 void loadStandardColours() {
-  displayChanged();
+  displayChangedElsewhere();
   for (int i = 0; i < 16; ++i) table[i] = kStandardColours[i];
 }
 
@@ -60,7 +60,7 @@ void dacPortOut(int port, uint8_t value) {
       pendingWrite[writeComponent++] = value & 63;
       if (writeComponent == 3) {
         table[writeIndex++] = {pendingWrite[0], pendingWrite[1], pendingWrite[2]};
-        displayChanged();
+        displayChangedElsewhere();
         writeComponent = 0;
       }
       break;
@@ -88,7 +88,7 @@ void setPaletteEntry(int16_t attribute, int32_t colour) {
   if (attribute < 0 || attribute > 15 || colour < 0 || colour > 0x3F3F3F || red > 63 || green > 63 || blue > 63) {
     raiseError(kIllegalFunctionCall);
   }
-  internal::displayChanged();
+  internal::displayChangedElsewhere();
   table[attribute] = {static_cast<uint8_t>(red), static_cast<uint8_t>(green), static_cast<uint8_t>(blue)};
 }
 

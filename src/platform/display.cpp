@@ -13,11 +13,17 @@ namespace platform {
 namespace {
 
 uint64_t changes = 0;
+uint64_t memoryChanges = 0;  // the part of `changes` that may have written video memory
 
 }  // namespace
 
 namespace internal {
-void displayChanged() { ++changes; }
+void displayChanged() {
+  ++changes;
+  ++memoryChanges;
+}
+void displayChangedElsewhere() { ++changes; }
+uint64_t videoMemoryChanges() { return memoryChanges; }
 }  // namespace internal
 
 uint64_t displayChanges() { return changes; }

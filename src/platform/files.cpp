@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -114,8 +115,16 @@ void checkName(std::string_view name) {
   if (!validName(name)) raiseError(kBadFileName);
 }
 
-// The directory entry `name` stands for, if there is one.
+// The directory entry `name` stands for, if there is one. An exact match
+// wins, so a name that is there as it is, and is no directory, needs no
+// reading of the directory (every open of a bundled file, every view's
+// 3D.DAT); any other case lists the directory.
 std::optional<std::filesystem::path> findFile(std::string_view name) {
+  if (validName(name)) {
+    const std::string exact(name);
+    struct stat status {};
+    if (::stat(exact.c_str(), &status) == 0 && !S_ISDIR(status.st_mode)) return std::filesystem::path(exact);
+  }
   std::error_code ec;
   std::optional<std::string> best;
   for (const auto& entry : std::filesystem::directory_iterator(".", ec)) {
@@ -508,16 +517,6 @@ uint8_t byteOf(std::span<const int16_t> array, size_t byteIndex) {
   return static_cast<uint8_t>(byteIndex % 2 == 0 ? word & 0xFF : word >> 8);
 }
 
-void setByte(std::span<int16_t> array, size_t byteIndex, uint8_t value) {
-  auto word = static_cast<uint16_t>(array[byteIndex / 2]);
-  if (byteIndex % 2 == 0) {
-    word = static_cast<uint16_t>((word & 0xFF00) | value);
-  } else {
-    word = static_cast<uint16_t>((word & 0x00FF) | (value << 8));
-  }
-  array[byteIndex / 2] = static_cast<int16_t>(word);
-}
-
 }  // namespace
 
 void openFile(std::string_view name, char mode, int16_t number) {
@@ -634,9 +633,11 @@ void loadMemoryImage(std::string_view name, std::span<int16_t> array, size_t sta
     raiseError(kBadFileMode);
   }
   if (start > array.size() || length > (array.size() - start) * 2) raiseError(kSubscriptOutOfRange);
-  for (size_t i = 0; i < length; ++i) {
-    setByte(array, start * 2 + i, static_cast<uint8_t>(bytes[kMemoryImageHeaderSize + i]));
-  }
+  // Two bytes to an element, the first its low byte; an odd last byte leaves
+  // its element's high byte as it was: on a little-endian machine, a copy of
+  // the bytes as they are.
+  static_assert(std::endian::native == std::endian::little);
+  std::memcpy(array.data() + start, bytes.data() + kMemoryImageHeaderSize, length);
 }
 
 // The header's address is segment 0 and, as offset, the byte offset of

@@ -26,8 +26,14 @@ uint8_t* videoMemory();
 void clearVideoMemory();
 
 // What the display shows changed (display.cpp): called once by each call
-// that writes video memory, the DAC, the CRT controller or the text cells.
+// that may write video memory (drawing, text in mode 12, a clear).
 void displayChanged();
+// The same for a call that changes what the display shows but never writes
+// video memory: the DAC, the CRT controller, a mode's fresh text cells.
+void displayChangedElsewhere();
+// How many displayChanged() calls there were: while it stands still, video
+// memory holds what it held.
+uint64_t videoMemoryChanges();
 
 // The text layer (textscreen.cpp): the mode just changed.
 void textModeEntered(int16_t mode);

@@ -55,7 +55,7 @@ void videoBios(RegisterBlock& r) {
 void systemBios(RegisterBlock& r) {
   if (high(r.ax) != 0x86) return;
   const uint32_t micros = (uint32_t{static_cast<uint16_t>(r.cx)} << 16) | static_cast<uint16_t>(r.dx);
-  trace("wait " + std::to_string(micros));
+  if (tracing()) trace("wait " + std::to_string(micros));
   waitOnClock(micros);
   r.ax = makeWord(0, low(r.ax));
   r.flags = static_cast<int16_t>(r.flags & ~1);
@@ -105,10 +105,20 @@ void callInterrupt(int16_t& number, const RegisterBlock& in, RegisterBlock& out)
   out = r;
 }
 
+namespace {
+
+// Out of line, so that a port access that is not traced builds no frame for
+// the strings: a fade makes some 3,000 of them.
+[[gnu::noinline, gnu::cold]] void tracePort(const char* direction, int port, uint8_t value) {
+  trace(direction + hex(static_cast<unsigned>(port), 3) + " " + hex(value, 2));
+}
+
+}  // namespace
+
 void portOut(int16_t port, int16_t byte) {
   const auto value = static_cast<uint8_t>(byte & 0xFF);
   const int p = static_cast<uint16_t>(port);
-  if (tracing()) trace("out " + hex(static_cast<unsigned>(p), 3) + " " + hex(value, 2));
+  if (tracing()) tracePort("out ", p, value);
   if (p >= 0x3C7 && p <= 0x3C9) {
     internal::dacPortOut(p, value);
   } else if (p == 0x3D4 || p == 0x3D5) {
@@ -124,7 +134,7 @@ int16_t portIn(int16_t port) {
   } else if (p == 0x3D4 || p == 0x3D5 || p == 0x3DA) {
     value = internal::crtcPortIn(p);
   }
-  if (tracing()) trace("in " + hex(static_cast<unsigned>(p), 3) + " " + hex(value, 2));
+  if (tracing()) tracePort("in ", p, value);
   return value;
 }
 

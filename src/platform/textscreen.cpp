@@ -125,7 +125,7 @@ void blankCells() {
 namespace internal {
 
 void textModeEntered(int16_t mode) {
-  displayChanged();
+  displayChangedElsewhere();
   textMode = mode;
   blankCells();
   for (auto& row : cells) row.fill(Cell{' ', static_cast<uint8_t>(mode == 12 ? 0 : 0x07)});

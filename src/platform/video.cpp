@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "platform/error.h"
@@ -21,7 +24,28 @@
 namespace platform {
 namespace {
 
-std::vector<uint8_t> memory(internal::kVideoPixels, 0);
+// Video memory from calloc: pages of zeros that the system maps only when
+// they are first written, not all 512 KiB at start.
+class ZeroedMemory {
+ public:
+  ZeroedMemory() : bytes_(static_cast<uint8_t*>(std::calloc(internal::kVideoPixels, 1))) {
+    if (bytes_ == nullptr) throw std::bad_alloc();
+  }
+  uint8_t* data() const { return bytes_.get(); }
+  size_t size() const { return internal::kVideoPixels; }
+  uint8_t operator[](size_t index) const { return bytes_[index]; }
+
+ private:
+  struct Free {
+    void operator()(uint8_t* bytes) const { std::free(bytes); }
+  };
+  std::unique_ptr<uint8_t[], Free> bytes_;
+};
+
+ZeroedMemory memory;
+// videoMemoryChanges() just after the last clear (0: the zeros it starts
+// with). While it stands, no call has written video memory since.
+uint64_t clearedAt = 0;
 int16_t currentMode = 0;
 
 constexpr bool onScreen(int32_t x, int32_t y) {
@@ -38,10 +62,20 @@ uint8_t* rowAt(int32_t y) { return memory.data() + static_cast<size_t>(y) * kScr
 namespace internal {
 
 uint8_t* videoMemory() { return memory.data(); }
-// memset, not a byte loop: instrumented builds (the fuzz targets) would keep the loop.
+// Memory that nothing wrote since the last clear is left as it is: the reset
+// before a run and the first mode set find it clear. Every write is clipped
+// to the screen, so the memory below its 480 rows (which a display start can
+// show) is never written and stays as calloc gave it: a clear writes the
+// screen's rows only, and the pages below are never touched. memset, not a
+// byte loop: instrumented builds (the fuzz targets) would keep the loop.
 void clearVideoMemory() {
+  if (videoMemoryChanges() == clearedAt) {
+    displayChangedElsewhere();
+    return;
+  }
   displayChanged();
-  std::memset(memory.data(), 0, memory.size());
+  std::memset(memory.data(), 0, static_cast<size_t>(kScreenWidth) * kScreenHeight);
+  clearedAt = videoMemoryChanges();
 }
 
 void resetVideo() {
@@ -463,11 +497,6 @@ size_t blockBytes(int32_t width, int32_t height) {
 
 namespace {
 
-uint8_t blockByte(std::span<const int16_t> array, size_t start, size_t k) {
-  const auto word = static_cast<uint16_t>(array[start + k / 2]);
-  return static_cast<uint8_t>(k % 2 == 0 ? word & 0xFF : word >> 8);
-}
-
 void setBlockByte(std::span<int16_t> array, size_t start, size_t k, uint8_t value) {
   auto word = static_cast<uint16_t>(array[start + k / 2]);
   word = k % 2 == 0 ? static_cast<uint16_t>((word & 0xFF00) | value)
@@ -530,16 +559,20 @@ void putBlock(int16_t x, int16_t y, std::span<const int16_t> array, size_t start
     raiseError(kIllegalFunctionCall);
   }
   const size_t planeRow = static_cast<size_t>((width + 7) / 8);
+  // The block's bytes as the array's little-endian words hold them; all of
+  // them lie inside the array (checked above).
+  const auto* const block = reinterpret_cast<const uint8_t*>(array.data() + start);
   uint8_t* const top = rowAt(y) + x;
   for (int32_t row = 0; row < height; ++row) {
     uint8_t* const screen = top + static_cast<ptrdiff_t>(row) * kScreenWidth;
-    const size_t rowStart = 4 + static_cast<size_t>(row) * 4 * planeRow;
+    const uint8_t* const plane0 = block + 4 + static_cast<size_t>(row) * 4 * planeRow;
+    const uint8_t* const plane1 = plane0 + planeRow;
+    const uint8_t* const plane2 = plane1 + planeRow;
+    const uint8_t* const plane3 = plane2 + planeRow;
     // Eight pixels at a time: byte i of `pixels` is column 8 group + i.
     for (size_t group = 0; group < planeRow; ++group) {
-      uint64_t pixels = 0;
-      for (size_t plane = 0; plane < 4; ++plane) {
-        pixels |= kSpreadBits[blockByte(array, start, rowStart + plane * planeRow + group)] << plane;
-      }
+      uint64_t pixels = kSpreadBits[plane0[group]] | kSpreadBits[plane1[group]] << 1 |
+                        kSpreadBits[plane2[group]] << 2 | kSpreadBits[plane3[group]] << 3;
       const size_t count = std::min<size_t>(8, static_cast<size_t>(width) - 8 * group);
       uint8_t* const target = screen + 8 * group;
       // Whole groups move as one word; the last of a row may be shorter.

@@ -249,6 +249,25 @@ TEST_F(FilesTest, NamesMatchIgnoringCaseAndNewNamesKeepTheirCase) {
   EXPECT_EQ(machine.readFile("Hello.Txt"), "new\r\n");
 }
 
+// The name as it is wins; otherwise the first entry in byte order that matches
+// ignoring case; a directory never matches, not even as the name as it is.
+TEST_F(FilesTest, AnExactNameWinsThenTheFirstInByteOrderAndNeverADirectory) {
+  machine.writeFile("data.txt", "1");
+  machine.writeFile("DATA.TXT", "2");
+  machine.writeFile("Data.txt", "3");
+  std::filesystem::create_directory("dir.dat");
+  machine.writeFile("DIR.DAT", "4");
+  const std::pair<const char*, int16_t> cases[] = {
+      {"data.txt", 1}, {"DATA.TXT", 2}, {"Data.txt", 3}, {"dAtA.txt", 2}, {"dir.dat", 4}, {"Dir.Dat", 4},
+  };
+  for (const auto& [name, value] : cases) {
+    SCOPED_TRACE(name);
+    openFile(name, 'I', 1);
+    EXPECT_EQ(readFileNumber(1), value);
+    closeFile(1);
+  }
+}
+
 TEST_F(FilesTest, BinaryModeCreatesOnlyOnWrite) {
   openFile("MISSING.BIN", 'B', 1);
   EXPECT_EQ(fileLength(1), 0);

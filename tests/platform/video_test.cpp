@@ -1,6 +1,8 @@
 // The pixel rules of lines, fills and blocks, on small hand-checked cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -219,6 +221,68 @@ TEST_F(VideoTest, ModeSetClearsAndLoadsStandardColoursOnlyWhenTheModeChanges) {
   EXPECT_EQ(platform::getPixel(1, 1), 0);
   const platform::DacColour c = platform::dacEntry(3);
   EXPECT_EQ((std::vector<int>{c.red, c.green, c.blue}), (std::vector<int>{0, 42, 42}));
+}
+
+// A clear skips memory that nothing wrote since the last clear, and writes
+// only the screen's rows; after any kind of write, on the screen or past its
+// edges, a mode change and a reset must still leave all 512 KiB zero.
+TEST_F(VideoTest, AClearAfterAnyKindOfWriteLeavesAllOfVideoMemoryZero) {
+  const auto zeros = [] {
+    const uint8_t* memory = platform::internal::videoMemory();
+    return std::all_of(memory, memory + platform::internal::kVideoPixels, [](uint8_t b) { return b == 0; });
+  };
+  const std::vector<int16_t> block = {8, 1, 0x00FF, 0x0000, 0x0000, 0x0000};  // 8 pixels of attribute 1
+  const platform::ScreenPoint corners[] = {{10, 10}, {50, 10}, {50, 40}, {10, 40}};
+  const std::vector<std::pair<std::string, std::function<void()>>> writes = {
+      {"setPixel", [] { platform::setPixel(639, 479, 9); }},
+      {"drawLine", [] { platform::drawLine(0, 0, 30, 20, 4); }},
+      {"lines past the screen's edges",
+       [] {
+         platform::drawLine(-50, 470, 700, 900, 4);
+         platform::drawLine(600, -30, 100, 600, 4, 0xAAAA);
+       }},
+      {"drawOutline", [&] { platform::drawOutline(corners, 5); }},
+      {"redrawOutline",
+       [&] {
+         platform::drawOutline(corners, 0);  // writes zeros only
+         platform::redrawOutline(7);
+       }},
+      {"fillBox", [] { platform::fillBox(600, 400, 700, 600, 2); }},
+      {"floodFill", [] { platform::floodFill(5, 5, 6, 15); }},
+      {"putBlock", [&] { platform::putBlock(100, 100, block, 0, platform::PutAction::copy); }},
+      {"printText", [] { platform::printText("X", false); }},
+      {"text scrolled at the last row",
+       [] {
+         platform::locateCursor(30, 1);
+         platform::printText("XX", true);
+       }},
+      {"a pixel in the text mode",
+       [] {
+         platform::setScreenMode(0);
+         platform::setPixel(3, 3, 4);
+       }},
+  };
+  const std::vector<std::pair<std::string, std::function<void()>>> clears = {
+      {"a mode change",
+       [] {
+         platform::setScreenMode(0);
+         platform::setScreenMode(12);
+       }},
+      {"a reset", [] { platform::resetMachine(); }},
+  };
+  for (const auto& [write, draw] : writes) {
+    for (const auto& [clear, doClear] : clears) {
+      SCOPED_TRACE(write + ", then " + clear);
+      platform::resetMachine();
+      platform::setScreenMode(12);
+      ASSERT_TRUE(zeros());
+      platform::setPaletteEntry(3, 63);  // a change of the display that writes no video memory
+      draw();
+      ASSERT_FALSE(zeros());
+      doClear();
+      EXPECT_TRUE(zeros());
+    }
+  }
 }
 
 TEST_F(VideoTest, TextInTheGraphicsModePaintsWholeCellsAndScrolls) {
