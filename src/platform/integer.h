@@ -28,10 +28,12 @@ inline int64_t roundHalfEven(double v) {
   // Truncation ignores the rounding mode, and what it cuts off is exact.
   const auto whole = static_cast<int64_t>(v);
   const double rest = v - static_cast<double>(whole);
+  // Which way is a test of the bits, not a branch: the fractions met (a
+  // fill's seed, a projected corner) follow no pattern a predictor learns.
   const bool odd = (whole & 1) != 0;
-  if (rest > 0.5 || (rest == 0.5 && odd)) return whole + 1;
-  if (rest < -0.5 || (rest == -0.5 && odd)) return whole - 1;
-  return whole;
+  const bool up = (rest > 0.5) | ((rest == 0.5) & odd);
+  const bool down = (rest < -0.5) | ((rest == -0.5) & odd);
+  return whole + up - down;
 }
 
 [[noreturn]] void raiseOverflow();

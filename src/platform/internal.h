@@ -24,6 +24,9 @@ void loadStandardColours();
 inline constexpr int32_t kVideoPixels = 65536 * 8;
 uint8_t* videoMemory();
 void clearVideoMemory();
+// The 640 x 480 screen was just set to `value` throughout (video.cpp); called
+// after the write, by whoever wrote it.
+void screenSetWhole(uint8_t value);
 
 // What the display shows changed (display.cpp): called once by each call
 // that may write video memory (drawing, text in mode 12, a clear).

@@ -168,7 +168,10 @@ void clearScreen() {
   internal::displayChanged();
   blankCells();
   // The screen's 480 rows; video memory below them is not the screen.
-  if (textMode == 12) std::memset(internal::videoMemory(), 0, static_cast<size_t>(kScreenWidth) * kScreenHeight);
+  if (textMode == 12) {
+    std::memset(internal::videoMemory(), 0, static_cast<size_t>(kScreenWidth) * kScreenHeight);
+    internal::screenSetWhole(0);
+  }
 }
 
 void setTextColor(int16_t fg) {

@@ -15,6 +15,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/display.h"
 #include "platform/error.h"
 #include "platform/host.h"
 #include "platform/integer.h"
@@ -57,6 +58,16 @@ constexpr int drawnAttribute(int32_t colour) { return colour < 0 ? -1 : std::min
 
 uint8_t* rowAt(int32_t y) { return memory.data() + static_cast<size_t>(y) * kScreenWidth; }
 
+// The screen last set to one attribute throughout, and the count of calls
+// that may write video memory just after: every such call moves that count
+// before it writes, so while the count has not moved since, the screen still
+// holds that attribute alone.
+struct WholeScreen {
+  uint64_t changes = ~uint64_t{0};
+  uint8_t value = 0;
+};
+WholeScreen wholeScreen;
+
 }  // namespace
 
 namespace internal {
@@ -76,7 +87,10 @@ void clearVideoMemory() {
   displayChanged();
   std::memset(memory.data(), 0, static_cast<size_t>(kScreenWidth) * kScreenHeight);
   clearedAt = videoMemoryChanges();
+  screenSetWhole(0);
 }
+
+void screenSetWhole(uint8_t value) { wholeScreen = {videoMemoryChanges(), value}; }
 
 void resetVideo() {
   clearVideoMemory();
@@ -161,14 +175,16 @@ void solidLine(uint8_t* pixel, int32_t dx, int32_t dy, ptrdiff_t rowStep, Plot& 
   const int32_t twiceMajor = 2 * major;
   const ptrdiff_t majorStep = dx > dy ? 1 : rowStep;
   const ptrdiff_t minorStep = dx > dy ? rowStep : 1;
-  int32_t remainder = major;
+  // The remainder less 2 major: the minor coordinate steps when it is not
+  // negative. The step is a mask (all ones or 0) taken from its sign, as the
+  // compiler would otherwise branch on it.
+  int32_t remainder = major - twiceMajor;
   for (int32_t i = 0; i <= major; ++i) {
     plot(pixel);
-    pixel += majorStep;
     remainder += twiceMinor;
-    const bool stepped = remainder >= twiceMajor;
-    remainder -= stepped ? twiceMajor : 0;
-    pixel += stepped ? minorStep : 0;
+    const int32_t stepped = ~(remainder >> 31);
+    remainder -= twiceMajor & stepped;
+    pixel += majorStep + (minorStep & stepped);
   }
 }
 
@@ -467,11 +483,17 @@ void floodFill(double x, double y, int16_t paint, int16_t border) {
   if (b.at(seedRow, static_cast<int32_t>(sx))) return;
 
   // Painting in the border attribute where the screen holds none of it: the
-  // region is the whole screen.
+  // region is the whole screen. A screen just set to one other attribute (the
+  // view's clear before its background) needs no look for it: only this
+  // call's own change has been counted since.
   const size_t screenBytes = static_cast<size_t>(kScreenWidth) * kScreenHeight;
-  if (p == b.value && std::memchr(memory.data(), p, screenBytes) == nullptr) {
-    std::memset(memory.data(), p, screenBytes);
-    return;
+  if (p == b.value) {
+    const bool heldOther = internal::videoMemoryChanges() == wholeScreen.changes + 1 && wholeScreen.value != p;
+    if (heldOther || std::memchr(memory.data(), p, screenBytes) == nullptr) {
+      std::memset(memory.data(), p, screenBytes);
+      internal::screenSetWhole(p);
+      return;
+    }
   }
 
   // The seed's run spreads whether or not anything in it changes.
