@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/error.h"
 #include "platform/files.h"
 #include "platform/integer.h"
 #include "platform/screen.h"
@@ -218,55 +219,58 @@ int16_t pivotOf(int16_t a, int16_t b) {
 }
 
 // The exchanges depend on the keys alone: they are made on the keys and the
-// faces' places, and the faces are moved once at the end, each to where
-// exchanging whole records would have left it.
+// faces' places, each pair packed in one 32-bit entry (the key in the high
+// half, the place in the low), and the faces are moved once at the end, each
+// to where exchanging whole records would have left it. Since a place is
+// 0..32767, an entry is below pivot * 65536 exactly when its key is below the
+// pivot, and above pivot * 65536 + 65535 exactly when its key is above it.
 void sortFaces(int16_t n) {
-  platform::Array<int16_t> lowStack(0, n);
-  platform::Array<int16_t> highStack(0, n);
+  if (n < 0) platform::raiseError(platform::kSubscriptOutOfRange);  // the ranges' stack would have no room
   if (n < 2) return;  // the one range pushed would be dropped at once
-  static std::vector<int16_t> keys, places;
-  static std::vector<FaceRecord> moved;
-  keys.assign(static_cast<size_t>(n) + 1, 0);
-  places.assign(static_cast<size_t>(n) + 1, 0);
-  for (int16_t k = 1; k <= n; ++k) {
-    keys[k] = faceTable[k].sector;  // a table shorter than n raises here, before anything moves
-    places[k] = k;
-  }
-  int16_t* const key = keys.data();
-  int16_t* const place = places.data();
+  // A table shorter than n raises here, before anything moves.
+  static_cast<void>(faceTable[1]);
+  FaceRecord* const table = &faceTable[n] - (n - 1);
 
-  int16_t top = 0;
-  auto push = [&](int16_t lo, int16_t hi) {
-    lowStack[top] = lo;
-    highStack[top] = hi;
-    ++top;
+  static std::vector<int32_t> entries;
+  entries.resize(static_cast<size_t>(n) + 1);
+  int32_t* const entry = entries.data();
+  for (int32_t k = 1; k <= n; ++k) entry[k] = int32_t{table[k - 1].sector} * 65536 + k;
+
+  // The ranges still to sort; one entry more than there are faces, as the
+  // program declared it, and a sort that needs more stops there.
+  static std::vector<std::pair<int32_t, int32_t>> ranges;
+  ranges.resize(static_cast<size_t>(n) + 1);
+  size_t top = 0;
+  auto push = [&](int32_t lo, int32_t hi) {
+    if (top == ranges.size()) platform::raiseError(platform::kSubscriptOutOfRange);
+    ranges[top++] = {lo, hi};
   };
   push(1, n);
   while (top > 0) {
-    --top;
-    const int16_t lo = lowStack[top];
-    const int16_t hi = highStack[top];
+    const auto [lo, hi] = ranges[--top];
     if (hi <= lo) continue;
 
-    const int16_t pivot = pivotOf(key[lo], key[hi]);
+    const int32_t pivot = pivotOf(static_cast<int16_t>(entry[lo] >> 16), static_cast<int16_t>(entry[hi] >> 16));
+    const int32_t below = pivot * 65536;
+    const int32_t above = pivot * 65536 + 65535;
     int32_t i = lo;
     int32_t j = hi;
     for (;;) {
-      while (i < hi && key[i] < pivot) ++i;
-      while (j > lo && key[j] > pivot) --j;
+      while (i < hi && entry[i] < below) ++i;
+      while (j > lo && entry[j] > above) --j;
       if (j <= i) break;
-      std::swap(key[i], key[j]);
-      std::swap(place[i], place[j]);
+      std::swap(entry[i], entry[j]);
       ++i;
       --j;
     }
-    push(lo, static_cast<int16_t>(i - 1));
-    push(static_cast<int16_t>(j + 1), hi);
+    push(lo, i - 1);
+    push(j + 1, hi);
   }
 
-  moved.resize(static_cast<size_t>(n) + 1);
-  for (int16_t k = 1; k <= n; ++k) moved[k] = faceTable[place[k]];
-  std::copy(moved.begin() + 1, moved.end(), &faceTable[1]);
+  static std::vector<FaceRecord> moved;
+  moved.resize(static_cast<size_t>(n));
+  for (int32_t k = 1; k <= n; ++k) moved[k - 1] = table[(entry[k] & 0xFFFF) - 1];
+  std::copy(moved.begin(), moved.end(), table);
 }
 
 void drawFaces() {
