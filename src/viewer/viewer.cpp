@@ -49,7 +49,10 @@ struct SectorView {
   int16_t position;
   double sine1, sine2;
   int16_t y1, y2, y3, y4;
+  int16_t light;  // what the light adds to a face's shade here
 };
+
+int16_t lightChange(int16_t p);
 
 SectorView viewOf(int16_t p) {
   const double first = angleOf(p);
@@ -62,6 +65,7 @@ SectorView viewOf(int16_t p) {
   view.y2 = toInt16(std::cos(second) * current.tilt - current.scale);
   view.y3 = toInt16(std::cos(first) * current.tilt);
   view.y4 = toInt16(std::cos(second) * current.tilt);
+  view.light = lightChange(p);
   return view;
 }
 
@@ -81,13 +85,13 @@ FaceRecord projectFace(SectorView view, EdgeCorners upper, EdgeCorners lower) {
   return {upper.first, view.y1, upper.second, view.y2, lower.first, view.y3, lower.second, view.y4, 0, 0, 0};
 }
 
-int16_t startingShade(int16_t dv) {
+constexpr int16_t startingShade(int16_t dv) {
   if (dv <= -3) return 13;
   if (dv >= 3) return 7;
   return static_cast<int16_t>(10 - dv);
 }
 
-int16_t slopedShade(int16_t shade, int16_t dh) {
+constexpr int16_t slopedShade(int16_t shade, int16_t dh) {
   if (dh == -1) return shade == 11 ? 12 : 11;
   if (dh <= -2) return shade == 12 ? 13 : 12;
   if (dh == 1) return shade == 9 ? 8 : 9;
@@ -95,17 +99,38 @@ int16_t slopedShade(int16_t shade, int16_t dh) {
   return shade;
 }
 
+// The shade before the light, by dv and dh: neither rule tells apart a dv
+// below -3 from -3, one above 3 from 3, nor a dh below -2 from -2, one above
+// 2 from 2, so the two clamped index a table of all 35 answers.
+struct ShadeTable {
+  int16_t shade[7][5];
+};
+
+constexpr ShadeTable kUnlitShades = [] {
+  ShadeTable table{};
+  for (int16_t dv = -3; dv <= 3; ++dv) {
+    for (int16_t dh = -2; dh <= 2; ++dh) table.shade[dv + 3][dh + 2] = slopedShade(startingShade(dv), dh);
+  }
+  return table;
+}();
+
+int16_t unlitShade(int16_t dv, int16_t dh) {
+  return kUnlitShades.shade[std::clamp<int16_t>(dv, -3, 3) + 3][std::clamp<int16_t>(dh, -2, 2) + 2];
+}
+
 bool within(int16_t d, int16_t low, int16_t high) { return d >= low && d <= high; }
 
-int16_t litShade(int16_t shade, int16_t p) {
+// The light darkens or brightens a face by its sector position alone.
+int16_t lightChange(int16_t p) {
   int16_t d = sub16(p, current.lightSector);
   if (d > 18) d = sub16(d, 36);
-  if (within(d, -44, -28)) --shade;
-  if (within(d, -38, -34)) --shade;
-  if (within(d, -17, 17)) --shade;
-  if (within(d, -8, 8)) ++shade;
-  if (within(d, -1, 1)) ++shade;
-  return shade;
+  int16_t change = 0;
+  if (within(d, -44, -28)) --change;
+  if (within(d, -38, -34)) --change;
+  if (within(d, -17, 17)) --change;
+  if (within(d, -8, 8)) ++change;
+  if (within(d, -1, 1)) ++change;
+  return change;
 }
 
 struct Point {
@@ -164,9 +189,7 @@ void setShadePalette() {
 }
 
 int16_t shadeFace(int16_t p, int16_t upperHere, int16_t upperNext, int16_t lowerHere) {
-  int16_t shade = startingShade(sub16(upperHere, lowerHere));
-  shade = slopedShade(shade, sub16(upperHere, upperNext));
-  return litShade(shade, p);
+  return static_cast<int16_t>(unlitShade(sub16(upperHere, lowerHere), sub16(upperHere, upperNext)) + lightChange(p));
 }
 
 void buildFaces() {
@@ -186,20 +209,26 @@ void buildFaces() {
   platform::Array<EdgeCorners> lowerCorners(1, sectors);
   for (int16_t j = 1; j <= sectors; ++j) lowerCorners[j] = edgeCorners(views[j], lowerEdge[j], lowerEdge[j + 1]);
 
+  // Elements 1..sectors + 1 of both edges are there (lowerEdge's were just
+  // set, and the two have the same bounds): the rings index them unchecked.
+  int16_t* const upper = &upperEdge[sectors + 1] - sectors;
+  int16_t* const lower = &lowerEdge[sectors + 1] - sectors;
+  const SectorView* const view = &views[1] - 1;
+  EdgeCorners* const corners = &lowerCorners[1] - 1;
   for (int16_t r = 1; r <= current.ringCount; ++r) {
-    for (int16_t j = 1; j <= sectors; ++j) upperEdge[j] = lowerEdge[j];
-    for (int16_t j = 1; j <= sectors; ++j) lowerEdge[j] = platform::readFileNumber(1);
-    upperEdge[sectors + 1] = upperEdge[1];
-    lowerEdge[sectors + 1] = lowerEdge[1];
+    for (int16_t j = 1; j <= sectors; ++j) upper[j] = lower[j];
+    for (int16_t j = 1; j <= sectors; ++j) lower[j] = platform::readFileNumber(1);
+    upper[sectors + 1] = upper[1];
+    lower[sectors + 1] = lower[1];
 
     for (int16_t j = 1; j <= sectors; ++j) {
-      const SectorView view = views[j];
-      const EdgeCorners upper = lowerCorners[j];
-      lowerCorners[j] = edgeCorners(view, lowerEdge[j], lowerEdge[j + 1]);
-      FaceRecord face = projectFace(view, upper, lowerCorners[j]);
-      face.sector = view.position;
+      const EdgeCorners above = corners[j];
+      corners[j] = edgeCorners(view[j], lower[j], lower[j + 1]);
+      FaceRecord face = projectFace(view[j], above, corners[j]);
+      face.sector = view[j].position;
       face.ring = r;
-      face.shade = shadeFace(view.position, upperEdge[j], upperEdge[j + 1], lowerEdge[j]);
+      face.shade = static_cast<int16_t>(unlitShade(sub16(upper[j], lower[j]), sub16(upper[j], upper[j + 1])) +
+                                        view[j].light);
       const int16_t k = sub16(add16(mul16(sectors, r), j), sectors);
       faceTable[k] = face;
       lastFace = k;
