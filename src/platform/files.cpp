@@ -485,7 +485,7 @@ int16_t readNumberItem(TextCursor in) {
 // read position then moves as the long way would have moved it, also when
 // the value is an "Overflow". Anything else, or an item that may go on past
 // the window, leaves the file as it was and returns false, for the long way.
-bool readCommonItem(OpenFile& file, int16_t& value) {
+[[gnu::always_inline]] inline bool readCommonItem(OpenFile& file, int16_t& value) {
   if (!file.window) return false;
   const char* const text = file.window.get();
   size_t end = file.windowFilled;
@@ -651,6 +651,14 @@ int16_t readFileNumber(int16_t number) {
   int16_t value = 0;
   if (readCommonItem(file, value)) return value;
   return readFileNumberItem(file);
+}
+
+void readFileNumbers(int16_t number, std::span<int16_t> target) {
+  if (target.empty()) return;
+  OpenFile& file = fileForReading(number);
+  for (int16_t& value : target) {
+    if (!readCommonItem(file, value)) value = readFileNumberItem(file);
+  }
 }
 
 std::vector<int16_t> readNumbers(std::string_view text, size_t count) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -217,7 +218,7 @@ void buildFaces() {
   EdgeCorners* const corners = &lowerCorners[1] - 1;
   for (int16_t r = 1; r <= current.ringCount; ++r) {
     for (int16_t j = 1; j <= sectors; ++j) upper[j] = lower[j];
-    for (int16_t j = 1; j <= sectors; ++j) lower[j] = platform::readFileNumber(1);
+    platform::readFileNumbers(1, std::span<int16_t>(lower + 1, static_cast<size_t>(sectors)));
     upper[sectors + 1] = upper[1];
     lower[sectors + 1] = lower[1];
 

@@ -131,6 +131,28 @@ TEST_F(FilesTest, ReadFileNumberFollowsTheSameItemRules) {
   }
 }
 
+// Many items at once are the items one at a time; an error keeps the ones
+// before it and leaves the rest of the target alone.
+TEST_F(FilesTest, ReadFileNumbersReadsAsManyCallsWould) {
+  for (const auto& c : numberCases()) {
+    machine.writeFile("3D.DAT", c.text);
+    openFile("3D.DAT", 'I', 1);
+    std::vector<int16_t> read(c.expected.size());
+    platform::readFileNumbers(1, read);
+    EXPECT_EQ(read, c.expected) << c.text;
+    closeFile(1);
+  }
+  machine.writeFile("3D.DAT", "1,2 3\r\n40000,5");
+  openFile("3D.DAT", 'I', 1);
+  std::vector<int16_t> read(6, -1);
+  EXPECT_EQ(errorOf([&] { platform::readFileNumbers(1, read); }), platform::kOverflow);
+  EXPECT_EQ(read, (std::vector<int16_t>{1, 2, 3, -1, -1, -1}));
+  std::vector<int16_t> rest(2, -1);
+  EXPECT_EQ(errorOf([&] { platform::readFileNumbers(1, rest); }), platform::kInputPastEnd);
+  EXPECT_EQ(rest, (std::vector<int16_t>{5, -1}));
+  EXPECT_EQ(errorOf([&] { platform::readFileNumbers(2, rest); }), platform::kBadFileNumber);
+}
+
 // An item that overflows is still read past, with its separator: the next
 // read, number or field, starts after it.
 TEST_F(FilesTest, ReadFileNumberMovesPastItsSeparatorAlsoOnOverflow) {
