@@ -279,6 +279,17 @@ void sortFaces(int16_t n) {
   while (top > 0) {
     const auto [lo, hi] = ranges[--top];
     if (hi <= lo) continue;
+    if (hi == lo + 1) {
+      // Two faces: the partition exchanges them when the first key is not
+      // below the second, and leaves two single faces, pushed and dropped.
+      if (top + 2 > ranges.size()) platform::raiseError(platform::kSubscriptOutOfRange);
+      const int32_t first = entry[lo];
+      const int32_t second = entry[hi];
+      const bool exchange = (first >> 16) >= (second >> 16);
+      entry[lo] = exchange ? second : first;
+      entry[hi] = exchange ? first : second;
+      continue;
+    }
 
     const int32_t pivot = pivotOf(static_cast<int16_t>(entry[lo] >> 16), static_cast<int16_t>(entry[hi] >> 16));
     const int32_t below = pivot * 65536;
