@@ -216,13 +216,26 @@ DiskWrite writeToDisk(const std::filesystem::path& path, const char* how, std::s
 
 // ---- the numbered files --------------------------------------------------
 
+// The file openedFile found last, for a run of reads of one file; forgotten
+// at every open and close.
+int16_t lastNumber = 0;
+OpenFile* lastFile = nullptr;
+
+void forgetLastFile() {
+  lastNumber = 0;
+  lastFile = nullptr;
+}
+
 OpenFile& openedFile(int16_t number) {
+  if (number == lastNumber && lastFile != nullptr) return *lastFile;
   auto it = openFiles.find(number);
   if (it == openFiles.end()) raiseError(kBadFileNumber);
+  lastNumber = number;
+  lastFile = &it->second;
   return it->second;
 }
 
-OpenFile& fileForReading(int16_t number) {
+inline OpenFile& fileForReading(int16_t number) {
   OpenFile& file = openedFile(number);
   if (file.mode == 'O') raiseError(kBadFileMode);
   return file;
@@ -475,6 +488,45 @@ int16_t readNumberItem(TextCursor in) {
   return toInt16(numericPrefix(item));
 }
 
+// The common number item of a file, read where it lies in the window: blanks
+// and line ends, an optional sign and one to nine digits, then its separator,
+// all before the end of what the window holds (and of the item's limit). The
+// read position then moves as the long way would have moved it, also when
+// the value is an "Overflow". Anything else, or an item that may go on past
+// the window, leaves the file as it was and returns false, for the long way.
+[[gnu::always_inline]] inline bool readCommonItem(OpenFile& file, int16_t& value) {
+  if (!file.window) return false;
+  const char* const text = file.window.get();
+  size_t end = file.windowFilled;
+  size_t k = file.readPos;
+  while (k < end && (isBlank(text[k]) || isLineEnd(text[k]))) ++k;
+  // Past here the long way makes room first; and it reads on at the window's end.
+  if (k >= end || k > kWindowSize - kLongestItem) return false;
+  end = std::min(end, k + kLongestItem);
+  const bool minus = text[k] == '-';
+  if (minus || text[k] == '+') ++k;
+  const size_t digits = k;
+  const size_t digitsEnd = std::min(end, digits + 9);
+  int32_t magnitude = 0;
+  while (k < digitsEnd && isDigit(text[k])) magnitude = magnitude * 10 + (text[k++] - '0');
+  if (k == digits || k >= end) return false;
+  if (!(text[k] == ',' || isBlank(text[k]) || isLineEnd(text[k]) || text[k] == kEndOfText)) return false;
+  // The separator: blanks, then one comma or line end (a CR takes the LF after it).
+  while (k < end && isBlank(text[k])) ++k;
+  if (k >= end) return false;
+  if (text[k] == ',' || text[k] == '\n') {
+    ++k;
+  } else if (text[k] == '\r') {
+    if (++k >= end) return false;
+    if (text[k] == '\n') ++k;
+  }
+  file.readPos = k;
+  const int32_t signedValue = minus ? -magnitude : magnitude;
+  if (signedValue < -32768 || signedValue > 32767) raiseError(kOverflow);
+  value = static_cast<int16_t>(signedValue);
+  return true;
+}
+
 // One text field by the rules in files.h.
 std::string readFieldAt(TextCursor in) {
   while (!in.atEnd() && isBlank(in.peek())) ++in.pos;
@@ -543,6 +595,7 @@ void openFile(std::string_view name, char mode, int16_t number) {
       file.onDisk = sizeOf(file.disk);
     }
   }
+  forgetLastFile();
   openFiles.emplace(number, std::move(file));
   trace("open " + std::string(name) + " " + mode + " " + std::to_string(number));
 }
@@ -551,6 +604,7 @@ void closeFile(int16_t number) {
   auto it = openFiles.find(number);
   if (it == openFiles.end()) return;
   const bool written = writeOut(it->second);
+  forgetLastFile();
   openFiles.erase(it);
   trace("close " + std::to_string(number));
   if (!written) raiseError(kDiskFull);
@@ -559,6 +613,7 @@ void closeFile(int16_t number) {
 void closeAllFiles() {
   bool written = true;
   for (auto& [number, file] : openFiles) written = writeOut(file) && written;
+  forgetLastFile();
   openFiles.clear();
   if (!written) raiseError(kDiskFull);
 }
@@ -578,11 +633,31 @@ int32_t fileLength(int16_t number) {
   return static_cast<int32_t>(std::min<int64_t>(lengthOf(openedFile(number)), std::numeric_limits<int32_t>::max()));
 }
 
-int16_t readFileNumber(int16_t number) {
-  OpenFile& file = fileForReading(number);
+namespace {
+
+// Any item, read through the file's feed (out of line: the common item's
+// path stays short).
+[[gnu::noinline]] int16_t readFileNumberItem(OpenFile& file) {
   skipBeforeItem(file, [](char c) { return isBlank(c) || isLineEnd(c); });
   TextFeed feed = feedFor(file);
   return readNumberItem(TextCursor{feed.text(), file.readPos, &feed});
+}
+
+}  // namespace
+
+int16_t readFileNumber(int16_t number) {
+  OpenFile& file = fileForReading(number);
+  int16_t value = 0;
+  if (readCommonItem(file, value)) return value;
+  return readFileNumberItem(file);
+}
+
+void readFileNumbers(int16_t number, std::span<int16_t> target) {
+  if (target.empty()) return;
+  OpenFile& file = fileForReading(number);
+  for (int16_t& value : target) {
+    if (!readCommonItem(file, value)) value = readFileNumberItem(file);
+  }
 }
 
 std::vector<int16_t> readNumbers(std::string_view text, size_t count) {

@@ -31,6 +31,9 @@ int32_t fileLength(int16_t number);
 // -32768..32767 raises "Overflow"; no item left raises "Input past end of
 // file". An item that is not a number reads as its numeric prefix (0 if none).
 int16_t readFileNumber(int16_t number);
+// The next target.size() items into target, in order, as that many calls of
+// readFileNumber would read them: an error leaves the items before it stored.
+void readFileNumbers(int16_t number, std::span<int16_t> target);
 
 // The same item rules over a text in memory; raises as readFileNumber.
 std::vector<int16_t> readNumbers(std::string_view text, size_t count);

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <utility>
 #include <vector>
 
+#include "platform/error.h"
 #include "platform/files.h"
 #include "platform/integer.h"
 #include "platform/screen.h"
@@ -48,7 +50,10 @@ struct SectorView {
   int16_t position;
   double sine1, sine2;
   int16_t y1, y2, y3, y4;
+  int16_t light;  // what the light adds to a face's shade here
 };
+
+int16_t lightChange(int16_t p);
 
 SectorView viewOf(int16_t p) {
   const double first = angleOf(p);
@@ -61,6 +66,7 @@ SectorView viewOf(int16_t p) {
   view.y2 = toInt16(std::cos(second) * current.tilt - current.scale);
   view.y3 = toInt16(std::cos(first) * current.tilt);
   view.y4 = toInt16(std::cos(second) * current.tilt);
+  view.light = lightChange(p);
   return view;
 }
 
@@ -80,13 +86,13 @@ FaceRecord projectFace(SectorView view, EdgeCorners upper, EdgeCorners lower) {
   return {upper.first, view.y1, upper.second, view.y2, lower.first, view.y3, lower.second, view.y4, 0, 0, 0};
 }
 
-int16_t startingShade(int16_t dv) {
+constexpr int16_t startingShade(int16_t dv) {
   if (dv <= -3) return 13;
   if (dv >= 3) return 7;
   return static_cast<int16_t>(10 - dv);
 }
 
-int16_t slopedShade(int16_t shade, int16_t dh) {
+constexpr int16_t slopedShade(int16_t shade, int16_t dh) {
   if (dh == -1) return shade == 11 ? 12 : 11;
   if (dh <= -2) return shade == 12 ? 13 : 12;
   if (dh == 1) return shade == 9 ? 8 : 9;
@@ -94,17 +100,38 @@ int16_t slopedShade(int16_t shade, int16_t dh) {
   return shade;
 }
 
+// The shade before the light, by dv and dh: neither rule tells apart a dv
+// below -3 from -3, one above 3 from 3, nor a dh below -2 from -2, one above
+// 2 from 2, so the two clamped index a table of all 35 answers.
+struct ShadeTable {
+  int16_t shade[7][5];
+};
+
+constexpr ShadeTable kUnlitShades = [] {
+  ShadeTable table{};
+  for (int16_t dv = -3; dv <= 3; ++dv) {
+    for (int16_t dh = -2; dh <= 2; ++dh) table.shade[dv + 3][dh + 2] = slopedShade(startingShade(dv), dh);
+  }
+  return table;
+}();
+
+int16_t unlitShade(int16_t dv, int16_t dh) {
+  return kUnlitShades.shade[std::clamp<int16_t>(dv, -3, 3) + 3][std::clamp<int16_t>(dh, -2, 2) + 2];
+}
+
 bool within(int16_t d, int16_t low, int16_t high) { return d >= low && d <= high; }
 
-int16_t litShade(int16_t shade, int16_t p) {
+// The light darkens or brightens a face by its sector position alone.
+int16_t lightChange(int16_t p) {
   int16_t d = sub16(p, current.lightSector);
   if (d > 18) d = sub16(d, 36);
-  if (within(d, -44, -28)) --shade;
-  if (within(d, -38, -34)) --shade;
-  if (within(d, -17, 17)) --shade;
-  if (within(d, -8, 8)) ++shade;
-  if (within(d, -1, 1)) ++shade;
-  return shade;
+  int16_t change = 0;
+  if (within(d, -44, -28)) --change;
+  if (within(d, -38, -34)) --change;
+  if (within(d, -17, 17)) --change;
+  if (within(d, -8, 8)) ++change;
+  if (within(d, -1, 1)) ++change;
+  return change;
 }
 
 struct Point {
@@ -163,9 +190,7 @@ void setShadePalette() {
 }
 
 int16_t shadeFace(int16_t p, int16_t upperHere, int16_t upperNext, int16_t lowerHere) {
-  int16_t shade = startingShade(sub16(upperHere, lowerHere));
-  shade = slopedShade(shade, sub16(upperHere, upperNext));
-  return litShade(shade, p);
+  return static_cast<int16_t>(unlitShade(sub16(upperHere, lowerHere), sub16(upperHere, upperNext)) + lightChange(p));
 }
 
 void buildFaces() {
@@ -185,20 +210,26 @@ void buildFaces() {
   platform::Array<EdgeCorners> lowerCorners(1, sectors);
   for (int16_t j = 1; j <= sectors; ++j) lowerCorners[j] = edgeCorners(views[j], lowerEdge[j], lowerEdge[j + 1]);
 
+  // Elements 1..sectors + 1 of both edges are there (lowerEdge's were just
+  // set, and the two have the same bounds): the rings index them unchecked.
+  int16_t* const upper = &upperEdge[sectors + 1] - sectors;
+  int16_t* const lower = &lowerEdge[sectors + 1] - sectors;
+  const SectorView* const view = &views[1] - 1;
+  EdgeCorners* const corners = &lowerCorners[1] - 1;
   for (int16_t r = 1; r <= current.ringCount; ++r) {
-    for (int16_t j = 1; j <= sectors; ++j) upperEdge[j] = lowerEdge[j];
-    for (int16_t j = 1; j <= sectors; ++j) lowerEdge[j] = platform::readFileNumber(1);
-    upperEdge[sectors + 1] = upperEdge[1];
-    lowerEdge[sectors + 1] = lowerEdge[1];
+    for (int16_t j = 1; j <= sectors; ++j) upper[j] = lower[j];
+    platform::readFileNumbers(1, std::span<int16_t>(lower + 1, static_cast<size_t>(sectors)));
+    upper[sectors + 1] = upper[1];
+    lower[sectors + 1] = lower[1];
 
     for (int16_t j = 1; j <= sectors; ++j) {
-      const SectorView view = views[j];
-      const EdgeCorners upper = lowerCorners[j];
-      lowerCorners[j] = edgeCorners(view, lowerEdge[j], lowerEdge[j + 1]);
-      FaceRecord face = projectFace(view, upper, lowerCorners[j]);
-      face.sector = view.position;
+      const EdgeCorners above = corners[j];
+      corners[j] = edgeCorners(view[j], lower[j], lower[j + 1]);
+      FaceRecord face = projectFace(view[j], above, corners[j]);
+      face.sector = view[j].position;
       face.ring = r;
-      face.shade = shadeFace(view.position, upperEdge[j], upperEdge[j + 1], lowerEdge[j]);
+      face.shade = static_cast<int16_t>(unlitShade(sub16(upper[j], lower[j]), sub16(upper[j], upper[j + 1])) +
+                                        view[j].light);
       const int16_t k = sub16(add16(mul16(sectors, r), j), sectors);
       faceTable[k] = face;
       lastFace = k;
@@ -218,55 +249,69 @@ int16_t pivotOf(int16_t a, int16_t b) {
 }
 
 // The exchanges depend on the keys alone: they are made on the keys and the
-// faces' places, and the faces are moved once at the end, each to where
-// exchanging whole records would have left it.
+// faces' places, each pair packed in one 32-bit entry (the key in the high
+// half, the place in the low), and the faces are moved once at the end, each
+// to where exchanging whole records would have left it. Since a place is
+// 0..32767, an entry is below pivot * 65536 exactly when its key is below the
+// pivot, and above pivot * 65536 + 65535 exactly when its key is above it.
 void sortFaces(int16_t n) {
-  platform::Array<int16_t> lowStack(0, n);
-  platform::Array<int16_t> highStack(0, n);
+  if (n < 0) platform::raiseError(platform::kSubscriptOutOfRange);  // the ranges' stack would have no room
   if (n < 2) return;  // the one range pushed would be dropped at once
-  static std::vector<int16_t> keys, places;
-  static std::vector<FaceRecord> moved;
-  keys.assign(static_cast<size_t>(n) + 1, 0);
-  places.assign(static_cast<size_t>(n) + 1, 0);
-  for (int16_t k = 1; k <= n; ++k) {
-    keys[k] = faceTable[k].sector;  // a table shorter than n raises here, before anything moves
-    places[k] = k;
-  }
-  int16_t* const key = keys.data();
-  int16_t* const place = places.data();
+  // A table shorter than n raises here, before anything moves.
+  static_cast<void>(faceTable[1]);
+  FaceRecord* const table = &faceTable[n] - (n - 1);
 
-  int16_t top = 0;
-  auto push = [&](int16_t lo, int16_t hi) {
-    lowStack[top] = lo;
-    highStack[top] = hi;
-    ++top;
+  static std::vector<int32_t> entries;
+  entries.resize(static_cast<size_t>(n) + 1);
+  int32_t* const entry = entries.data();
+  for (int32_t k = 1; k <= n; ++k) entry[k] = int32_t{table[k - 1].sector} * 65536 + k;
+
+  // The ranges still to sort; one entry more than there are faces, as the
+  // program declared it, and a sort that needs more stops there.
+  static std::vector<std::pair<int32_t, int32_t>> ranges;
+  ranges.resize(static_cast<size_t>(n) + 1);
+  size_t top = 0;
+  auto push = [&](int32_t lo, int32_t hi) {
+    if (top == ranges.size()) platform::raiseError(platform::kSubscriptOutOfRange);
+    ranges[top++] = {lo, hi};
   };
   push(1, n);
   while (top > 0) {
-    --top;
-    const int16_t lo = lowStack[top];
-    const int16_t hi = highStack[top];
+    const auto [lo, hi] = ranges[--top];
     if (hi <= lo) continue;
+    if (hi == lo + 1) {
+      // Two faces: the partition exchanges them when the first key is not
+      // below the second, and leaves two single faces, pushed and dropped.
+      if (top + 2 > ranges.size()) platform::raiseError(platform::kSubscriptOutOfRange);
+      const int32_t first = entry[lo];
+      const int32_t second = entry[hi];
+      const bool exchange = (first >> 16) >= (second >> 16);
+      entry[lo] = exchange ? second : first;
+      entry[hi] = exchange ? first : second;
+      continue;
+    }
 
-    const int16_t pivot = pivotOf(key[lo], key[hi]);
+    const int32_t pivot = pivotOf(static_cast<int16_t>(entry[lo] >> 16), static_cast<int16_t>(entry[hi] >> 16));
+    const int32_t below = pivot * 65536;
+    const int32_t above = pivot * 65536 + 65535;
     int32_t i = lo;
     int32_t j = hi;
     for (;;) {
-      while (i < hi && key[i] < pivot) ++i;
-      while (j > lo && key[j] > pivot) --j;
+      while (i < hi && entry[i] < below) ++i;
+      while (j > lo && entry[j] > above) --j;
       if (j <= i) break;
-      std::swap(key[i], key[j]);
-      std::swap(place[i], place[j]);
+      std::swap(entry[i], entry[j]);
       ++i;
       --j;
     }
-    push(lo, static_cast<int16_t>(i - 1));
-    push(static_cast<int16_t>(j + 1), hi);
+    push(lo, i - 1);
+    push(j + 1, hi);
   }
 
-  moved.resize(static_cast<size_t>(n) + 1);
-  for (int16_t k = 1; k <= n; ++k) moved[k] = faceTable[place[k]];
-  std::copy(moved.begin() + 1, moved.end(), &faceTable[1]);
+  static std::vector<FaceRecord> moved;
+  moved.resize(static_cast<size_t>(n));
+  for (int32_t k = 1; k <= n; ++k) moved[k - 1] = table[(entry[k] & 0xFFFF) - 1];
+  std::copy(moved.begin(), moved.end(), table);
 }
 
 void drawFaces() {

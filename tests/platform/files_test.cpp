@@ -48,8 +48,9 @@ struct NumbersCase {
   std::vector<int16_t> expected;
 };
 
-TEST(ReadNumbers, ItemsSeparatorsAndRounding) {
-  const NumbersCase cases[] = {
+// Every item is read the same from a text in memory and from a file.
+const std::vector<NumbersCase>& numberCases() {
+  static const std::vector<NumbersCase> cases = {
       {"1,2,3", {1, 2, 3}},
       {"  4 5\r\n6\n7\r8", {4, 5, 6, 7, 8}},
       {"1 , 2", {1, 2}},
@@ -63,8 +64,14 @@ TEST(ReadNumbers, ItemsSeparatorsAndRounding) {
       {"32767 -32768 32767.4 -32768.5 1E-400", {32767, -32768, 32767, -32768, 0}},
       {"5\x1A" "6", {5}},
       {"0000000005 -0 +12,-7 1-2 3.0 007\t8", {5, 0, 12, -7, 1, 3, 7, 8}},
+      {"9 \t ,\t8\r\r\n7 \r\n\n6\n\r5,\r\n4", {9, 8, 7, 6, 5, 4}},
+      {"+5-5 -+5 +-5 5. 5.e1", {5, 0, 0, 5, 50}},
   };
-  for (const auto& c : cases) {
+  return cases;
+}
+
+TEST(ReadNumbers, ItemsSeparatorsAndRounding) {
+  for (const auto& c : numberCases()) {
     EXPECT_EQ(readNumbers(c.text, c.expected.size()), c.expected) << c.text;
   }
 }
@@ -75,8 +82,8 @@ struct NumbersErrorCase {
   std::string message;
 };
 
-TEST(ReadNumbers, OverflowAndPastEnd) {
-  const NumbersErrorCase cases[] = {
+const std::vector<NumbersErrorCase>& numberErrorCases() {
+  static const std::vector<NumbersErrorCase> cases = {
       {"32767.5", 1, platform::kOverflow},
       {"-32769", 1, platform::kOverflow},
       {"123456789", 1, platform::kOverflow},
@@ -88,20 +95,103 @@ TEST(ReadNumbers, OverflowAndPastEnd) {
       {"1,2", 3, platform::kInputPastEnd},
       {"1,", 2, platform::kInputPastEnd},
       {"5\x1A" "6", 2, platform::kInputPastEnd},
+      {"7 , 8 ,", 3, platform::kInputPastEnd},
+      {"-32769.0", 1, platform::kOverflow},
+      {"999999999", 1, platform::kOverflow},
+      {"1,-1234567890", 2, platform::kOverflow},
+      {"\x1A" "5", 1, platform::kInputPastEnd},
   };
-  for (const auto& c : cases) {
+  return cases;
+}
+
+TEST(ReadNumbers, OverflowAndPastEnd) {
+  for (const auto& c : numberErrorCases()) {
     EXPECT_EQ(errorOf([&] { readNumbers(c.text, c.count); }), c.message) << c.text;
   }
 }
 
-TEST_F(FilesTest, ReadFileNumberContinuesAcrossLinesThenStops) {
-  machine.writeFile("3D.DAT", "10, 20\r\n30.5\r\n31.5\r\n");
-  openFile("3d.dat", 'I', 1);
-  EXPECT_EQ(readFileNumber(1), 10);
-  EXPECT_EQ(readFileNumber(1), 20);
-  EXPECT_EQ(readFileNumber(1), 30);
-  EXPECT_EQ(readFileNumber(1), 32);
-  EXPECT_EQ(errorOf([] { readFileNumber(1); }), platform::kInputPastEnd);
+TEST_F(FilesTest, ReadFileNumberFollowsTheSameItemRules) {
+  for (const auto& c : numberCases()) {
+    machine.writeFile("3D.DAT", c.text);
+    openFile("3D.DAT", 'I', 1);
+    std::vector<int16_t> read;
+    for (size_t i = 0; i < c.expected.size(); ++i) read.push_back(readFileNumber(1));
+    EXPECT_EQ(read, c.expected) << c.text;
+    closeFile(1);
+  }
+  for (const auto& c : numberErrorCases()) {
+    machine.writeFile("3D.DAT", c.text);
+    openFile("3D.DAT", 'I', 1);
+    EXPECT_EQ(errorOf([&] {
+                for (size_t i = 0; i < c.count; ++i) readFileNumber(1);
+              }),
+              c.message)
+        << c.text;
+    closeFile(1);
+  }
+}
+
+// Many items at once are the items one at a time; an error keeps the ones
+// before it and leaves the rest of the target alone.
+TEST_F(FilesTest, ReadFileNumbersReadsAsManyCallsWould) {
+  for (const auto& c : numberCases()) {
+    machine.writeFile("3D.DAT", c.text);
+    openFile("3D.DAT", 'I', 1);
+    std::vector<int16_t> read(c.expected.size());
+    platform::readFileNumbers(1, read);
+    EXPECT_EQ(read, c.expected) << c.text;
+    closeFile(1);
+  }
+  machine.writeFile("3D.DAT", "1,2 3\r\n40000,5");
+  openFile("3D.DAT", 'I', 1);
+  std::vector<int16_t> read(6, -1);
+  EXPECT_EQ(errorOf([&] { platform::readFileNumbers(1, read); }), platform::kOverflow);
+  EXPECT_EQ(read, (std::vector<int16_t>{1, 2, 3, -1, -1, -1}));
+  std::vector<int16_t> rest(2, -1);
+  EXPECT_EQ(errorOf([&] { platform::readFileNumbers(1, rest); }), platform::kInputPastEnd);
+  EXPECT_EQ(rest, (std::vector<int16_t>{5, -1}));
+  EXPECT_EQ(errorOf([&] { platform::readFileNumbers(2, rest); }), platform::kBadFileNumber);
+}
+
+// An item that overflows is still read past, with its separator: the next
+// read, number or field, starts after it.
+TEST_F(FilesTest, ReadFileNumberMovesPastItsSeparatorAlsoOnOverflow) {
+  machine.writeFile("3D.DAT", "40000 ,  7\r\n  next, -1E9\r\nlast\r\n");
+  openFile("3D.DAT", 'I', 1);
+  EXPECT_EQ(errorOf([] { readFileNumber(1); }), platform::kOverflow);
+  EXPECT_EQ(readFileNumber(1), 7);
+  EXPECT_EQ(readField(1), "next");
+  EXPECT_EQ(errorOf([] { readFileNumber(1); }), platform::kOverflow);
+  EXPECT_EQ(readField(1), "last");
+  EXPECT_EQ(errorOf([] { readField(1); }), platform::kInputPastEnd);
+}
+
+// Items that end, or whose separator ends, at or about the edge of the
+// window of 128 KiB, and at the 1Ah that ends the text: read as one text.
+TEST_F(FilesTest, ReadFileNumberAcrossTheWindowsEdge) {
+  constexpr size_t kWindow = 128 * 1024;
+  struct Tail {
+    std::string text;
+    size_t items;
+  };
+  const Tail tails[] = {{"12\r\n34", 2}, {"12 ,34", 2}, {"12\r34", 2}, {"123\n4", 2}, {"-9  \r\n5", 2}, {"1\x1A" "2", 1}};
+  for (const Tail& tail : tails) {
+    for (size_t before = 1; before <= 8; ++before) {
+      // "1," items, blanks, then the tail from `before` bytes before the edge.
+      const size_t items = (kWindow - 64) / 2;
+      std::string text;
+      for (size_t i = 0; i < items; ++i) text += "1,";
+      text += std::string(kWindow - before - text.size(), ' ') + tail.text;
+      machine.writeFile("EDGE.DAT", text);
+      const std::vector<int16_t> expected = readNumbers(text, items + tail.items);
+      openFile("EDGE.DAT", 'I', 1);
+      std::vector<int16_t> read;
+      for (size_t i = 0; i < expected.size(); ++i) read.push_back(readFileNumber(1));
+      EXPECT_EQ(read, expected) << tail.text << ", " << before << " bytes before the edge";
+      EXPECT_EQ(errorOf([] { readFileNumber(1); }), platform::kInputPastEnd) << tail.text << ", " << before;
+      closeFile(1);
+    }
+  }
 }
 
 // ---- text fields ---------------------------------------------------------

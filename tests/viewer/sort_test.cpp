@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/error.h"
 #include "platform/integer.h"
 
 #include "surface_fixture.h"
@@ -56,6 +57,14 @@ TEST(SortFaces, SmallTables) {
     viewer::sortFaces(c.n);
     EXPECT_EQ(places(c.keys.size()), c.places) << c.what;
   }
+}
+
+TEST(SortFaces, NegativeCountIsOutOfRangeAndTouchesNothing) {
+  testsupport::Machine machine;
+  viewer::createArrays();
+  loadKeys({3, 2, 1});
+  EXPECT_EQ(testsupport::errorOf([] { viewer::sortFaces(-1); }), platform::kSubscriptOutOfRange);
+  EXPECT_EQ(places(3), (std::vector<int16_t>{1, 2, 3}));
 }
 
 TEST(SortFaces, MovesWholeRecords) {
@@ -117,7 +126,8 @@ void referenceSort(std::vector<viewer::FaceRecord>& table, int n) {
   }
 }
 
-// Random tables, few keys or many, odd and even sums, whole views' sizes:
+// Random tables, few keys or many, odd and even sums, the whole 16-bit range
+// of keys, whole views' sizes:
 // the same order as the procedure as first written, equal keys included.
 TEST(SortFaces, SameOrderAsTheProcedureAsFirstWritten) {
   testsupport::Machine machine;
@@ -125,8 +135,8 @@ TEST(SortFaces, SameOrderAsTheProcedureAsFirstWritten) {
   std::mt19937 random(1440);
   for (int round = 0; round < 200; ++round) {
     const int n = round % 4 == 0 ? 1440 : std::uniform_int_distribution<int>(0, 100)(random);
-    const int spread = std::vector<int>{1, 3, 72, 30000}[round % 4];
-    std::uniform_int_distribution<int> key(-spread, spread);
+    const int spread = std::vector<int>{1, 3, 72, 32767}[round % 4];
+    std::uniform_int_distribution<int> key(spread == 32767 ? -32768 : -spread, spread);
     std::vector<int16_t> keys;
     for (int k = 0; k < n; ++k) keys.push_back(static_cast<int16_t>(key(random)));
     loadKeys(keys);
