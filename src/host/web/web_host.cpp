@@ -66,6 +66,7 @@ class WebHost : public platform::Host {
     if (!inKeyWait_) {
       inKeyWait_ = true;
       ++keyWaits_;
+      keyWaitStart_ = now();
     }
     const KeyWait wait = keyWaitShown();
     turntable_.keyWait(wait);
@@ -74,11 +75,16 @@ class WebHost : public platform::Host {
       return;
     }
     if (framePending()) present();
-    // For scripts that time the program against its trace: the start of the
-    // wait, on the trace's clock, once the frame is shown.
+    // For scripts that time the program against its trace, on the trace's
+    // clock: the start of the wait before the frame is shown, and once it is.
     if (platform::tracing() && keyWaits_ != markedKeyWaits_) {
       markedKeyWaits_ = keyWaits_;
-      EM_ASM({ performance.mark('taluko-key-wait', {detail : $0}); }, static_cast<double>(now()));
+      EM_ASM(
+          {
+            performance.mark('taluko-key-wait-start', {detail : $0});
+            performance.mark('taluko-key-wait', {detail : $1});
+          },
+          static_cast<double>(keyWaitStart_), static_cast<double>(now()));
     }
     publish("waiting");
     waitMicros(-1);
@@ -248,6 +254,7 @@ class WebHost : public platform::Host {
   double startMs_ = 0;
   uint64_t nextFrameAt_ = 0;
   uint64_t lastYield_ = 0;
+  uint64_t keyWaitStart_ = 0;
   uint64_t shownChanges_ = ~uint64_t{0};
   int keyWaits_ = 0;
   int publishedKeyWaits_ = 0;

@@ -11,9 +11,11 @@
 // - A key wait sleeps until the next key or mouse event; no timer runs.
 // - window.taluko tells the page's scripts the state ("loading", "running",
 //   "waiting", "ended"), the exit status and the number of key waits; with
-//   ?trace in the address, the event trace, and a performance mark
-//   "taluko-key-wait" at the start of each key wait (detail: its time on
-//   the trace's clock, in microseconds).
+//   ?trace in the address, the event trace, and at each key wait two
+//   performance marks whose detail is a time on the trace's clock, in
+//   microseconds: "taluko-key-wait-start", when the program began to wait
+//   (before the frame is shown), and "taluko-key-wait", once the frame is
+//   on the canvas.
 // - The turntable (host/turntable.h) as in the window: F9 or the page's
 //   Turntable button (talukoTurntable) starts it at a view's key wait and
 //   stops it; it types one step an animation frame at speed 1 and the
