@@ -23,7 +23,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import browser_test as page  # noqa: E402  (the browser test's browser, server and waits)
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
-VIEWS = 30
+VIEWS = 20
+ROUNDS = 3
 LOADS = 10
 IDLE_SECONDS = 20
 TURN_SECONDS = 10
@@ -84,8 +85,7 @@ def wait_for_prompt(browser, n):
     raise page.Failure(f"the page never reached prompt {n}")
 
 
-def native_views(runner, data, work):
-    folder = os.path.join(work, "native")
+def native_views(runner, data, folder):
     os.makedirs(folder)
     for name in page.DATA_FILES:
         shutil.copy(os.path.join(data, name), folder)
@@ -96,21 +96,23 @@ def native_views(runner, data, work):
 
 
 def native_view_loop(viewer_bench, work):
-    """viewer_bench's View/3D.DAT/45: its median over repetitions, in µs."""
+    """viewer_bench's View/3D.DAT/45: its median of 10 repetitions and the
+    repetitions' means, in µs."""
     out = os.path.join(work, "viewer_bench.json")
-    result = subprocess.run([viewer_bench, "--benchmark_filter=^View/3D.DAT/45$", "--benchmark_repetitions=20",
+    result = subprocess.run([viewer_bench, "--benchmark_filter=^View/3D.DAT/45$", "--benchmark_repetitions=10",
                              "--benchmark_min_time=0.1", f"--benchmark_out={out}", "--benchmark_out_format=json"],
                             capture_output=True, text=True, timeout=300)
     if result.returncode != 0:
         raise page.Failure(f"viewer_bench failed ({result.returncode}): {result.stderr.strip()}")
     with open(out) as f:
         runs = json.load(f)["benchmarks"]
-    for run in runs:
-        if run.get("aggregate_name") == "median":
-            if run["time_unit"] != "us":
-                raise page.Failure(f"viewer_bench gave {run['time_unit']}, not us")
-            return run["real_time"]
-    raise page.Failure("viewer_bench gave no median")
+    if any(run["time_unit"] != "us" for run in runs):
+        raise page.Failure("viewer_bench gave its times in another unit than us")
+    medians = [run["real_time"] for run in runs if run.get("aggregate_name") == "median"]
+    repetitions = [run["real_time"] for run in runs if run.get("run_type") == "iteration"]
+    if len(medians) != 1 or not repetitions:
+        raise page.Failure("viewer_bench gave no median")
+    return medians[0], repetitions
 
 
 def page_view_loop(browser, url):
@@ -151,23 +153,45 @@ def views_typed(browser, url):
     return work, presenting, events
 
 
-def view_figures(runner, viewer_bench, build, data, work, browser, url):
-    native = native_views(runner, data, work)
-    loop_native = native_view_loop(viewer_bench, work)
-    web, presenting, events = views_typed(browser, url + "web/")
+def ratio_range(pairs):
+    ratios = [a / b for a, b in pairs]
+    return f"{min(ratios):.2f} to {max(ratios):.2f}"
+
+
+def view_figures(runner, viewer_bench, data, work, browser, url):
+    """The views, native and in the browser by turns, ROUNDS times, so that
+    both see the same load; medians of all, and each round's ratio."""
+    native, web, presenting, loop_native, loop_native_all, loop = [], [], [], [], [], []
+    typed_rounds, loop_rounds, batch, events = [], [], 0, None
+    for n in range(ROUNDS):
+        native_round = native_views(runner, data, os.path.join(work, f"native-{n}"))
+        web_round, presenting_round, events = views_typed(browser, url + "web/")
+        loop_native_round = native_view_loop(viewer_bench, work)
+        loop_round, batch = page_view_loop(browser, url + "view-loop/")
+        native += native_round
+        web += web_round
+        presenting += presenting_round
+        loop_native.append(loop_native_round[0])
+        loop_native_all += loop_native_round[1]
+        loop += loop_round
+        typed_rounds.append((statistics.median(web_round), statistics.median(native_round)))
+        loop_rounds.append((statistics.median(loop_round), loop_native_round[0]))
     web_shown = [a + b for a, b in zip(web, presenting)]
     native_ms = median_ms(native)
-    print(f"one view, median of {VIEWS} typed at 45 (open 3D.DAT to the start of the key wait after it): "
-          f"browser {median_ms(web):.2f} ms, native {native_ms:.2f} ms, ratio {median_ms(web) / native_ms:.2f}")
+    print(f"one view typed at 45, medians of {len(web)} (open 3D.DAT to the start of the key wait after it): "
+          f"browser {median_ms(web):.2f} ms, native {native_ms:.2f} ms, ratio {median_ms(web) / native_ms:.2f} "
+          f"(by round {ratio_range(typed_rounds)}); fastest views: browser {min(web) / 1000:.2f} ms, native "
+          f"{min(native) / 1000:.2f} ms, ratio {min(web) / min(native):.2f}")
     print(f"presenting a view (the key wait's start to the view on the canvas): median {median_ms(presenting):.2f} ms "
           f"(min {min(presenting) / 1000:.2f}, max {max(presenting) / 1000:.2f})")
     print(f"one view with the view on the canvas: browser {median_ms(web_shown):.2f} ms, native {native_ms:.2f} ms, "
           f"ratio {median_ms(web_shown) / native_ms:.2f}")
-    loop, batch = page_view_loop(browser, url + "view-loop/")
-    loop_ms, native_loop_ms = median_ms(loop), loop_native / 1000
+    loop_ms, native_loop_ms = median_ms(loop), statistics.median(loop_native) / 1000
     print(f"one view in a loop (reopen, buildFaces, sortFaces, drawFaces), 3D.DAT at 45: browser median "
           f"{loop_ms:.3f} ms of {len(loop)} batches of {batch} (min {min(loop) / 1000:.3f}, max {max(loop) / 1000:.3f}), "
-          f"native viewer_bench View/3D.DAT/45 median {native_loop_ms:.3f} ms, ratio {loop_ms / native_loop_ms:.2f}")
+          f"native viewer_bench View/3D.DAT/45 median {native_loop_ms:.3f} ms, ratio {loop_ms / native_loop_ms:.2f} "
+          f"(by round {ratio_range(loop_rounds)}); fastest batch against the fastest native repetition's mean "
+          f"{min(loop) / min(loop_native_all):.2f}")
     return events
 
 
@@ -268,7 +292,7 @@ def main():
         root_url = server.stdout.readline().split()[-1]
         url = root_url + "web/"
         browser = page.start_browser(os.path.join(work, "profile"))
-        events = view_figures(runner, viewer_bench, build, data, work, browser, root_url)
+        events = view_figures(runner, viewer_bench, data, work, browser, root_url)
         if views_only:
             return 0
 
