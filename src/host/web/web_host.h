@@ -8,6 +8,9 @@
 //   only when the display's change counter moved: at most once a display
 //   refresh while the program runs, and at once when it starts to wait for
 //   a key, so the canvas then shows what a snapshot of the display shows.
+//   Only the band of rows from the first to the last that differ from the
+//   frame shown before is put (all of them when the colours or the size
+//   changed); a canvas the browser lost and restored gets the whole frame.
 // - A key wait sleeps until the next key or mouse event; no timer runs.
 // - window.taluko tells the page's scripts the state ("loading", "running",
 //   "waiting", "ended"), the exit status and the number of key waits; with
