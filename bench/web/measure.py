@@ -1,12 +1,16 @@
 #!/usr/bin/python3
 """The web page's figures (see run.sh): transferred size, first frame, one
-view against the native one, fade steps, the renderer's CPU at a key wait,
-and the turntable's frames a second and the renderer's CPU while it turns.
+view against the native one (in the page as typed, and in a loop of views
+against viewer_bench), the presenting of a view, fade steps, the renderer's
+CPU at a key wait, and the turntable's frames a second and the renderer's CPU
+while it turns.
 
-Usage: measure.py TALUKO_HEADLESS PAGE_FOLDER DATA_FOLDER
+Usage: measure.py [--views] TALUKO_HEADLESS VIEWER_BENCH WEB_BUILD DATA_FOLDER
+(WEB_BUILD: build-web, with web/ and view-loop/; --views: only the views.)
 Prints one line per figure. Exits 1 with the reason when a run fails.
 """
 import gzip
+import json
 import os
 import shutil
 import statistics
@@ -19,7 +23,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import browser_test as page  # noqa: E402  (the browser test's browser, server and waits)
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
-VIEWS = 10
+VIEWS = 20
+ROUNDS = 3
 LOADS = 10
 IDLE_SECONDS = 20
 TURN_SECONDS = 10
@@ -42,18 +47,23 @@ def trace_events(lines):
 
 
 def view_spans(events, key_waits=None):
-    """Microseconds from each opening of 3D.DAT to the key wait after its view
-    (key_waits: the times the waits started; without, the key read after it,
-    as the headless runner types it at once)."""
+    """Each view as (microseconds from the opening of 3D.DAT to the key wait
+    after it, the key wait's start): key_waits holds the times key waits
+    started; without, the key read after the view ends it, as the headless
+    runner types that key at once."""
     spans, start = [], None
     for t, event in events:
         if event.startswith("open 3D.DAT"):
             start = t
         elif start is not None and event == "key 78":
             end = t if key_waits is None else min(w for w in key_waits if w >= start)
-            spans.append(end - start)
+            spans.append((end - start, end))
             start = None
     return spans
+
+
+def median_ms(micros):
+    return statistics.median(micros) / 1000
 
 
 def wait_intervals(events, length, first, count):
@@ -75,15 +85,114 @@ def wait_for_prompt(browser, n):
     raise page.Failure(f"the page never reached prompt {n}")
 
 
-def native_views(runner, data, work):
-    folder = os.path.join(work, "native")
+def native_views(runner, data, folder):
     os.makedirs(folder)
     for name in page.DATA_FILES:
         shutil.copy(os.path.join(data, name), folder)
     subprocess.run([runner, "--realtime", "--mouse", "2", "--trace", "t.txt", "--keys",
                     "xx" + "45\\rx" * VIEWS + "0\\r"], cwd=folder, check=True, timeout=120)
     with open(os.path.join(folder, "t.txt")) as f:
-        return view_spans(trace_events(f.read().splitlines()))
+        return [span for span, _ in view_spans(trace_events(f.read().splitlines()))]
+
+
+def native_view_loop(viewer_bench, work):
+    """viewer_bench's View/3D.DAT/45: its median of 10 repetitions and the
+    repetitions' means, in µs."""
+    out = os.path.join(work, "viewer_bench.json")
+    result = subprocess.run([viewer_bench, "--benchmark_filter=^View/3D.DAT/45$", "--benchmark_repetitions=10",
+                             "--benchmark_min_time=0.1", f"--benchmark_out={out}", "--benchmark_out_format=json"],
+                            capture_output=True, text=True, timeout=300)
+    if result.returncode != 0:
+        raise page.Failure(f"viewer_bench failed ({result.returncode}): {result.stderr.strip()}")
+    with open(out) as f:
+        runs = json.load(f)["benchmarks"]
+    if any(run["time_unit"] != "us" for run in runs):
+        raise page.Failure("viewer_bench gave its times in another unit than us")
+    medians = [run["real_time"] for run in runs if run.get("aggregate_name") == "median"]
+    repetitions = [run["real_time"] for run in runs if run.get("run_type") == "iteration"]
+    if len(medians) != 1 or not repetitions:
+        raise page.Failure("viewer_bench gave no median")
+    return medians[0], repetitions
+
+
+def page_view_loop(browser, url):
+    """The view loop's page: the µs a view of each of its batches."""
+    browser.get(url)
+    page.wait_for(browser, "the view loop's end", lambda state, waits, status: state == "ended")
+    result = browser.execute_script("return window.talukoViewLoop || null")
+    if result is None:
+        raise page.Failure("the view loop page ended without its figures (" +
+                           " / ".join(page.page_trace(browser) or []) + ")")
+    return result["micros"], result["viewsABatch"]
+
+
+def views_typed(browser, url):
+    """The page typed through VIEWS views at 45: each view from the opening
+    of 3D.DAT to the start of the key wait after it, and from there until
+    the view is on the canvas, in µs."""
+    browser.get(url + "?trace")
+    page.wait_for_key_wait(browser, 1)
+    page.type_key(browser, "x")
+    page.wait_for_key_wait(browser, 2)
+    page.type_key(browser, "x")
+    for n in range(VIEWS + 1):
+        wait_for_prompt(browser, n + 1)
+        # Typed at once: the view runs from the Enter, and its key wait
+        # starts before the x arrives.
+        if n < VIEWS:
+            page.type_key(browser, VIEW_KEYS)
+    events = trace_events(page.page_trace(browser))
+    starts, shown = (browser.execute_script(
+        f"return performance.getEntriesByName('{name}').map(function (m) {{ return m.detail; }})")
+        for name in ["taluko-key-wait-start", "taluko-key-wait"])
+    spans = view_spans(events, starts)
+    if len(spans) != VIEWS:
+        raise page.Failure(f"the page's trace holds {len(spans)} views, not {VIEWS}")
+    work = [span for span, _ in spans]
+    presenting = [shown[starts.index(end)] - end for _, end in spans]
+    return work, presenting, events
+
+
+def ratio_range(pairs):
+    ratios = [a / b for a, b in pairs]
+    return f"{min(ratios):.2f} to {max(ratios):.2f}"
+
+
+def view_figures(runner, viewer_bench, data, work, browser, url):
+    """The views, native and in the browser by turns, ROUNDS times, so that
+    both see the same load; medians of all, and each round's ratio."""
+    native, web, presenting, loop_native, loop_native_all, loop = [], [], [], [], [], []
+    typed_rounds, loop_rounds, batch, events = [], [], 0, None
+    for n in range(ROUNDS):
+        native_round = native_views(runner, data, os.path.join(work, f"native-{n}"))
+        web_round, presenting_round, events = views_typed(browser, url + "web/")
+        loop_native_round = native_view_loop(viewer_bench, work)
+        loop_round, batch = page_view_loop(browser, url + "view-loop/")
+        native += native_round
+        web += web_round
+        presenting += presenting_round
+        loop_native.append(loop_native_round[0])
+        loop_native_all += loop_native_round[1]
+        loop += loop_round
+        typed_rounds.append((statistics.median(web_round), statistics.median(native_round)))
+        loop_rounds.append((statistics.median(loop_round), loop_native_round[0]))
+    web_shown = [a + b for a, b in zip(web, presenting)]
+    native_ms = median_ms(native)
+    print(f"one view typed at 45, medians of {len(web)} (open 3D.DAT to the start of the key wait after it): "
+          f"browser {median_ms(web):.2f} ms, native {native_ms:.2f} ms, ratio {median_ms(web) / native_ms:.2f} "
+          f"(by round {ratio_range(typed_rounds)}); fastest views: browser {min(web) / 1000:.2f} ms, native "
+          f"{min(native) / 1000:.2f} ms, ratio {min(web) / min(native):.2f}")
+    print(f"presenting a view (the key wait's start to the view on the canvas): median {median_ms(presenting):.2f} ms "
+          f"(min {min(presenting) / 1000:.2f}, max {max(presenting) / 1000:.2f})")
+    print(f"one view with the view on the canvas: browser {median_ms(web_shown):.2f} ms, native {native_ms:.2f} ms, "
+          f"ratio {median_ms(web_shown) / native_ms:.2f}")
+    loop_ms, native_loop_ms = median_ms(loop), statistics.median(loop_native) / 1000
+    print(f"one view in a loop (reopen, buildFaces, sortFaces, drawFaces), 3D.DAT at 45: browser median "
+          f"{loop_ms:.3f} ms of {len(loop)} batches of {batch} (min {min(loop) / 1000:.3f}, max {max(loop) / 1000:.3f}), "
+          f"native viewer_bench View/3D.DAT/45 median {native_loop_ms:.3f} ms, ratio {loop_ms / native_loop_ms:.2f} "
+          f"(by round {ratio_range(loop_rounds)}); fastest batch against the fastest native repetition's mean "
+          f"{min(loop) / min(loop_native_all):.2f}")
+    return events
 
 
 def process_tree(root):
@@ -167,16 +276,25 @@ def turning(browser, url):
 
 
 def main():
-    runner, folder, data = (os.path.abspath(a) for a in sys.argv[1:4])
-    transferred_size(folder)
+    args = sys.argv[1:]
+    views_only = bool(args) and args[0] == "--views"
+    if views_only:
+        args = args[1:]
+    runner, viewer_bench, build, data = (os.path.abspath(a) for a in args[:4])
+    folder = os.path.join(build, "web")
+    if not views_only:
+        transferred_size(folder)
     work = tempfile.mkdtemp(prefix="taluko-bench-web-")
     server = browser = None
     try:
-        native = native_views(runner, data, work)
         server = subprocess.Popen([os.path.join(os.path.dirname(page.__file__), "..", "..", "..", "scripts",
-                                                "web-serve"), "--port", "0", folder], stdout=subprocess.PIPE, text=True)
-        url = server.stdout.readline().split()[-1]
+                                                "web-serve"), "--port", "0", build], stdout=subprocess.PIPE, text=True)
+        root_url = server.stdout.readline().split()[-1]
+        url = root_url + "web/"
         browser = page.start_browser(os.path.join(work, "profile"))
+        events = view_figures(runner, viewer_bench, data, work, browser, root_url)
+        if views_only:
+            return 0
 
         firsts = []
         for _ in range(LOADS):
@@ -201,21 +319,7 @@ def main():
         print(f"renderer CPU at a key wait: {share:.2f}% of a core ({ticks} ticks over {elapsed:.1f} s, "
               f"{len(pids)} renderer process(es))")
 
-        page.type_key(browser, "x")
-        page.wait_for_key_wait(browser, 2)
-        page.type_key(browser, "x")
-        for n in range(VIEWS + 1):
-            wait_for_prompt(browser, n + 1)
-            # Typed at once: the key after the view is read as soon as it is drawn.
-            if n < VIEWS:
-                page.type_key(browser, VIEW_KEYS)
-        events = trace_events(page.page_trace(browser))
-        key_waits = browser.execute_script(
-            "return performance.getEntriesByName('taluko-key-wait').map(function (m) { return m.detail; })")
-        web = view_spans(events, key_waits)
-        native_ms, web_ms = statistics.median(native) / 1000, statistics.median(web) / 1000
-        print(f"one view, median of {VIEWS} (open 3D.DAT to the key wait after it, the view shown): browser {web_ms:.2f} ms, "
-              f"native {native_ms:.2f} ms, ratio {web_ms / native_ms:.2f}")
+        # The fades, from the trace of the run of views above.
         for length, first, count, what in [(10000, 9, 55, "the panel's fade in"), (2500, 9, 79, "the scroll"),
                                            (20000, 9, 55, "the picture's fade in"),
                                            (10000, 73 + 8, 55, "the picture's fade out")]:
@@ -240,4 +344,8 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    try:
+        sys.exit(main())
+    except page.Failure as failure:
+        print(f"measure.py: {failure}", file=sys.stderr)
+        sys.exit(1)

@@ -2,27 +2,42 @@
 # The web page's figures, measured by hand (they are not tests): the page's
 #   transferred size (wasm + js + data, gzip), the first frame after
 #   navigation, one view in the browser against the native view of the same
-#   run, the fades' steps in steady state and the CPU of the page's renderer
-#   process while the demo waits for a key, and the turntable's frames a second
-#   and the renderer's CPU while it turns. Headless Chromium on the page as
+#   run (typed in the page against taluko-headless, and in a loop of views
+#   built as the page is against viewer_bench), the presenting of a view, the
+#   fades' steps in steady state and the CPU of the page's renderer process
+#   while the demo waits for a key, and the turntable's frames a second and
+#   the renderer's CPU while it turns. Headless Chromium on the page as
 #   scripts/web serves it, on this machine.
 #
-# Usage: bench/web/run.sh [BUILD_DIR]     (default BUILD_DIR: build, for taluko-headless)
+# Usage: bench/web/run.sh [--views] [BUILD_DIR]
+#   BUILD_DIR: the native build, for taluko-headless and bench/viewer_bench
+#   (default: build); --views: only the views' figures.
 set -euo pipefail
 
-usage() { sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; }
 
 build=""
+views=()
 for arg in "$@"; do
   case "$arg" in
     --help|-h) usage; exit 0 ;;
+    --views) views=(--views) ;;
     -*) echo "run.sh: unknown option '$arg'" >&2; usage >&2; exit 2 ;;
     *) build="$arg" ;;
   esac
 done
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$(cd "${build:-$root/build}" 2>/dev/null && pwd)" || { echo "run.sh: no build folder ${build:-$root/build}" >&2; exit 2; }
-[ -x "$build/taluko-headless" ] || { echo "run.sh: $build/taluko-headless is missing; build first (scripts/build)" >&2; exit 2; }
+for program in taluko-headless bench/viewer_bench; do
+  [ -x "$build/$program" ] || { echo "run.sh: $build/$program is missing; build first (scripts/build)" >&2; exit 2; }
+done
 
 "$root/scripts/web" --build >/dev/null
-exec /usr/bin/python3 "$root/bench/web/measure.py" "$build/taluko-headless" "$root/build-web/web" "$root/data"
+export NODE_PATH=/usr/share/nodejs
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
+cmake --build "$root/build-web" -j8 --target taluko-view-loop >"$log" 2>&1 ||
+  { cat "$log" >&2; echo "run.sh: the view loop's page did not build (above)" >&2; exit 1; }
+rm -f "$log"
+exec /usr/bin/python3 "$root/bench/web/measure.py" "${views[@]}" "$build/taluko-headless" "$build/bench/viewer_bench" \
+  "$root/build-web" "$root/data"

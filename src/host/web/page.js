@@ -112,15 +112,24 @@
     canvas.style.height = h / ratio + 'px';
   }
 
-  function present(pixels, width, height, pointerShown) {
+  // The frame the host keeps in its memory (RGBA, row by row): the canvas
+  // takes rows `rows` from `firstRow` of it, the others are as it shows them.
+  let shown = null;
+
+  function putShown(firstRow, rows) {
+    const bytes = new Uint8ClampedArray(HEAPU8.buffer, shown.pixels, shown.width * shown.height * 4);
+    context.putImageData(new ImageData(bytes, shown.width, shown.height), 0, 0, 0, firstRow, shown.width, rows);
+  }
+
+  function present(pixels, width, height, firstRow, rows, pointerShown) {
     if (!canvas) return;
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
       layout();
     }
-    const bytes = new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4);
-    context.putImageData(new ImageData(bytes, width, height), 0, 0);
+    shown = { pixels: pixels, width: width, height: height };
+    if (rows > 0) putShown(firstRow, rows);
     canvas.style.cursor = pointerShown ? 'default' : 'none';
     if (framesShown++ === 0) performance.mark('taluko-first-frame');
     window.taluko.framesShown = framesShown;
@@ -218,6 +227,10 @@
   function setUpPage() {
     canvas = element('screen');
     context = canvas.getContext('2d', { alpha: false });
+    // A context the browser lost and gave back is blank: the whole frame again.
+    canvas.addEventListener('contextrestored', function () {
+      if (shown) putShown(0, shown.height);
+    });
     context.fillStyle = '#000';
     context.fillRect(0, 0, canvas.width, canvas.height);
     layout();

@@ -6,7 +6,9 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <sstream>
 #include <string>
@@ -41,6 +43,50 @@ EM_ASYNC_JS(int, pageFrame, (), {
   return await Module.talukoPage.frame();
 });
 
+// Rows `count` from `first`.
+struct RowBand {
+  int first;
+  int count;
+};
+
+// The rows from the first to the last where `now` differs from `before`
+// (frames of the same size, `width` a multiple of 8), compared eight pixels
+// at a time; none when they are the same.
+RowBand changedRows(const std::vector<uint8_t>& before, const std::vector<uint8_t>& now, int width) {
+  const int rows = static_cast<int>(now.size()) / width;
+  const auto rowDiffers = [&](int row) {
+    const size_t start = static_cast<size_t>(row) * static_cast<size_t>(width);
+    for (size_t i = start; i < start + static_cast<size_t>(width); i += 8) {
+      uint64_t a = 0, b = 0;
+      std::memcpy(&a, before.data() + i, 8);
+      std::memcpy(&b, now.data() + i, 8);
+      if (a != b) return true;
+    }
+    return false;
+  };
+  int first = 0;
+  while (first < rows && !rowDiffers(first)) ++first;
+  if (first == rows) return {0, 0};
+  int last = rows - 1;
+  while (!rowDiffers(last)) --last;
+  return {first, last - first + 1};
+}
+
+// `count` attributes (an even number) as the canvas's pixels, two at a time
+// through a table of every pair. Kept out of line: the host's functions
+// that may wait are instrumented for ASYNCIFY, and this loop is not.
+[[gnu::noinline]] void toRgba(const uint8_t* attributes, size_t count, const std::array<uint32_t, 16>& rgba,
+                              uint32_t* out) {
+  std::array<uint64_t, 256> pairs;
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    pairs[i] = static_cast<uint64_t>(rgba[i >> 4]) << 32 | rgba[i & 15];
+  }
+  for (size_t i = 0; i < count; i += 2) {
+    const uint64_t pair = pairs[(attributes[i] & 15u) | (attributes[i + 1] & 15u) << 4];
+    std::memcpy(out + i, &pair, 8);
+  }
+}
+
 class WebHost : public platform::Host {
  public:
   uint64_t now() override {
@@ -66,7 +112,11 @@ class WebHost : public platform::Host {
     if (!inKeyWait_) {
       inKeyWait_ = true;
       ++keyWaits_;
+      keyWaitStart_ = now();
     }
+    // Unless the turntable turns, the frame goes onto the canvas first:
+    // reading where the program waits changes nothing on the screen.
+    if (!turntable_.running() && framePending()) present();
     const KeyWait wait = keyWaitShown();
     turntable_.keyWait(wait);
     if (turntable_.running() && wait == KeyWait::view) {
@@ -74,11 +124,16 @@ class WebHost : public platform::Host {
       return;
     }
     if (framePending()) present();
-    // For scripts that time the program against its trace: the start of the
-    // wait, on the trace's clock, once the frame is shown.
+    // For scripts that time the program against its trace, on the trace's
+    // clock: the start of the wait before the frame is shown, and once it is.
     if (platform::tracing() && keyWaits_ != markedKeyWaits_) {
       markedKeyWaits_ = keyWaits_;
-      EM_ASM({ performance.mark('taluko-key-wait', {detail : $0}); }, static_cast<double>(now()));
+      EM_ASM(
+          {
+            performance.mark('taluko-key-wait-start', {detail : $0});
+            performance.mark('taluko-key-wait', {detail : $1});
+          },
+          static_cast<double>(keyWaitStart_), static_cast<double>(now()));
     }
     publish("waiting");
     waitMicros(-1);
@@ -184,13 +239,15 @@ class WebHost : public platform::Host {
     EM_ASM({ Module.talukoPage.setState(UTF8ToString($0), $1); }, state, keyWaits_);
   }
 
-  // The display through the DAC onto the canvas.
+  // The display through the DAC onto the canvas: only the band of rows
+  // from the first to the last that changed since the last frame shown (all
+  // of them when the colours or the size changed).
   void present() {
     const uint64_t t = now();
     nextFrameAt_ += kFramePeriod;
     if (nextFrameAt_ <= t) nextFrameAt_ = t + kFramePeriod;
     shownChanges_ = platform::displayChanges();
-    const platform::Frame frame = platform::currentFrame();
+    platform::Frame frame = platform::currentFrame();
     const std::array<platform::Rgb, 16> colours = platform::shownColours();
     std::array<uint32_t, 16> rgba{};
     for (size_t i = 0; i < rgba.size(); ++i) {
@@ -198,11 +255,19 @@ class WebHost : public platform::Host {
       rgba[i] = 0xFF000000u | static_cast<uint32_t>(colours[i].blue) << 16 |
                 static_cast<uint32_t>(colours[i].green) << 8 | colours[i].red;
     }
+    RowBand band{0, frame.height};
+    if (rgba == shownRgba_ && frame.width == shown_.width && frame.height == shown_.height) {
+      band = changedRows(shown_.pixels, frame.pixels, frame.width);
+    }
     pixels_.resize(frame.pixels.size());
-    for (size_t i = 0; i < frame.pixels.size(); ++i) pixels_[i] = rgba[frame.pixels[i] & 15];
+    const size_t first = static_cast<size_t>(band.first) * static_cast<size_t>(frame.width);
+    const size_t count = static_cast<size_t>(band.count) * static_cast<size_t>(frame.width);
+    toRgba(frame.pixels.data() + first, count, rgba, pixels_.data() + first);
+    shown_ = std::move(frame);
+    shownRgba_ = rgba;
     const platform::MouseState mouse = platform::mouseState();
-    EM_ASM({ Module.talukoPage.present($0, $1, $2, $3); }, pixels_.data(), frame.width, frame.height,
-           mouse.installed && mouse.pointerShown);
+    EM_ASM({ Module.talukoPage.present($0, $1, $2, $3, $4, $5); }, pixels_.data(), shown_.width, shown_.height,
+           band.first, band.count, mouse.installed && mouse.pointerShown);
   }
 
   static EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void* data) {
@@ -248,6 +313,7 @@ class WebHost : public platform::Host {
   double startMs_ = 0;
   uint64_t nextFrameAt_ = 0;
   uint64_t lastYield_ = 0;
+  uint64_t keyWaitStart_ = 0;
   uint64_t shownChanges_ = ~uint64_t{0};
   int keyWaits_ = 0;
   int publishedKeyWaits_ = 0;
@@ -255,6 +321,10 @@ class WebHost : public platform::Host {
   bool inKeyWait_ = false;
   bool keyTyped_ = false;
   std::string state_ = "loading";
+  // The frame on the canvas: its attributes, its colours, and its pixels as
+  // the canvas holds them (page.js puts them from here).
+  platform::Frame shown_;
+  std::array<uint32_t, 16> shownRgba_{};
   std::vector<uint32_t> pixels_;
   struct TurntableShown {
     bool running = false;

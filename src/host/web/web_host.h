@@ -8,12 +8,17 @@
 //   only when the display's change counter moved: at most once a display
 //   refresh while the program runs, and at once when it starts to wait for
 //   a key, so the canvas then shows what a snapshot of the display shows.
+//   Only the band of rows from the first to the last that differ from the
+//   frame shown before is put (all of them when the colours or the size
+//   changed); a canvas the browser lost and restored gets the whole frame.
 // - A key wait sleeps until the next key or mouse event; no timer runs.
 // - window.taluko tells the page's scripts the state ("loading", "running",
 //   "waiting", "ended"), the exit status and the number of key waits; with
-//   ?trace in the address, the event trace, and a performance mark
-//   "taluko-key-wait" at the start of each key wait (detail: its time on
-//   the trace's clock, in microseconds).
+//   ?trace in the address, the event trace, and at each key wait two
+//   performance marks whose detail is a time on the trace's clock, in
+//   microseconds: "taluko-key-wait-start", when the program began to wait
+//   (before the frame is shown), and "taluko-key-wait", once the frame is
+//   on the canvas.
 // - The turntable (host/turntable.h) as in the window: F9 or the page's
 //   Turntable button (talukoTurntable) starts it at a view's key wait and
 //   stops it; it types one step an animation frame at speed 1 and the
