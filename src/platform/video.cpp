@@ -44,9 +44,6 @@ class ZeroedMemory {
 };
 
 ZeroedMemory memory;
-// videoMemoryChanges() just after the last clear (0: the zeros it starts
-// with). While it stands, no call has written video memory since.
-uint64_t clearedAt = 0;
 int16_t currentMode = 0;
 
 constexpr bool onScreen(int32_t x, int32_t y) {
@@ -61,32 +58,35 @@ uint8_t* rowAt(int32_t y) { return memory.data() + static_cast<size_t>(y) * kScr
 // The screen last set to one attribute throughout, and the count of calls
 // that may write video memory just after: every such call moves that count
 // before it writes, so while the count has not moved since, the screen still
-// holds that attribute alone.
+// holds that attribute alone. Video memory starts as zeros, at a count of 0.
 struct WholeScreen {
-  uint64_t changes = ~uint64_t{0};
+  uint64_t changes = 0;
   uint8_t value = 0;
 };
 WholeScreen wholeScreen;
+
+// Whether the screen still holds wholeScreen.value alone, when `calls` calls
+// (the caller's own among them) have moved the count since it was set.
+bool heldWhole(uint64_t calls) { return internal::videoMemoryChanges() == wholeScreen.changes + calls; }
 
 }  // namespace
 
 namespace internal {
 
 uint8_t* videoMemory() { return memory.data(); }
-// Memory that nothing wrote since the last clear is left as it is: the reset
-// before a run and the first mode set find it clear. Every write is clipped
-// to the screen, so the memory below its 480 rows (which a display start can
-// show) is never written and stays as calloc gave it: a clear writes the
-// screen's rows only, and the pages below are never touched. memset, not a
-// byte loop: instrumented builds (the fuzz targets) would keep the loop.
+// Every write is clipped to the screen, so the memory below its 480 rows
+// (which a display start can show) is never written and stays as calloc gave
+// it: a clear writes the screen's rows only, and the pages below are never
+// touched. A screen still all zeros since it was last set so is left as it
+// is: the reset before a run and the first mode set find it clear. memset,
+// not a byte loop: instrumented builds (the fuzz targets) would keep the loop.
 void clearVideoMemory() {
-  if (videoMemoryChanges() == clearedAt) {
+  if (wholeScreen.value == 0 && heldWhole(0)) {
     displayChangedElsewhere();
     return;
   }
   displayChanged();
   std::memset(memory.data(), 0, static_cast<size_t>(kScreenWidth) * kScreenHeight);
-  clearedAt = videoMemoryChanges();
   screenSetWhole(0);
 }
 
@@ -488,7 +488,7 @@ void floodFill(double x, double y, int16_t paint, int16_t border) {
   // call's own change has been counted since.
   const size_t screenBytes = static_cast<size_t>(kScreenWidth) * kScreenHeight;
   if (p == b.value) {
-    const bool heldOther = internal::videoMemoryChanges() == wholeScreen.changes + 1 && wholeScreen.value != p;
+    const bool heldOther = heldWhole(1) && wholeScreen.value != p;
     if (heldOther || std::memchr(memory.data(), p, screenBytes) == nullptr) {
       std::memset(memory.data(), p, screenBytes);
       internal::screenSetWhole(p);
