@@ -137,14 +137,20 @@ def page_state(browser):
     return browser.execute_script("return window.taluko ? [taluko.state, taluko.keyWaits, taluko.status] : null")
 
 
-def wait_for(browser, what, check):
+def poll(read, check, failure):
+    """read() until check() takes what it gives, for WAIT_SECONDS at most; then failure(the last read)."""
     deadline = time.monotonic() + WAIT_SECONDS
     while time.monotonic() < deadline:
-        state = page_state(browser)
-        if state is not None and check(*state):
+        state = read()
+        if check(state):
             return state
         time.sleep(0.02)
-    raise Failure(f"the page never reached {what}; it is at {page_state(browser)}")
+    raise Failure(failure(read()))
+
+
+def wait_for(browser, what, check):
+    return poll(lambda: page_state(browser), lambda state: state is not None and check(*state),
+                lambda state: f"the page never reached {what}; it is at {state}")
 
 
 def wait_for_key_wait(browser, n):
@@ -231,13 +237,7 @@ def turntable(browser):
 
 
 def wait_for_turntable(browser, what, check):
-    deadline = time.monotonic() + WAIT_SECONDS
-    while time.monotonic() < deadline:
-        state = turntable(browser)
-        if check(state):
-            return state
-        time.sleep(0.02)
-    raise Failure(f"the turntable never {what}; it is at {turntable(browser)}")
+    return poll(lambda: turntable(browser), check, lambda state: f"the turntable never {what}; it is at {state}")
 
 
 def watch_turning(browser, views, what):
