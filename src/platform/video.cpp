@@ -55,6 +55,23 @@ constexpr int drawnAttribute(int32_t colour) { return colour < 0 ? -1 : std::min
 
 uint8_t* rowAt(int32_t y) { return memory.data() + static_cast<size_t>(y) * kScreenWidth; }
 
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+
+// Words of video memory. A screen row is followed by more video memory (the
+// rows a display start can show), so a word from any pixel of the screen
+// lies inside it.
+uint64_t load8(const uint8_t* from) {
+  uint64_t word;
+  std::memcpy(&word, from, 8);
+  return word;
+}
+
+uint32_t load4(const uint8_t* from) {
+  uint32_t word;
+  std::memcpy(&word, from, 4);
+  return word;
+}
+
 // The screen last set to one attribute throughout, and the count of calls
 // that may write video memory just after: every such call moves that count
 // before it writes, so while the count has not moved since, the screen still
@@ -248,13 +265,75 @@ void walkLine(int32_t ax, int32_t ay, int32_t bx, int32_t by, uint16_t mask, Plo
 }
 
 // The last outline drawn: its corners and, when its colour drew, the place
-// of every pixel it set (a line visits at most 640 on the screen).
+// of every pixel it set (a line visits at most 640 on the screen; a row run
+// may leave up to 15 places more after its own, written over by the next).
 constexpr size_t kOutlineCorners = 4;
+constexpr size_t kRunChunk = 16;
 std::array<ScreenPoint, kOutlineCorners> outlineCorners{};
 size_t outlineCornerCount = 0;
 bool outlineRecorded = false;
-std::array<uint32_t, kOutlineCorners * kScreenWidth> outlinePlaces{};
+std::array<uint32_t, kOutlineCorners * kScreenWidth + kRunChunk> outlinePlaces{};
 size_t outlinePlaceCount = 0;
+
+// Bytes 0..n-1 of a word set, the others clear (n 0..8 and beyond).
+constexpr uint64_t firstBytes(int32_t n) {
+  return n >= 8 ? ~uint64_t{0} : n <= 0 ? 0 : ~uint64_t{0} >> (64 - 8 * n);
+}
+
+// `count` pixels of a row from `pixel` (count 1..640), each set to `value` and
+// its place recorded, sixteen at a time: the last sixteen take the pixels
+// beyond the run as they are, and their places are written over later.
+inline uint32_t* rowRun(uint8_t* pixel, int32_t count, uint64_t repeated, const uint8_t* base, uint32_t* place) {
+  const auto first = static_cast<uint32_t>(pixel - base);
+  for (int32_t done = 0;; done += kRunChunk, pixel += kRunChunk) {
+    const int32_t left = count - done;
+    const uint64_t low = firstBytes(left), high = firstBytes(left - 8);
+    const uint64_t now0 = load8(pixel), now1 = load8(pixel + 8);
+    const uint64_t set0 = (now0 & ~low) | (repeated & low), set1 = (now1 & ~high) | (repeated & high);
+    std::memcpy(pixel, &set0, 8);
+    std::memcpy(pixel + 8, &set1, 8);
+    for (uint32_t i = 0; i < kRunChunk; ++i) place[i] = first + static_cast<uint32_t>(done) + i;
+    if (left <= static_cast<int32_t>(kRunChunk)) return place + left;
+    place += kRunChunk;
+  }
+}
+
+// The outline through `count` corners that all lie on the screen: each line
+// from its left end (or its first end, when upright), as walkLine walks it,
+// with no clipping to test. A row run is set sixteen pixels at a time; every
+// other line steps pixel by pixel.
+uint32_t* solidOutline(const ScreenPoint* corners, size_t count, uint8_t value, uint8_t* base, uint32_t* place) {
+  const uint64_t repeated = kOnes * value;
+  for (size_t i = 0; i < count; ++i) {
+    const ScreenPoint from = corners[i], to = corners[i + 1 == count ? 0 : i + 1];
+    const bool backwards = from.x > to.x;
+    const int32_t ax = backwards ? to.x : from.x, ay = backwards ? to.y : from.y;
+    const int32_t bx = backwards ? from.x : to.x, by = backwards ? from.y : to.y;
+    const int32_t dx = bx - ax, dy = by >= ay ? by - ay : ay - by;
+    uint8_t* pixel = base + static_cast<ptrdiff_t>(ay) * kScreenWidth + ax;
+    if (dy == 0) {
+      place = rowRun(pixel, dx + 1, repeated, base, place);
+      continue;
+    }
+    const ptrdiff_t rowStep = by >= ay ? kScreenWidth : -kScreenWidth;
+    const int32_t major = std::max(dx, dy);
+    const int32_t twiceMinor = 2 * std::min(dx, dy);
+    const int32_t twiceMajor = 2 * major;
+    const ptrdiff_t majorStep = dx > dy ? 1 : rowStep;
+    const ptrdiff_t minorStep = dx > dy ? rowStep : 1;
+    // As in solidLine: the remainder less 2 major, stepping by a mask.
+    int32_t remainder = major - twiceMajor;
+    for (int32_t k = 0; k <= major; ++k) {
+      *pixel = value;
+      *place++ = static_cast<uint32_t>(pixel - base);
+      remainder += twiceMinor;
+      const int32_t stepped = ~(remainder >> 31);
+      remainder -= twiceMajor & stepped;
+      pixel += majorStep + (minorStep & stepped);
+    }
+  }
+  return place;
+}
 
 }  // namespace
 
@@ -274,6 +353,13 @@ void drawOutline(std::span<const ScreenPoint> corners, int16_t colour) {
   outlineRecorded = false;
   const int a = drawnAttribute(colour);
   if (a < 0 || corners.empty()) return;
+  const bool onTheScreen = std::all_of(corners.begin(), corners.end(), [](ScreenPoint c) { return onScreen(c.x, c.y); });
+  if (onTheScreen) {
+    uint32_t* const end = solidOutline(corners.data(), corners.size(), static_cast<uint8_t>(a), memory.data(), outlinePlaces.data());
+    outlinePlaceCount = static_cast<size_t>(end - outlinePlaces.data());
+    outlineRecorded = true;
+    return;
+  }
   Record plot{static_cast<uint8_t>(a), memory.data(), outlinePlaces.data()};
   for (size_t i = 0; i < corners.size(); ++i) {
     const ScreenPoint from = corners[i], to = corners[i + 1 == corners.size() ? 0 : i + 1];
@@ -320,7 +406,6 @@ void fillBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
 
 namespace {
 
-constexpr uint64_t kOnes = 0x0101010101010101ull;
 
 // 0x80 in each byte of `word` that is zero, 0 in the others: exact for every
 // byte (no borrow runs from one byte into the next).
@@ -329,21 +414,25 @@ constexpr uint64_t zeroBytes(uint64_t word) {
   return ~(((word & kLow7) + kLow7) | word | kLow7);
 }
 
-// The first byte in [from, to) that is not `value` (or `to`), eight at a time.
-const uint8_t* firstOther(const uint8_t* from, const uint8_t* to, uint8_t value) {
-  const uint64_t repeated = kOnes * value;
-  while (to - from >= 8) {
-    uint64_t word;
-    std::memcpy(&word, from, 8);
-    const uint64_t differs = word ^ repeated;
-    if (differs != 0) return from + std::countr_zero(differs) / 8;
-    from += 8;
+// Whether every byte in [from, to) is `value`. The runs of a face are a few
+// pixels: a span is looked at as two words that may overlap, not byte by
+// byte, so its length costs no branch a byte.
+bool allAre(const uint8_t* from, const uint8_t* to, uint8_t value) {
+  size_t n = static_cast<size_t>(to - from);
+  if (n >= 8) {
+    const uint64_t repeated = kOnes * value;
+    for (; n > 8; from += 8, n -= 8) {
+      if (load8(from) != repeated) return false;
+    }
+    return load8(to - 8) == repeated;
   }
-  while (from < to && *from == value) ++from;
-  return from;
+  if (n >= 4) {
+    const uint32_t repeated = 0x01010101u * value;
+    return (load4(from) == repeated) & (load4(to - 4) == repeated);
+  }
+  if (n == 0) return true;
+  return (from[0] == value) & (from[n / 2] == value) & (from[n - 1] == value);
 }
-
-bool allAre(const uint8_t* from, const uint8_t* to, uint8_t value) { return firstOther(from, to, value) == to; }
 
 // A fill's border attribute, or none at all (a negative border colour, which
 // no pixel holds).
@@ -368,6 +457,18 @@ int32_t nextBorder(const uint8_t* row, int32_t x, Border border) {
   if (x >= kScreenWidth) return kScreenWidth;
   const void* hit = std::memchr(row + x, border.value, static_cast<size_t>(kScreenWidth - x));
   return hit == nullptr ? kScreenWidth : static_cast<int32_t>(static_cast<const uint8_t*>(hit) - row);
+}
+
+// The first column from `x` to `to` that does not hold the border, or to + 1:
+// eight pixels at a time, as nextBorder.
+int32_t nextOpen(const uint8_t* row, int32_t x, int32_t to, Border border) {
+  if (border.value < 0) return x;
+  const uint64_t repeated = kOnes * static_cast<uint8_t>(border.value);
+  for (; x <= to; x += 8) {
+    const uint64_t open = ~zeroBytes(load8(row + x) ^ repeated) & (kOnes << 7);
+    if (open != 0) return std::min(x + std::countr_zero(open) / 8, to + 1);
+  }
+  return to + 1;
 }
 
 // The first column of the run that holds column x: x, or further left up to
@@ -424,7 +525,7 @@ inline void addNeighbourRuns(FillWork& work, int32_t ny, int32_t from, int32_t t
   const uint8_t* next = work.row(ny);
   int32_t i = from;
   while (i <= to) {
-    while (i <= to && border.at(next, i)) ++i;
+    i = nextOpen(next, i, to, border);
     if (i > to) return;
     // Past `from` the pixel before i is a border pixel: i starts its run.
     const int32_t start = i == from ? runStart(next, i, border) : i;
@@ -439,25 +540,39 @@ inline void addNeighbourRuns(FillWork& work, int32_t ny, int32_t from, int32_t t
 // The runs that a painted run spreads to. Back towards the run it was found
 // from, the columns of that run are left out: the only run there is that one,
 // painted already.
-inline void spread(FillWork& work, const FillRun& run) {
-  for (const int32_t dy : {-1, 1}) {
-    const int32_t ny = run.y + dy;
-    if (dy == -run.dy) {
-      addNeighbourRuns(work, ny, run.left, std::min(run.right, run.parentLeft - 1), run);
-      addNeighbourRuns(work, ny, std::max(run.left, run.parentRight + 1), run.right, run);
-    } else {
-      addNeighbourRuns(work, ny, run.left, run.right, run);
-    }
+inline void spreadTo(FillWork& work, int32_t dy, const FillRun& run) {
+  const int32_t ny = run.y + dy;
+  if (dy == -run.dy) {
+    addNeighbourRuns(work, ny, run.left, std::min(run.right, run.parentLeft - 1), run);
+    addNeighbourRuns(work, ny, std::max(run.left, run.parentRight + 1), run.right, run);
+  } else {
+    addNeighbourRuns(work, ny, run.left, run.right, run);
   }
 }
 
-// Runs of a face are a few pixels, too few for a call to memset.
+inline void spread(FillWork& work, const FillRun& run) {
+  spreadTo(work, -1, run);
+  spreadTo(work, 1, run);
+}
+
+// Runs of a face are a few pixels, too few for a call to memset: a short run
+// is two stores that may overlap.
 void paintRun(uint8_t* from, size_t length, uint8_t paint) {
   if (length > 16) {
     std::memset(from, paint, length);
-    return;
+  } else if (length >= 8) {
+    const uint64_t repeated = kOnes * paint;
+    std::memcpy(from, &repeated, 8);
+    std::memcpy(from + length - 8, &repeated, 8);
+  } else if (length >= 4) {
+    const uint32_t repeated = 0x01010101u * paint;
+    std::memcpy(from, &repeated, 4);
+    std::memcpy(from + length - 4, &repeated, 4);
+  } else if (length > 0) {
+    from[0] = paint;
+    from[length / 2] = paint;
+    from[length - 1] = paint;
   }
-  for (size_t i = 0; i < length; ++i) from[i] = paint;
 }
 
 }  // namespace
