@@ -266,70 +266,72 @@ void walkLine(int32_t ax, int32_t ay, int32_t bx, int32_t by, uint16_t mask, Plo
 
 // The last outline drawn: its corners and, when its colour drew, the place
 // of every pixel it set (a line visits at most 640 on the screen; a row run
-// may leave up to 15 places more after its own, written over by the next).
+// may leave up to 7 places more after its own, written over by the next).
 constexpr size_t kOutlineCorners = 4;
-constexpr size_t kRunChunk = 16;
+constexpr size_t kRunChunk = 8;
 std::array<ScreenPoint, kOutlineCorners> outlineCorners{};
 size_t outlineCornerCount = 0;
 bool outlineRecorded = false;
 std::array<uint32_t, kOutlineCorners * kScreenWidth + kRunChunk> outlinePlaces{};
 size_t outlinePlaceCount = 0;
 
-// Bytes 0..n-1 of a word set, the others clear (n 0..8 and beyond).
-constexpr uint64_t firstBytes(int32_t n) {
-  return n >= 8 ? ~uint64_t{0} : n <= 0 ? 0 : ~uint64_t{0} >> (64 - 8 * n);
-}
+// Bytes 0..n-1 of a word set, the others clear (n 1..8 and beyond).
+constexpr uint64_t firstBytes(int32_t n) { return n >= 8 ? ~uint64_t{0} : ~uint64_t{0} >> (64 - 8 * n); }
 
-// `count` pixels of a row from `pixel` (count 1..640), each set to `value` and
-// its place recorded, sixteen at a time: the last sixteen take the pixels
+// Four places at once (the compiler's vector type; a plain loop where there is none).
+using Places = uint32_t __attribute__((vector_size(16)));
+
+// `count` pixels of a row from `offset` (count 1..640), each set to `value`
+// and its place recorded, eight at a time: the last eight take the pixels
 // beyond the run as they are, and their places are written over later.
-inline uint32_t* rowRun(uint8_t* pixel, int32_t count, uint64_t repeated, const uint8_t* base, uint32_t* place) {
-  const auto first = static_cast<uint32_t>(pixel - base);
-  for (int32_t done = 0;; done += kRunChunk, pixel += kRunChunk) {
-    const int32_t left = count - done;
-    const uint64_t low = firstBytes(left), high = firstBytes(left - 8);
-    const uint64_t now0 = load8(pixel), now1 = load8(pixel + 8);
-    const uint64_t set0 = (now0 & ~low) | (repeated & low), set1 = (now1 & ~high) | (repeated & high);
-    std::memcpy(pixel, &set0, 8);
-    std::memcpy(pixel + 8, &set1, 8);
-    for (uint32_t i = 0; i < kRunChunk; ++i) place[i] = first + static_cast<uint32_t>(done) + i;
-    if (left <= static_cast<int32_t>(kRunChunk)) return place + left;
+inline uint32_t* rowRun(uint8_t* base, uint32_t offset, int32_t count, uint64_t repeated, uint32_t* place) {
+  const Places step{0, 1, 2, 3};
+  for (;; offset += kRunChunk, count -= kRunChunk) {
+    const uint64_t set = firstBytes(count);
+    const uint64_t now = (load8(base + offset) & ~set) | (repeated & set);
+    std::memcpy(base + offset, &now, 8);
+    const Places low = offset + step, high = low + 4;
+    std::memcpy(place, &low, sizeof low);
+    std::memcpy(place + 4, &high, sizeof high);
+    if (count <= static_cast<int32_t>(kRunChunk)) return place + count;
     place += kRunChunk;
   }
 }
 
 // The outline through `count` corners that all lie on the screen: each line
 // from its left end (or its first end, when upright), as walkLine walks it,
-// with no clipping to test. A row run is set sixteen pixels at a time; every
-// other line steps pixel by pixel.
+// with no clipping to test. A row run is set eight pixels at a time; every
+// other line steps pixel by pixel. The ends are ordered by masks, not
+// branches: which way a line runs follows no pattern.
 uint32_t* solidOutline(const ScreenPoint* corners, size_t count, uint8_t value, uint8_t* base, uint32_t* place) {
   const uint64_t repeated = kOnes * value;
   for (size_t i = 0; i < count; ++i) {
     const ScreenPoint from = corners[i], to = corners[i + 1 == count ? 0 : i + 1];
-    const bool backwards = from.x > to.x;
-    const int32_t ax = backwards ? to.x : from.x, ay = backwards ? to.y : from.y;
-    const int32_t bx = backwards ? from.x : to.x, by = backwards ? from.y : to.y;
-    const int32_t dx = bx - ax, dy = by >= ay ? by - ay : ay - by;
-    uint8_t* pixel = base + static_cast<ptrdiff_t>(ay) * kScreenWidth + ax;
+    const int32_t backwards = -static_cast<int32_t>(from.x > to.x);  // all ones or 0
+    const int32_t swapX = (from.x ^ to.x) & backwards, swapY = (from.y ^ to.y) & backwards;
+    const int32_t ax = from.x ^ swapX, ay = from.y ^ swapY;
+    const int32_t dx = (to.x ^ swapX) - ax, dySigned = (to.y ^ swapY) - ay;
+    const int32_t dy = std::abs(dySigned);
+    auto offset = static_cast<uint32_t>(ay * kScreenWidth + ax);
     if (dy == 0) {
-      place = rowRun(pixel, dx + 1, repeated, base, place);
+      place = rowRun(base, offset, dx + 1, repeated, place);
       continue;
     }
-    const ptrdiff_t rowStep = by >= ay ? kScreenWidth : -kScreenWidth;
+    const int32_t rowStep = ((dySigned >> 31) | 1) * kScreenWidth;
     const int32_t major = std::max(dx, dy);
     const int32_t twiceMinor = 2 * std::min(dx, dy);
     const int32_t twiceMajor = 2 * major;
-    const ptrdiff_t majorStep = dx > dy ? 1 : rowStep;
-    const ptrdiff_t minorStep = dx > dy ? rowStep : 1;
+    const int32_t majorStep = dx > dy ? 1 : rowStep;
+    const int32_t minorStep = dx > dy ? rowStep : 1;
     // As in solidLine: the remainder less 2 major, stepping by a mask.
     int32_t remainder = major - twiceMajor;
     for (int32_t k = 0; k <= major; ++k) {
-      *pixel = value;
-      *place++ = static_cast<uint32_t>(pixel - base);
+      base[offset] = value;
+      *place++ = offset;
       remainder += twiceMinor;
       const int32_t stepped = ~(remainder >> 31);
       remainder -= twiceMajor & stepped;
-      pixel += majorStep + (minorStep & stepped);
+      offset += static_cast<uint32_t>(majorStep + (minorStep & stepped));
     }
   }
   return place;
