@@ -447,7 +447,7 @@ struct Border {
 // the screen width. Runs of a face are a few pixels: they are looked at eight
 // pixels at a time (a screen row is followed by more video memory, so a word
 // may reach past its end) before memchr is worth its call.
-int32_t nextBorder(const uint8_t* row, int32_t x, Border border) {
+inline int32_t nextBorder(const uint8_t* row, int32_t x, Border border) {
   if (border.value < 0) return kScreenWidth;
   const uint64_t repeated = kOnes * static_cast<uint8_t>(border.value);
   for (const int32_t near = std::min(x + 32, kScreenWidth); x < near; x += 8) {
@@ -475,7 +475,7 @@ int32_t nextOpen(const uint8_t* row, int32_t x, int32_t to, Border border) {
 
 // The first column of the run that holds column x: x, or further left up to
 // the pixel after the nearest border pixel (column 0 when there is none).
-int32_t runStart(const uint8_t* row, int32_t x, Border border) {
+inline int32_t runStart(const uint8_t* row, int32_t x, Border border) {
   if (border.value < 0) return 0;
   const uint64_t repeated = kOnes * static_cast<uint8_t>(border.value);
   for (; x >= 8; x -= 8) {
@@ -518,11 +518,10 @@ struct FillWork {
   }
 };
 
-// Puts on the work list every run of row ny that meets columns from..to and
-// would change if painted; `run` is the painted run of the next row towards
-// it, from which these runs are found.
-inline void addNeighbourRuns(FillWork& work, int32_t ny, int32_t from, int32_t to, const FillRun& run) {
-  if (ny < 0 || ny >= kScreenHeight || from > to) return;
+// Puts on the work list every run of row ny (on the screen) that meets
+// columns from..to (from <= to) and would change if painted; `run` is the
+// painted run of the next row towards it, from which these runs are found.
+void addNeighbourRuns(FillWork& work, int32_t ny, int32_t from, int32_t to, const FillRun& run) {
   const Border border = work.border;
   const uint8_t* next = work.row(ny);
   int32_t i = from;
@@ -542,13 +541,32 @@ inline void addNeighbourRuns(FillWork& work, int32_t ny, int32_t from, int32_t t
 // The runs that a painted run spreads to. Back towards the run it was found
 // from, the columns of that run are left out: the only run there is that one,
 // painted already.
+// Whether columns from..to of a row all hold the border (from <= to): one
+// word, with no branch on the length, for the spans of up to eight pixels
+// that most neighbours of a face's runs are.
+inline bool allBorder(const uint8_t* row, int32_t from, int32_t to, Border border) {
+  if (border.value < 0) return false;
+  const uint64_t repeated = kOnes * static_cast<uint8_t>(border.value);
+  for (; to - from >= 8; from += 8) {
+    if (load8(row + from) != repeated) return false;
+  }
+  const uint64_t open = ~zeroBytes(load8(row + from) ^ repeated) & firstBytes(to - from + 1) & (kOnes << 7);
+  return open == 0;
+}
+
+// addNeighbourRuns for the columns from..to, when any of them may start a run.
+inline void addNeighbours(FillWork& work, int32_t ny, int32_t from, int32_t to, const FillRun& run) {
+  if (from <= to && !allBorder(work.row(ny), from, to, work.border)) addNeighbourRuns(work, ny, from, to, run);
+}
+
 inline void spreadTo(FillWork& work, int32_t dy, const FillRun& run) {
   const int32_t ny = run.y + dy;
+  if (ny < 0 || ny >= kScreenHeight) return;
   if (dy == -run.dy) {
-    addNeighbourRuns(work, ny, run.left, std::min(run.right, run.parentLeft - 1), run);
-    addNeighbourRuns(work, ny, std::max(run.left, run.parentRight + 1), run.right, run);
+    addNeighbours(work, ny, run.left, std::min(run.right, run.parentLeft - 1), run);
+    addNeighbours(work, ny, std::max(run.left, run.parentRight + 1), run.right, run);
   } else {
-    addNeighbourRuns(work, ny, run.left, run.right, run);
+    addNeighbours(work, ny, run.left, run.right, run);
   }
 }
 
@@ -618,15 +636,25 @@ void floodFill(double x, double y, int16_t paint, int16_t border) {
   const int32_t seedLeft = runStart(seedRow, static_cast<int32_t>(sx), b);
   const int32_t seedEnd = nextBorder(seedRow, static_cast<int32_t>(sx), b);
   paintRun(seedRow + seedLeft, static_cast<size_t>(seedEnd - seedLeft), p);
-  spread(work, {static_cast<int32_t>(sy), seedLeft, seedEnd - 1, 0, 0, 0});
+  FillRun run{static_cast<int32_t>(sy), seedLeft, seedEnd - 1, 0, 0, 0};
 
-  while (work.count > 0) {
-    const FillRun run = work.runs[--work.count];
-    uint8_t* row = work.row(run.y);
-    const bool painted = p == b.value ? b.at(row, run.left) : allAre(row + run.left, row + run.right + 1, p);
-    if (painted) continue;
-    paintRun(row + run.left, static_cast<size_t>(run.right - run.left + 1), p);
+  for (;;) {
+    const size_t earlier = work.count;
     spread(work, run);
+    if (work.count > earlier) {
+      // Found just now, and nothing painted since: it would still change.
+      run = work.runs[--work.count];
+    } else {
+      // Found earlier: it may have been painted since.
+      bool painted = true;
+      while (painted && work.count > 0) {
+        run = work.runs[--work.count];
+        const uint8_t* row = work.row(run.y);
+        painted = p == b.value ? b.at(row, run.left) : allAre(row + run.left, row + run.right + 1, p);
+      }
+      if (painted) return;
+    }
+    paintRun(work.row(run.y) + run.left, static_cast<size_t>(run.right - run.left + 1), p);
   }
 }
 
