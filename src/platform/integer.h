@@ -22,9 +22,10 @@ constexpr int16_t mul16(int16_t a, int16_t b) { return wrap16(int64_t{a} * b); }
 // beyond the int64 range saturate; callers that need 16 bits use toInt16.
 // Inline: a view rounds some 7,000 times.
 inline int64_t roundHalfEven(double v) {
-  if (v != v) return 0;
-  if (v >= 9.2e18) return INT64_MAX;
-  if (v <= -9.2e18) return INT64_MIN;
+  if (!(v > -9.2e18 && v < 9.2e18)) [[unlikely]] {
+    if (v != v) return 0;
+    return v > 0 ? INT64_MAX : INT64_MIN;
+  }
   // Truncation ignores the rounding mode, and what it cuts off is exact.
   const auto whole = static_cast<int64_t>(v);
   const double rest = v - static_cast<double>(whole);

@@ -15,6 +15,10 @@
 #include <new>
 #include <vector>
 
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
+
 #include "platform/display.h"
 #include "platform/error.h"
 #include "platform/host.h"
@@ -26,11 +30,24 @@ namespace platform {
 namespace {
 
 // Video memory from calloc: pages of zeros that the system maps only when
-// they are first written, not all 512 KiB at start.
+// they are first written, not all 512 KiB at start. The screen's own rows
+// are written by every run, so where the system can, their pages are all
+// mapped at once here: one call, in place of some 75 page faults (each of
+// which costs microseconds in a virtual machine). The rows below them stay
+// unmapped until written.
 class ZeroedMemory {
  public:
   ZeroedMemory() : bytes_(static_cast<uint8_t*>(std::calloc(internal::kVideoPixels, 1))) {
     if (bytes_ == nullptr) throw std::bad_alloc();
+#ifdef MADV_POPULATE_WRITE
+    // calloc took this much from the system with mmap, page-aligned but for
+    // its own header: the pages wholly inside the screen's rows. A failure
+    // leaves the pages to be mapped on first write, as without it.
+    constexpr uintptr_t kPage = 4096;
+    const auto from = (reinterpret_cast<uintptr_t>(bytes_.get()) + kPage - 1) & ~(kPage - 1);
+    const auto to = (reinterpret_cast<uintptr_t>(bytes_.get()) + uintptr_t{kScreenWidth} * kScreenHeight) & ~(kPage - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#endif
   }
   uint8_t* data() const { return bytes_.get(); }
   size_t size() const { return internal::kVideoPixels; }
