@@ -295,6 +295,19 @@ size_t outlinePlaceCount = 0;
 // Bytes 0..n-1 of a word set, the others clear (n 1..8 and beyond).
 constexpr uint64_t firstBytes(int32_t n) { return n >= 8 ? ~uint64_t{0} : ~uint64_t{0} >> (64 - 8 * n); }
 
+// floor(n / (2 major)) is (n * kReciprocals[major]) >> kReciprocalShift
+// exactly for every major of a line on the screen (1..640) and every n below
+// 2^20 (2 k minor + major is at most 2 * 640 * 640 + 640): the reciprocal is
+// 2^40 / (2 major) rounded up, whose error times n stays below 2^40.
+constexpr int kReciprocalShift = 40;
+constexpr auto kReciprocals = [] {
+  std::array<uint64_t, kScreenWidth + 1> table{};
+  for (uint64_t major = 1; major <= kScreenWidth; ++major) {
+    table[major] = ((uint64_t{1} << kReciprocalShift) + 2 * major - 1) / (2 * major);
+  }
+  return table;
+}();
+
 // Four places at once (the compiler's vector type; a plain loop where there is none).
 using Places = uint32_t __attribute__((vector_size(16)));
 
@@ -336,20 +349,21 @@ uint32_t* solidOutline(const ScreenPoint* corners, size_t count, uint8_t value, 
     }
     const int32_t rowStep = ((dySigned >> 31) | 1) * kScreenWidth;
     const int32_t major = std::max(dx, dy);
-    const int32_t twiceMinor = 2 * std::min(dx, dy);
-    const int32_t twiceMajor = 2 * major;
+    const auto twiceMinor = static_cast<uint64_t>(2 * std::min(dx, dy));
     const int32_t majorStep = dx > dy ? 1 : rowStep;
     const int32_t minorStep = dx > dy ? rowStep : 1;
-    // As in solidLine: the remainder less 2 major, stepping by a mask.
-    int32_t remainder = major - twiceMajor;
-    for (int32_t k = 0; k <= major; ++k) {
-      base[offset] = value;
-      *place++ = offset;
-      remainder += twiceMinor;
-      const int32_t stepped = ~(remainder >> 31);
-      remainder -= twiceMajor & stepped;
-      offset += static_cast<uint32_t>(majorStep + (minorStep & stepped));
+    // The minor offset at pixel k, floor((2 k minor + major) / (2 major)),
+    // by a multiply with the divisor's reciprocal: each pixel's offset is
+    // worked out on its own, not from the one before.
+    const uint64_t reciprocal = kReciprocals[major];
+    uint64_t numerator = static_cast<uint64_t>(major);
+    for (int32_t k = 0; k <= major; ++k, numerator += twiceMinor) {
+      const auto minor = static_cast<int32_t>((numerator * reciprocal) >> kReciprocalShift);
+      const uint32_t at = offset + static_cast<uint32_t>(k * majorStep + minor * minorStep);
+      base[at] = value;
+      place[k] = at;
     }
+    place += major + 1;
   }
   return place;
 }
