@@ -283,7 +283,8 @@ void walkLine(int32_t ax, int32_t ay, int32_t bx, int32_t by, uint16_t mask, Plo
 
 // The last outline drawn: its corners and, when its colour drew, the place
 // of every pixel it set (a line visits at most 640 on the screen; a row run
-// may leave up to 7 places more after its own, written over by the next).
+// may leave up to 7 places more after its own, written over by the next, and
+// the last place is followed by three copies of it).
 constexpr size_t kOutlineCorners = 4;
 constexpr size_t kRunChunk = 8;
 std::array<ScreenPoint, kOutlineCorners> outlineCorners{};
@@ -350,18 +351,24 @@ uint32_t* solidOutline(const ScreenPoint* corners, size_t count, uint8_t value, 
     const int32_t rowStep = ((dySigned >> 31) | 1) * kScreenWidth;
     const int32_t major = std::max(dx, dy);
     const auto twiceMinor = static_cast<uint64_t>(2 * std::min(dx, dy));
-    const int32_t majorStep = dx > dy ? 1 : rowStep;
-    const int32_t minorStep = dx > dy ? rowStep : 1;
     // The minor offset at pixel k, floor((2 k minor + major) / (2 major)),
     // by a multiply with the divisor's reciprocal: each pixel's offset is
     // worked out on its own, not from the one before.
     const uint64_t reciprocal = kReciprocals[major];
     uint64_t numerator = static_cast<uint64_t>(major);
-    for (int32_t k = 0; k <= major; ++k, numerator += twiceMinor) {
-      const auto minor = static_cast<int32_t>((numerator * reciprocal) >> kReciprocalShift);
-      const uint32_t at = offset + static_cast<uint32_t>(k * majorStep + minor * minorStep);
-      base[at] = value;
-      place[k] = at;
+    if (dx > dy) {
+      for (int32_t k = 0; k <= major; ++k, numerator += twiceMinor) {
+        const auto minor = static_cast<int32_t>((numerator * reciprocal) >> kReciprocalShift);
+        const uint32_t at = offset + static_cast<uint32_t>(k + minor * rowStep);
+        base[at] = value;
+        place[k] = at;
+      }
+    } else {
+      for (int32_t k = 0; k <= major; ++k, numerator += twiceMinor, offset += static_cast<uint32_t>(rowStep)) {
+        const uint32_t at = offset + static_cast<uint32_t>((numerator * reciprocal) >> kReciprocalShift);
+        base[at] = value;
+        place[k] = at;
+      }
     }
     place += major + 1;
   }
@@ -378,28 +385,43 @@ void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour, ui
   walkLine(x1, y1, x2, y2, mask, plot);
 }
 
+namespace {
+
+// Ends the places recorded for the last outline at `end`. Three copies of
+// the last place follow it, so the redraw can go four places at a time to
+// the end and beyond: the copies set a pixel it sets anyway.
+void endOutlinePlaces(uint32_t* end) {
+  outlinePlaceCount = static_cast<size_t>(end - outlinePlaces.data());
+  outlineRecorded = true;
+  if (outlinePlaceCount == 0) return;
+  end[0] = end[1] = end[2] = end[-1];
+}
+
+}  // namespace
+
 void drawOutline(std::span<const ScreenPoint> corners, int16_t colour) {
   internal::displayChanged();
-  if (corners.size() > kOutlineCorners) raiseError(kIllegalFunctionCall);
-  std::copy(corners.begin(), corners.end(), outlineCorners.begin());
-  outlineCornerCount = corners.size();
+  const size_t count = corners.size();
+  if (count > kOutlineCorners) raiseError(kIllegalFunctionCall);
+  bool onTheScreen = true;
+  for (size_t i = 0; i < count; ++i) {
+    outlineCorners[i] = corners[i];
+    onTheScreen &= onScreen(corners[i].x, corners[i].y);
+  }
+  outlineCornerCount = count;
   outlineRecorded = false;
   const int a = drawnAttribute(colour);
-  if (a < 0 || corners.empty()) return;
-  const bool onTheScreen = std::all_of(corners.begin(), corners.end(), [](ScreenPoint c) { return onScreen(c.x, c.y); });
+  if (a < 0 || count == 0) return;
   if (onTheScreen) {
-    uint32_t* const end = solidOutline(corners.data(), corners.size(), static_cast<uint8_t>(a), memory.data(), outlinePlaces.data());
-    outlinePlaceCount = static_cast<size_t>(end - outlinePlaces.data());
-    outlineRecorded = true;
+    endOutlinePlaces(solidOutline(corners.data(), count, static_cast<uint8_t>(a), memory.data(), outlinePlaces.data()));
     return;
   }
   Record plot{static_cast<uint8_t>(a), memory.data(), outlinePlaces.data()};
-  for (size_t i = 0; i < corners.size(); ++i) {
-    const ScreenPoint from = corners[i], to = corners[i + 1 == corners.size() ? 0 : i + 1];
+  for (size_t i = 0; i < count; ++i) {
+    const ScreenPoint from = corners[i], to = corners[i + 1 == count ? 0 : i + 1];
     walkLine(from.x, from.y, to.x, to.y, 0xFFFF, plot);
   }
-  outlinePlaceCount = static_cast<size_t>(plot.place - outlinePlaces.data());
-  outlineRecorded = true;
+  endOutlinePlaces(plot.place);
 }
 
 void redrawOutline(int16_t colour) {
@@ -416,13 +438,12 @@ void redrawOutline(int16_t colour) {
   const uint32_t* place = outlinePlaces.data();
   const uint32_t* const end = place + outlinePlaceCount;
   const auto value = static_cast<uint8_t>(a);
-  for (; end - place >= 4; place += 4) {
+  for (; place < end; place += 4) {
     pixels[place[0]] = value;
     pixels[place[1]] = value;
     pixels[place[2]] = value;
     pixels[place[3]] = value;
   }
-  for (; place != end; ++place) pixels[*place] = value;
 }
 
 void fillBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
