@@ -74,18 +74,22 @@ uint8_t* rowAt(int32_t y) { return memory.data() + static_cast<size_t>(y) * kScr
 
 constexpr uint64_t kOnes = 0x0101010101010101ull;
 
+// Bytes 0..n-1 of a word set, the others clear, for n from -8 to 16 (none
+// for n <= 0, all for n >= 8): a table, as the masked stores and compares
+// of short runs take one for every run.
+constexpr auto kFirstBytes = [] {
+  std::array<uint64_t, 25> table{};
+  for (int n = 1; n <= 16; ++n) table[static_cast<size_t>(n + 8)] = n >= 8 ? ~uint64_t{0} : ~uint64_t{0} >> (64 - 8 * n);
+  return table;
+}();
+inline uint64_t firstBytes(int32_t n) { return kFirstBytes[static_cast<size_t>(n + 8)]; }
+
 // Words of video memory. A screen row is followed by more video memory (the
 // rows a display start can show), so a word from any pixel of the screen
 // lies inside it.
 uint64_t load8(const uint8_t* from) {
   uint64_t word;
   std::memcpy(&word, from, 8);
-  return word;
-}
-
-uint32_t load4(const uint8_t* from) {
-  uint32_t word;
-  std::memcpy(&word, from, 4);
   return word;
 }
 
@@ -293,8 +297,6 @@ bool outlineRecorded = false;
 std::array<uint32_t, kOutlineCorners * kScreenWidth + kRunChunk> outlinePlaces{};
 size_t outlinePlaceCount = 0;
 
-// Bytes 0..n-1 of a word set, the others clear (n 1..8 and beyond).
-constexpr uint64_t firstBytes(int32_t n) { return n >= 8 ? ~uint64_t{0} : ~uint64_t{0} >> (64 - 8 * n); }
 
 // floor(n / (2 major)) is (n * kReciprocals[major]) >> kReciprocalShift
 // exactly for every major of a line on the screen (1..640) and every n below
@@ -318,7 +320,7 @@ using Places = uint32_t __attribute__((vector_size(16)));
 inline uint32_t* rowRun(uint8_t* base, uint32_t offset, int32_t count, uint64_t repeated, uint32_t* place) {
   const Places step{0, 1, 2, 3};
   for (;; offset += kRunChunk, count -= kRunChunk) {
-    const uint64_t set = firstBytes(count);
+    const uint64_t set = firstBytes(std::min(count, static_cast<int32_t>(kRunChunk)));
     const uint64_t now = (load8(base + offset) & ~set) | (repeated & set);
     std::memcpy(base + offset, &now, 8);
     const Places low = offset + step, high = low + 4;
@@ -468,24 +470,17 @@ constexpr uint64_t zeroBytes(uint64_t word) {
   return ~(((word & kLow7) + kLow7) | word | kLow7);
 }
 
-// Whether every byte in [from, to) is `value`. The runs of a face are a few
-// pixels: a span is looked at as two words that may overlap, not byte by
-// byte, so its length costs no branch a byte.
+// Whether every byte in [from, to) is `value` (a span of the screen). The
+// runs of a face are a few pixels: the last sixteen are looked at as two
+// words under masks, so a short span's length costs no branch.
 bool allAre(const uint8_t* from, const uint8_t* to, uint8_t value) {
-  size_t n = static_cast<size_t>(to - from);
-  if (n >= 8) {
-    const uint64_t repeated = kOnes * value;
-    for (; n > 8; from += 8, n -= 8) {
-      if (load8(from) != repeated) return false;
-    }
-    return load8(to - 8) == repeated;
+  const uint64_t repeated = kOnes * value;
+  auto n = static_cast<int32_t>(to - from);
+  for (; n > 16; from += 8, n -= 8) {
+    if (load8(from) != repeated) return false;
   }
-  if (n >= 4) {
-    const uint32_t repeated = 0x01010101u * value;
-    return (load4(from) == repeated) & (load4(to - 4) == repeated);
-  }
-  if (n == 0) return true;
-  return (from[0] == value) & (from[n / 2] == value) & (from[n - 1] == value);
+  const uint64_t differs = ((load8(from) ^ repeated) & firstBytes(n)) | ((load8(from + 8) ^ repeated) & firstBytes(n - 8));
+  return differs == 0;
 }
 
 // A fill's border attribute, or none at all (a negative border colour, which
@@ -627,24 +622,21 @@ inline void spread(FillWork& work, const FillRun& run) {
   spreadTo(work, 1, run);
 }
 
-// Runs of a face are a few pixels, too few for a call to memset: a short run
-// is two stores that may overlap.
+// Runs of a face are a few pixels, too few for a call to memset: a run of up
+// to sixteen is two words written under masks, the pixels past it as they
+// were.
 void paintRun(uint8_t* from, size_t length, uint8_t paint) {
   if (length > 16) {
     std::memset(from, paint, length);
-  } else if (length >= 8) {
-    const uint64_t repeated = kOnes * paint;
-    std::memcpy(from, &repeated, 8);
-    std::memcpy(from + length - 8, &repeated, 8);
-  } else if (length >= 4) {
-    const uint32_t repeated = 0x01010101u * paint;
-    std::memcpy(from, &repeated, 4);
-    std::memcpy(from + length - 4, &repeated, 4);
-  } else if (length > 0) {
-    from[0] = paint;
-    from[length / 2] = paint;
-    from[length - 1] = paint;
+    return;
   }
+  const uint64_t repeated = kOnes * paint;
+  const auto n = static_cast<int32_t>(length);
+  const uint64_t low = firstBytes(n), high = firstBytes(n - 8);
+  const uint64_t word0 = (load8(from) & ~low) | (repeated & low);
+  const uint64_t word1 = (load8(from + 8) & ~high) | (repeated & high);
+  std::memcpy(from, &word0, 8);
+  std::memcpy(from + 8, &word1, 8);
 }
 
 }  // namespace
