@@ -11,12 +11,15 @@
 // The spans, outline pixels and keys are taken from the view itself before
 // the runs, by replaying drawFaces call by call; the replay must leave the
 // same screen as drawFaces, or the program stops with a message. After the
-// runs each view's median is given beside its floor's, with their ratio.
+// runs each view's median is given beside its floor's, with their ratio; the
+// Pairs runs time a view and its floor by turns, so that both of a pair meet
+// the same load, and give the median of the pairs' ratios.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -263,11 +266,67 @@ void BM_Floor(benchmark::State& state, ViewCase c, Piece piece) {
   state.counters["outline_px"] = static_cast<double>(2 * floor.outline.size());
 }
 
+// One floor run (every piece) into `target`, as BM_Floor times it.
+void allFloor(const Floor& floor, std::vector<uint8_t>& target, std::vector<int16_t>& keys, uint8_t colour) {
+  backgroundFloor(target);
+  fillFloor(floor, target, colour);
+  outlineFloor(floor, target);
+  benchmark::DoNotOptimize(numbersFloor(floor));
+  sortFloor(floor, keys);
+  benchmark::DoNotOptimize(target.data());
+  benchmark::DoNotOptimize(keys.data());
+  benchmark::ClobberMemory();
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::nth_element(values.begin(), values.begin() + static_cast<ptrdiff_t>(values.size() / 2), values.end());
+  return values[values.size() / 2];
+}
+
+// A view and its floor by turns, each pair a few microseconds apart: a
+// busy machine slows both of a pair alike, where the separate View and Floor
+// runs may meet different loads. Reports the median view, the median floor,
+// and the median of the pairs' ratios.
+void BM_Ratio(benchmark::State& state, ViewCase c) {
+  const Floor floor = floorOf(c);
+  const fs::path previous = fs::current_path();
+  startView(c);
+  std::vector<uint8_t> target(kScreenBytes, 0);
+  std::vector<int16_t> keys;
+  keys.reserve(floor.keys.size());
+  std::vector<double> views, floors, ratios;
+  uint8_t colour = 5;
+  using Clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    oneView(c);
+    benchmark::DoNotOptimize(platform::getPixel(190, 100));
+    const auto between = Clock::now();
+    allFloor(floor, target, keys, colour);
+    const auto end = Clock::now();
+    colour = static_cast<uint8_t>(colour ^ 1);
+    const double view = std::chrono::duration<double, std::micro>(between - start).count();
+    const double floorTime = std::chrono::duration<double, std::micro>(end - between).count();
+    views.push_back(view);
+    floors.push_back(floorTime);
+    if (floorTime > 0) ratios.push_back(view / floorTime);
+  }
+  platform::closeAllFiles();
+  fs::current_path(previous);
+  state.counters["view_us"] = median(views);
+  state.counters["floor_us"] = median(floors);
+  state.counters["ratio"] = median(ratios);
+}
+
 void registerAll() {
   for (const ViewCase& c : kCases) {
     const std::string name = caseName(c);
     benchmark::RegisterBenchmark(("View/" + name).c_str(), BM_View, c)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("Floor/" + name).c_str(), BM_Floor, c, Piece::all)->Unit(benchmark::kMicrosecond);
+  }
+  for (const ViewCase& c : kCases) {
+    benchmark::RegisterBenchmark(("Pairs/" + caseName(c)).c_str(), BM_Ratio, c)->Unit(benchmark::kMicrosecond);
   }
   // The floor's pieces, for the bundled surface at 45.
   const std::pair<const char*, Piece> pieces[] = {{"background", Piece::background},
@@ -292,6 +351,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
+      const std::string name = run.run_name.str();
+      if (name.rfind("Pairs/", 0) == 0 && run.run_type == Run::RT_Iteration) {
+        const auto ratio = run.counters.find("ratio");
+        if (ratio != run.counters.end()) pairs_[name.substr(6)].push_back(ratio->second.value);
+        continue;
+      }
       const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       if (median || run.run_type == Run::RT_Iteration) {
         std::string& kind = kinds_[run.run_name.str()];
@@ -315,11 +380,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
                     floor->second, time / floor->second, kinds_[name].c_str());
       GetOutputStream() << line;
     }
+    for (auto& [name, ratios] : pairs_) {
+      std::sort(ratios.begin(), ratios.end());
+      char line[160];
+      std::snprintf(line, sizeof line, "%-18s view by turns with its floor: ratio %4.2f (median of %zu runs, %4.2f to %4.2f)\n",
+                    name.c_str(), ratios[ratios.size() / 2], ratios.size(), ratios.front(), ratios.back());
+      GetOutputStream() << line;
+    }
   }
 
  private:
   std::map<std::string, double> times_;  // in each benchmark's own unit (all microseconds)
   std::map<std::string, std::string> kinds_;
+  std::map<std::string, std::vector<double>> pairs_;  // each run's median ratio of the pairs
 };
 
 }  // namespace
