@@ -27,6 +27,11 @@ void clearVideoMemory();
 // The 640 x 480 screen was just set to `value` throughout (video.cpp); called
 // after the write, by whoever wrote it.
 void screenSetWhole(uint8_t value);
+// A text call (one displayChanged() of its own) painted cells only in these
+// attributes (bit a for attribute a) and moved nothing else: the screen set
+// whole still holds nothing but its attribute and these (video.cpp). Every
+// text call that moves the count says so, whatever mode it runs in.
+void textCellsPainted(uint16_t attributes);
 
 // What the display shows changed (display.cpp): called once by each call
 // that may write video memory (drawing, text in mode 12, a clear).

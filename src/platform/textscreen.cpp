@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -60,9 +61,24 @@ constexpr std::array<uint64_t, 256> kRowMasks = [] {
   return masks;
 }();
 
+// The attributes the current text call has painted cells in, bit a for
+// attribute a.
+uint16_t paintedAttributes = 0;
+
+// One text call that may write video memory: the count moves as it starts,
+// and as it ends (or leaves by an error) the attributes it painted are told.
+class TextCall {
+ public:
+  TextCall() { internal::displayChanged(); }
+  ~TextCall() { internal::textCellsPainted(std::exchange(paintedAttributes, uint16_t{0})); }
+  TextCall(const TextCall&) = delete;
+  TextCall& operator=(const TextCall&) = delete;
+};
+
 // A row of a cell is written as one word, not pixel by pixel: the prompt and
 // its echo paint a cell for every key.
 void paintGraphicsCell(int row, int column, uint8_t character, uint8_t attribute) {
+  paintedAttributes |= static_cast<uint16_t>((1u << (attribute & 15)) | (1u << (attribute >> 4)));
   constexpr uint64_t kOnes = 0x0101010101010101ull;
   const uint64_t fg = kOnes * (attribute & 15), bg = kOnes * (attribute >> 4);
   uint8_t* memory = internal::videoMemory();
@@ -92,6 +108,7 @@ void scrollUp() {
       std::memcpy(memory + rowBytes * (row - 1), memory + rowBytes * row, rowBytes);
     }
     std::memset(memory + rowBytes * (kGraphicsTextRows - 1), 0, rowBytes);
+    paintedAttributes |= 1;
   }
 }
 
@@ -136,12 +153,12 @@ void textModeEntered(int16_t mode) {
 void resetText() { textModeEntered(textMode); }
 
 void echoCharacter(uint8_t character) {
-  displayChanged();
+  const TextCall call;
   writeCharacter(character);
 }
 
 void eraseBackward() {
-  displayChanged();
+  const TextCall call;
   if (pendingWrap) {
     pendingWrap = false;
   } else if (cursorColumn > 0) {
@@ -153,7 +170,7 @@ void eraseBackward() {
 }
 
 void lineEnd() {
-  displayChanged();
+  const TextCall call;
   newLine();
 }
 
@@ -193,7 +210,7 @@ void locateCursor(int16_t row, int16_t column) {
 }
 
 void printText(std::string_view text, bool lineEnd) {
-  internal::displayChanged();
+  const TextCall call;
   if (tracing()) trace("print \"" + cp437ToUtf8(text) + "\"");
   for (char c : text) writeCharacter(static_cast<uint8_t>(c));
   if (lineEnd) newLine();

@@ -97,15 +97,29 @@ uint64_t load8(const uint8_t* from) {
 // that may write video memory just after: every such call moves that count
 // before it writes, so while the count has not moved since, the screen still
 // holds that attribute alone. Video memory starts as zeros, at a count of 0.
+// Text calls since then say which attributes their cells painted: while
+// they are the only calls counted since, the screen holds no attribute
+// outside `value` and `text`.
 struct WholeScreen {
   uint64_t changes = 0;
   uint8_t value = 0;
+  uint64_t textCalls = 0;
+  uint16_t text = 0;  // bit a: attribute a painted by those text calls
 };
 WholeScreen wholeScreen;
 
 // Whether the screen still holds wholeScreen.value alone, when `calls` calls
 // (the caller's own among them) have moved the count since it was set.
 bool heldWhole(uint64_t calls) { return internal::videoMemoryChanges() == wholeScreen.changes + calls; }
+
+// Whether the screen surely holds no pixel of `attribute`, when `calls`
+// calls that are not text calls (the caller's own among them) have moved the
+// count since the screen was set whole.
+bool surelyHoldsNo(uint8_t attribute, uint64_t calls) {
+  const uint16_t held = static_cast<uint16_t>((1u << wholeScreen.value) | wholeScreen.text);
+  return internal::videoMemoryChanges() == wholeScreen.changes + wholeScreen.textCalls + calls &&
+         ((held >> attribute) & 1) == 0;
+}
 
 }  // namespace
 
@@ -128,7 +142,12 @@ void clearVideoMemory() {
   screenSetWhole(0);
 }
 
-void screenSetWhole(uint8_t value) { wholeScreen = {videoMemoryChanges(), value}; }
+void screenSetWhole(uint8_t value) { wholeScreen = {videoMemoryChanges(), value, 0, 0}; }
+
+void textCellsPainted(uint16_t attributes) {
+  wholeScreen.text |= attributes;
+  ++wholeScreen.textCalls;
+}
 
 void resetVideo() {
   clearVideoMemory();
@@ -663,12 +682,11 @@ void floodFill(double x, double y, int16_t paint, int16_t border) {
 
   // Painting in the border attribute where the screen holds none of it: the
   // region is the whole screen. A screen just set to one other attribute (the
-  // view's clear before its background) needs no look for it: only this
-  // call's own change has been counted since.
+  // view's clear before its background), with at most text in other
+  // attributes since, needs no look for it.
   const size_t screenBytes = static_cast<size_t>(kScreenWidth) * kScreenHeight;
   if (p == b.value) {
-    const bool heldOther = heldWhole(1) && wholeScreen.value != p;
-    if (heldOther || std::memchr(memory.data(), p, screenBytes) == nullptr) {
+    if (surelyHoldsNo(p, 1) || std::memchr(memory.data(), p, screenBytes) == nullptr) {
       std::memset(memory.data(), p, screenBytes);
       internal::screenSetWhole(p);
       return;

@@ -237,25 +237,35 @@ TEST_F(DrawingProperty, FloodFillsMatchTheRuleOnRandomScenes) {
 }
 
 // A fill in the border attribute over a screen just set to one attribute
-// covers it whole; once anything else has been drawn since, the fill finds its
-// region by the rule again.
+// (with at most text in other attributes since) covers it whole; once
+// anything else has been drawn since, the fill finds its region by the rule
+// again.
 TEST_F(DrawingProperty, BorderColouredFillsAfterAWholeScreenSetFollowTheRule) {
   struct Case {
     const char* what;
-    int pixel;  // drawn after the clear at (5, 5), or -1 for none
+    int text;   // the colour of a line of text printed after the clear, or -1 for none
+    int pixel;  // drawn after that at (5, 5), or -1 for none
     int paint;  // and the border
     int seedX, seedY;
   };
   const Case cases[] = {
-      {"a cleared screen", -1, 3, 0, 0},
-      {"a cleared screen, the seed at the far corner", -1, 15, kWidth - 1, kHeight - 1},
-      {"a pixel of the paint drawn since", 3, 3, 0, 0},
-      {"a pixel of another attribute drawn since", 7, 3, 0, 0},
-      {"a seed on the cleared screen's own attribute", -1, 0, 10, 10},
+      {"a cleared screen", -1, -1, 3, 0, 0},
+      {"a cleared screen, the seed at the far corner", -1, -1, 15, kWidth - 1, kHeight - 1},
+      {"a pixel of the paint drawn since", -1, 3, 3, 0, 0},
+      {"a pixel of another attribute drawn since", -1, 7, 3, 0, 0},
+      {"a seed on the cleared screen's own attribute", -1, -1, 0, 10, 10},
+      {"text in another attribute printed since", 15, -1, 3, 0, 0},
+      {"text in the paint printed since", 3, -1, 3, 0, 0},
+      {"text in another attribute, then a pixel of the paint", 15, 3, 3, 0, 0},
   };
   for (const Case& c : cases) {
     for (const bool twice : {false, true}) {
       platform::clearScreen();
+      if (c.text >= 0) {
+        platform::setTextColor(static_cast<int16_t>(c.text));
+        platform::locateCursor(1, 1);
+        platform::printText("NOW SORTING", true);
+      }
       if (c.pixel >= 0) platform::setPixel(5, 5, static_cast<int16_t>(c.pixel));
       // A second fill at once meets the screen the first one set whole.
       Screen expected = screenNow();
