@@ -10,23 +10,7 @@
 #include "platform/pc.h"
 
 namespace platform {
-namespace {
-
-uint64_t changes = 0;
-uint64_t memoryChanges = 0;  // the part of `changes` that may have written video memory
-
-}  // namespace
-
-namespace internal {
-void displayChanged() {
-  ++changes;
-  ++memoryChanges;
-}
-void displayChangedElsewhere() { ++changes; }
-uint64_t videoMemoryChanges() { return memoryChanges; }
-}  // namespace internal
-
-uint64_t displayChanges() { return changes; }
+uint64_t displayChanges() { return internal::changeCounts.all; }
 
 Frame currentFrame() {
   Frame frame;

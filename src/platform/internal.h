@@ -33,15 +33,27 @@ void screenSetWhole(uint8_t value);
 // text call that moves the count says so, whatever mode it runs in.
 void textCellsPainted(uint16_t attributes);
 
-// What the display shows changed (display.cpp): called once by each call
-// that may write video memory (drawing, text in mode 12, a clear).
-void displayChanged();
+// The counts of changes to what the display shows (displayChanges()), and
+// of those that may have written video memory. Inline: every drawing call
+// moves them.
+struct ChangeCounts {
+  uint64_t all = 0;
+  uint64_t memory = 0;
+};
+inline ChangeCounts changeCounts;
+
+// What the display shows changed: called once by each call that may write
+// video memory (drawing, text in mode 12, a clear).
+inline void displayChanged() {
+  ++changeCounts.all;
+  ++changeCounts.memory;
+}
 // The same for a call that changes what the display shows but never writes
 // video memory: the DAC, the CRT controller, a mode's fresh text cells.
-void displayChangedElsewhere();
+inline void displayChangedElsewhere() { ++changeCounts.all; }
 // How many displayChanged() calls there were: while it stands still, video
 // memory holds what it held.
-uint64_t videoMemoryChanges();
+inline uint64_t videoMemoryChanges() { return changeCounts.memory; }
 
 // The text layer (textscreen.cpp): the mode just changed.
 void textModeEntered(int16_t mode);
