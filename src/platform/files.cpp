@@ -3,7 +3,8 @@
 // An input or binary file is read from the disk in pieces as the readers ask
 // for them, never whole, so that memory stays small whatever a file's size:
 // the text readers (readFileNumber, readField) go through a window of 128 KiB
-// per file, readFileBlock reads just the bytes asked for, a memory image just
+// per file (a closed file's window is kept for the next file read, one at
+// most), readFileBlock reads just the bytes asked for, a memory image just
 // its header and its length. A file reads as it was when opened, plus what
 // this program wrote to it. An output or binary file collects what is written
 // and adds it to the disk file on flushFile, closeFile, closeAllFiles or once
@@ -98,6 +99,17 @@ struct OpenFile {
 
 std::map<int16_t, OpenFile> openFiles;
 
+// The window of the text file closed last, kept for the next one that is
+// read: a view closes and reopens 3D.DAT, and a fresh 128 KiB each time is
+// an allocation and its pages again. One is kept, never more.
+std::unique_ptr<char[]> spareWindow;
+
+// Removes `file` from the open files, keeping its window for the next.
+void forget(std::map<int16_t, OpenFile>::iterator it) {
+  if (it->second.window && !spareWindow) spareWindow = std::move(it->second.window);
+  openFiles.erase(it);
+}
+
 // ---- names ---------------------------------------------------------------
 
 char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -169,14 +181,33 @@ int64_t sizeOf(const Descriptor& file) {
   return ::fstat(file.get(), &status) == 0 ? static_cast<int64_t>(status.st_size) : 0;
 }
 
+// A regular file opened for reading, with its size when it was opened.
+struct ExistingFile {
+  std::filesystem::path path;
+  Descriptor disk;
+  int64_t size = 0;
+};
+
 // The regular file `name` stands for, opened for reading; "File not found"
-// when there is none.
-std::pair<std::filesystem::path, Descriptor> openExisting(std::string_view name) {
+// when there is none. A name that is on disk as given, as a regular file, is
+// one open and one look at what was opened (every view reopens 3D.DAT, and
+// must see it as it is now); anything else (no such entry, another case, a
+// directory, a FIFO, a file that cannot be opened) takes the whole lookup.
+ExistingFile openExisting(std::string_view name) {
+  if (validName(name)) {
+    const std::string exact(name);
+    Descriptor file(::open(exact.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat status {};
+    if (file.valid() && ::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode)) {
+      return {std::filesystem::path(exact), std::move(file), static_cast<int64_t>(status.st_size)};
+    }
+  }
   auto path = findFile(name);
   if (!path) fileNotFound(name);
   Descriptor file = openRegular(*path);
   if (!file.valid()) fileNotFound(name);
-  return {*path, std::move(file)};
+  const int64_t size = sizeOf(file);
+  return {*path, std::move(file), size};
 }
 
 // Up to `count` bytes of the disk file from `offset` into `target`; fewer at
@@ -284,7 +315,7 @@ size_t readAt(OpenFile& file, int64_t offset, char* target, size_t count) {
 // More of the file in its window: false at the end of the file or with the
 // window full.
 bool fillWindow(OpenFile& file) {
-  if (!file.window) file.window = std::unique_ptr<char[]>(new char[kWindowSize]);
+  if (!file.window) file.window = spareWindow ? std::move(spareWindow) : std::unique_ptr<char[]>(new char[kWindowSize]);
   if (file.windowFilled == kWindowSize) return false;
   const size_t got = readAt(file, file.windowStart + static_cast<int64_t>(file.windowFilled),
                             file.window.get() + file.windowFilled, kWindowSize - file.windowFilled);
@@ -581,8 +612,10 @@ void openFile(std::string_view name, char mode, int16_t number) {
   OpenFile file;
   file.mode = mode;
   if (mode == 'I') {
-    std::tie(file.path, file.disk) = openExisting(name);
-    file.onDisk = sizeOf(file.disk);
+    ExistingFile existing = openExisting(name);
+    file.path = std::move(existing.path);
+    file.disk = std::move(existing.disk);
+    file.onDisk = existing.size;
   } else if (mode == 'O') {
     file.path = pathForWriting(name);
     if (writeToDisk(file.path, "wb", {}) != DiskWrite::kDone) raiseError(kBadFileName);
@@ -605,7 +638,7 @@ void closeFile(int16_t number) {
   if (it == openFiles.end()) return;
   const bool written = writeOut(it->second);
   forgetLastFile();
-  openFiles.erase(it);
+  forget(it);
   trace("close " + std::to_string(number));
   if (!written) raiseError(kDiskFull);
 }
@@ -614,7 +647,7 @@ void closeAllFiles() {
   bool written = true;
   for (auto& [number, file] : openFiles) written = writeOut(file) && written;
   forgetLastFile();
-  openFiles.clear();
+  while (!openFiles.empty()) forget(openFiles.begin());
   if (!written) raiseError(kDiskFull);
 }
 
@@ -699,7 +732,7 @@ void readFileBlock(int16_t number, int32_t position, std::span<uint8_t> target) 
 // Only the header and the `length` bytes it announces are read.
 void loadMemoryImage(std::string_view name, std::span<int16_t> array, size_t start) {
   checkName(name);
-  const Descriptor file = openExisting(name).second;
+  const Descriptor file = openExisting(name).disk;
   std::string bytes(kMemoryImageHeaderSize, '\0');
   if (readFromDisk(file, 0, bytes.data(), bytes.size()) < kMemoryImageHeaderSize) raiseError(kBadFileMode);
   const size_t length = static_cast<uint8_t>(bytes[5]) | (static_cast<size_t>(static_cast<uint8_t>(bytes[6])) << 8);
