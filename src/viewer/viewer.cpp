@@ -306,18 +306,23 @@ void sortFaces(int16_t n) {
     const int32_t pivot = pivotOf(static_cast<int16_t>(entry[lo] >> 16), static_cast<int16_t>(entry[hi] >> 16));
     const int32_t below = pivot * 65536;
     const int32_t above = pivot * 65536 + 65535;
-    int32_t i = lo;
-    int32_t j = hi;
+    // The scans need no bounds. The pivot lies between the two end keys:
+    // when the high end's key is below it, the low end's is above it, and
+    // the first exchange is of the two ends. From then on (or from the
+    // start) the high end holds a key that stops the upward scan and the
+    // low end one that stops the downward scan.
+    int32_t* i = entry + lo;
+    int32_t* j = entry + hi;
     for (;;) {
-      while (i < hi && entry[i] < below) ++i;
-      while (j > lo && entry[j] > above) --j;
+      while (*i < below) ++i;
+      while (*j > above) --j;
       if (j <= i) break;
-      std::swap(entry[i], entry[j]);
+      std::swap(*i, *j);
       ++i;
       --j;
     }
-    push(lo, i - 1);
-    push(j + 1, hi);
+    push(lo, static_cast<int32_t>(i - entry) - 1);
+    push(static_cast<int32_t>(j - entry) + 1, hi);
   }
 
   static std::vector<FaceRecord> moved;
