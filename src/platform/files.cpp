@@ -519,20 +519,22 @@ int16_t readNumberItem(TextCursor in) {
   return toInt16(numericPrefix(item));
 }
 
-// The common number item of a file, read where it lies in the window: blanks
-// and line ends, an optional sign and one to nine digits, then its separator,
-// all before the end of what the window holds (and of the item's limit). The
-// read position then moves as the long way would have moved it, also when
-// the value is an "Overflow". Anything else, or an item that may go on past
-// the window, leaves the file as it was and returns false, for the long way.
-[[gnu::always_inline]] inline bool readCommonItem(OpenFile& file, int16_t& value) {
-  if (!file.window) return false;
-  const char* const text = file.window.get();
-  size_t end = file.windowFilled;
-  size_t k = file.readPos;
+// The common number item of a file, read where it lies in its window (the
+// window's `text`, `filled` bytes of it, from the read position `pos`):
+// blanks and line ends, an optional sign and one to nine digits, then its
+// separator, all before the end of what the window holds (and of the item's
+// limit). kRead and kOverflow move `pos` as the long way would have moved it
+// (kOverflow: the value is outside -32768..32767, and nothing is stored).
+// Anything else, or an item that may go on past the window, is kLongWay and
+// leaves `pos` and `value` as they were.
+enum class CommonItem { kRead, kOverflow, kLongWay };
+
+[[gnu::always_inline]] inline CommonItem readCommonItem(const char* text, size_t filled, size_t& pos, int16_t& value) {
+  size_t end = filled;
+  size_t k = pos;
   while (k < end && (isBlank(text[k]) || isLineEnd(text[k]))) ++k;
   // Past here the long way makes room first; and it reads on at the window's end.
-  if (k >= end || k > kWindowSize - kLongestItem) return false;
+  if (k >= end || k > kWindowSize - kLongestItem) return CommonItem::kLongWay;
   end = std::min(end, k + kLongestItem);
   const bool minus = text[k] == '-';
   if (minus || text[k] == '+') ++k;
@@ -540,22 +542,22 @@ int16_t readNumberItem(TextCursor in) {
   const size_t digitsEnd = std::min(end, digits + 9);
   int32_t magnitude = 0;
   while (k < digitsEnd && isDigit(text[k])) magnitude = magnitude * 10 + (text[k++] - '0');
-  if (k == digits || k >= end) return false;
-  if (!(text[k] == ',' || isBlank(text[k]) || isLineEnd(text[k]) || text[k] == kEndOfText)) return false;
+  if (k == digits || k >= end) return CommonItem::kLongWay;
+  if (!(text[k] == ',' || isBlank(text[k]) || isLineEnd(text[k]) || text[k] == kEndOfText)) return CommonItem::kLongWay;
   // The separator: blanks, then one comma or line end (a CR takes the LF after it).
   while (k < end && isBlank(text[k])) ++k;
-  if (k >= end) return false;
+  if (k >= end) return CommonItem::kLongWay;
   if (text[k] == ',' || text[k] == '\n') {
     ++k;
   } else if (text[k] == '\r') {
-    if (++k >= end) return false;
+    if (++k >= end) return CommonItem::kLongWay;
     if (text[k] == '\n') ++k;
   }
-  file.readPos = k;
+  pos = k;
   const int32_t signedValue = minus ? -magnitude : magnitude;
-  if (signedValue < -32768 || signedValue > 32767) raiseError(kOverflow);
+  if (signedValue < -32768 || signedValue > 32767) return CommonItem::kOverflow;
   value = static_cast<int16_t>(signedValue);
-  return true;
+  return CommonItem::kRead;
 }
 
 // One text field by the rules in files.h.
@@ -680,16 +682,34 @@ namespace {
 
 int16_t readFileNumber(int16_t number) {
   OpenFile& file = fileForReading(number);
-  int16_t value = 0;
-  if (readCommonItem(file, value)) return value;
+  if (file.window) {
+    int16_t value = 0;
+    const CommonItem got = readCommonItem(file.window.get(), file.windowFilled, file.readPos, value);
+    if (got == CommonItem::kRead) return value;
+    if (got == CommonItem::kOverflow) raiseError(kOverflow);
+  }
   return readFileNumberItem(file);
 }
 
+// The common items in a row are read with the window's place in locals; the
+// read position is put back before anything else reads or raises.
 void readFileNumbers(int16_t number, std::span<int16_t> target) {
   if (target.empty()) return;
   OpenFile& file = fileForReading(number);
-  for (int16_t& value : target) {
-    if (!readCommonItem(file, value)) value = readFileNumberItem(file);
+  int16_t* next = target.data();
+  int16_t* const last = next + target.size();
+  while (next != last) {
+    if (file.window) {
+      const char* const text = file.window.get();
+      const size_t filled = file.windowFilled;
+      size_t pos = file.readPos;
+      CommonItem got = CommonItem::kRead;
+      while (next != last && (got = readCommonItem(text, filled, pos, *next)) == CommonItem::kRead) ++next;
+      file.readPos = pos;
+      if (got == CommonItem::kOverflow) raiseError(kOverflow);
+      if (next == last) break;
+    }
+    *next++ = readFileNumberItem(file);
   }
 }
 
