@@ -223,7 +223,7 @@ void buildFaces() {
   const SectorView* const view = &views[1] - 1;
   EdgeCorners* const corners = &lowerCorners[1] - 1;
   for (int16_t r = 1; r <= current.ringCount; ++r) {
-    for (int16_t j = 1; j <= sectors; ++j) upper[j] = lower[j];
+    std::copy(lower + 1, lower + 1 + sectors, upper + 1);
     platform::readFileNumbers(1, std::span<int16_t>(lower + 1, static_cast<size_t>(sectors)));
     upper[sectors + 1] = upper[1];
     lower[sectors + 1] = lower[1];
