@@ -3,7 +3,8 @@
 // An input or binary file is read from the disk in pieces as the readers ask
 // for them, never whole, so that memory stays small whatever a file's size:
 // the text readers (readFileNumber, readField) go through a window of 128 KiB
-// per file, readFileBlock reads just the bytes asked for, a memory image just
+// per file (a closed file's window is kept for the next file read, one at
+// most), readFileBlock reads just the bytes asked for, a memory image just
 // its header and its length. A file reads as it was when opened, plus what
 // this program wrote to it. An output or binary file collects what is written
 // and adds it to the disk file on flushFile, closeFile, closeAllFiles or once
@@ -98,6 +99,17 @@ struct OpenFile {
 
 std::map<int16_t, OpenFile> openFiles;
 
+// The window of the text file closed last, kept for the next one that is
+// read: a view closes and reopens 3D.DAT, and a fresh 128 KiB each time is
+// an allocation and its pages again. One is kept, never more.
+std::unique_ptr<char[]> spareWindow;
+
+// Removes `file` from the open files, keeping its window for the next.
+void forget(std::map<int16_t, OpenFile>::iterator it) {
+  if (it->second.window && !spareWindow) spareWindow = std::move(it->second.window);
+  openFiles.erase(it);
+}
+
 // ---- names ---------------------------------------------------------------
 
 char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -169,14 +181,33 @@ int64_t sizeOf(const Descriptor& file) {
   return ::fstat(file.get(), &status) == 0 ? static_cast<int64_t>(status.st_size) : 0;
 }
 
+// A regular file opened for reading, with its size when it was opened.
+struct ExistingFile {
+  std::filesystem::path path;
+  Descriptor disk;
+  int64_t size = 0;
+};
+
 // The regular file `name` stands for, opened for reading; "File not found"
-// when there is none.
-std::pair<std::filesystem::path, Descriptor> openExisting(std::string_view name) {
+// when there is none. A name that is on disk as given, as a regular file, is
+// one open and one look at what was opened (every view reopens 3D.DAT, and
+// must see it as it is now); anything else (no such entry, another case, a
+// directory, a FIFO, a file that cannot be opened) takes the whole lookup.
+ExistingFile openExisting(std::string_view name) {
+  if (validName(name)) {
+    const std::string exact(name);
+    Descriptor file(::open(exact.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat status {};
+    if (file.valid() && ::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode)) {
+      return {std::filesystem::path(exact), std::move(file), static_cast<int64_t>(status.st_size)};
+    }
+  }
   auto path = findFile(name);
   if (!path) fileNotFound(name);
   Descriptor file = openRegular(*path);
   if (!file.valid()) fileNotFound(name);
-  return {*path, std::move(file)};
+  const int64_t size = sizeOf(file);
+  return {*path, std::move(file), size};
 }
 
 // Up to `count` bytes of the disk file from `offset` into `target`; fewer at
@@ -284,7 +315,7 @@ size_t readAt(OpenFile& file, int64_t offset, char* target, size_t count) {
 // More of the file in its window: false at the end of the file or with the
 // window full.
 bool fillWindow(OpenFile& file) {
-  if (!file.window) file.window = std::unique_ptr<char[]>(new char[kWindowSize]);
+  if (!file.window) file.window = spareWindow ? std::move(spareWindow) : std::unique_ptr<char[]>(new char[kWindowSize]);
   if (file.windowFilled == kWindowSize) return false;
   const size_t got = readAt(file, file.windowStart + static_cast<int64_t>(file.windowFilled),
                             file.window.get() + file.windowFilled, kWindowSize - file.windowFilled);
@@ -488,20 +519,22 @@ int16_t readNumberItem(TextCursor in) {
   return toInt16(numericPrefix(item));
 }
 
-// The common number item of a file, read where it lies in the window: blanks
-// and line ends, an optional sign and one to nine digits, then its separator,
-// all before the end of what the window holds (and of the item's limit). The
-// read position then moves as the long way would have moved it, also when
-// the value is an "Overflow". Anything else, or an item that may go on past
-// the window, leaves the file as it was and returns false, for the long way.
-[[gnu::always_inline]] inline bool readCommonItem(OpenFile& file, int16_t& value) {
-  if (!file.window) return false;
-  const char* const text = file.window.get();
-  size_t end = file.windowFilled;
-  size_t k = file.readPos;
+// The common number item of a file, read where it lies in its window (the
+// window's `text`, `filled` bytes of it, from the read position `pos`):
+// blanks and line ends, an optional sign and one to nine digits, then its
+// separator, all before the end of what the window holds (and of the item's
+// limit). kRead and kOverflow move `pos` as the long way would have moved it
+// (kOverflow: the value is outside -32768..32767, and nothing is stored).
+// Anything else, or an item that may go on past the window, is kLongWay and
+// leaves `pos` and `value` as they were.
+enum class CommonItem { kRead, kOverflow, kLongWay };
+
+[[gnu::always_inline]] inline CommonItem readCommonItem(const char* text, size_t filled, size_t& pos, int16_t& value) {
+  size_t end = filled;
+  size_t k = pos;
   while (k < end && (isBlank(text[k]) || isLineEnd(text[k]))) ++k;
   // Past here the long way makes room first; and it reads on at the window's end.
-  if (k >= end || k > kWindowSize - kLongestItem) return false;
+  if (k >= end || k > kWindowSize - kLongestItem) return CommonItem::kLongWay;
   end = std::min(end, k + kLongestItem);
   const bool minus = text[k] == '-';
   if (minus || text[k] == '+') ++k;
@@ -509,22 +542,22 @@ int16_t readNumberItem(TextCursor in) {
   const size_t digitsEnd = std::min(end, digits + 9);
   int32_t magnitude = 0;
   while (k < digitsEnd && isDigit(text[k])) magnitude = magnitude * 10 + (text[k++] - '0');
-  if (k == digits || k >= end) return false;
-  if (!(text[k] == ',' || isBlank(text[k]) || isLineEnd(text[k]) || text[k] == kEndOfText)) return false;
+  if (k == digits || k >= end) return CommonItem::kLongWay;
+  if (!(text[k] == ',' || isBlank(text[k]) || isLineEnd(text[k]) || text[k] == kEndOfText)) return CommonItem::kLongWay;
   // The separator: blanks, then one comma or line end (a CR takes the LF after it).
   while (k < end && isBlank(text[k])) ++k;
-  if (k >= end) return false;
+  if (k >= end) return CommonItem::kLongWay;
   if (text[k] == ',' || text[k] == '\n') {
     ++k;
   } else if (text[k] == '\r') {
-    if (++k >= end) return false;
+    if (++k >= end) return CommonItem::kLongWay;
     if (text[k] == '\n') ++k;
   }
-  file.readPos = k;
+  pos = k;
   const int32_t signedValue = minus ? -magnitude : magnitude;
-  if (signedValue < -32768 || signedValue > 32767) raiseError(kOverflow);
+  if (signedValue < -32768 || signedValue > 32767) return CommonItem::kOverflow;
   value = static_cast<int16_t>(signedValue);
-  return true;
+  return CommonItem::kRead;
 }
 
 // One text field by the rules in files.h.
@@ -581,8 +614,10 @@ void openFile(std::string_view name, char mode, int16_t number) {
   OpenFile file;
   file.mode = mode;
   if (mode == 'I') {
-    std::tie(file.path, file.disk) = openExisting(name);
-    file.onDisk = sizeOf(file.disk);
+    ExistingFile existing = openExisting(name);
+    file.path = std::move(existing.path);
+    file.disk = std::move(existing.disk);
+    file.onDisk = existing.size;
   } else if (mode == 'O') {
     file.path = pathForWriting(name);
     if (writeToDisk(file.path, "wb", {}) != DiskWrite::kDone) raiseError(kBadFileName);
@@ -605,7 +640,7 @@ void closeFile(int16_t number) {
   if (it == openFiles.end()) return;
   const bool written = writeOut(it->second);
   forgetLastFile();
-  openFiles.erase(it);
+  forget(it);
   trace("close " + std::to_string(number));
   if (!written) raiseError(kDiskFull);
 }
@@ -614,7 +649,7 @@ void closeAllFiles() {
   bool written = true;
   for (auto& [number, file] : openFiles) written = writeOut(file) && written;
   forgetLastFile();
-  openFiles.clear();
+  while (!openFiles.empty()) forget(openFiles.begin());
   if (!written) raiseError(kDiskFull);
 }
 
@@ -647,16 +682,34 @@ namespace {
 
 int16_t readFileNumber(int16_t number) {
   OpenFile& file = fileForReading(number);
-  int16_t value = 0;
-  if (readCommonItem(file, value)) return value;
+  if (file.window) {
+    int16_t value = 0;
+    const CommonItem got = readCommonItem(file.window.get(), file.windowFilled, file.readPos, value);
+    if (got == CommonItem::kRead) return value;
+    if (got == CommonItem::kOverflow) raiseError(kOverflow);
+  }
   return readFileNumberItem(file);
 }
 
+// The common items in a row are read with the window's place in locals; the
+// read position is put back before anything else reads or raises.
 void readFileNumbers(int16_t number, std::span<int16_t> target) {
   if (target.empty()) return;
   OpenFile& file = fileForReading(number);
-  for (int16_t& value : target) {
-    if (!readCommonItem(file, value)) value = readFileNumberItem(file);
+  int16_t* next = target.data();
+  int16_t* const last = next + target.size();
+  while (next != last) {
+    if (file.window) {
+      const char* const text = file.window.get();
+      const size_t filled = file.windowFilled;
+      size_t pos = file.readPos;
+      CommonItem got = CommonItem::kRead;
+      while (next != last && (got = readCommonItem(text, filled, pos, *next)) == CommonItem::kRead) ++next;
+      file.readPos = pos;
+      if (got == CommonItem::kOverflow) raiseError(kOverflow);
+      if (next == last) break;
+    }
+    *next++ = readFileNumberItem(file);
   }
 }
 
@@ -699,7 +752,7 @@ void readFileBlock(int16_t number, int32_t position, std::span<uint8_t> target) 
 // Only the header and the `length` bytes it announces are read.
 void loadMemoryImage(std::string_view name, std::span<int16_t> array, size_t start) {
   checkName(name);
-  const Descriptor file = openExisting(name).second;
+  const Descriptor file = openExisting(name).disk;
   std::string bytes(kMemoryImageHeaderSize, '\0');
   if (readFromDisk(file, 0, bytes.data(), bytes.size()) < kMemoryImageHeaderSize) raiseError(kBadFileMode);
   const size_t length = static_cast<uint8_t>(bytes[5]) | (static_cast<size_t>(static_cast<uint8_t>(bytes[6])) << 8);

@@ -51,6 +51,9 @@ struct SectorView {
   double sine1, sine2;
   int16_t y1, y2, y3, y4;
   int16_t light;  // what the light adds to a face's shade here
+  // sine2 is the next data sector's sine1 (the last sector's next is the
+  // first): a face's second x on an edge is then the next face's first.
+  bool secondIsNextFirst;
 };
 
 int16_t lightChange(int16_t p);
@@ -202,6 +205,9 @@ void buildFaces() {
     counter = add16(counter, 1);  // the counter itself is never reduced
     views[j] = viewOf(counter > 18 ? sub16(counter, 72) : counter);
   }
+  // The same sine and the same radius make the same x: only where the
+  // positions jump (past 18) do the two angles differ.
+  for (int16_t j = 1; j <= sectors; ++j) views[j].secondIsNextFirst = views[j].sine2 == views[j < sectors ? j + 1 : 1].sine1;
 
   for (int16_t j = 1; j <= sectors; ++j) lowerEdge[j] = current.startRadius;
   lowerEdge[sectors + 1] = lowerEdge[1];
@@ -217,14 +223,19 @@ void buildFaces() {
   const SectorView* const view = &views[1] - 1;
   EdgeCorners* const corners = &lowerCorners[1] - 1;
   for (int16_t r = 1; r <= current.ringCount; ++r) {
-    for (int16_t j = 1; j <= sectors; ++j) upper[j] = lower[j];
+    std::copy(lower + 1, lower + 1 + sectors, upper + 1);
     platform::readFileNumbers(1, std::span<int16_t>(lower + 1, static_cast<size_t>(sectors)));
     upper[sectors + 1] = upper[1];
     lower[sectors + 1] = lower[1];
 
+    // Each x once where two faces share it, in the order the faces need
+    // them, so that an "Overflow" comes at the same face as ever.
+    int16_t first = horizontal(view[1].sine1, lower[1]);
+    const int16_t ringFirst = first;
     for (int16_t j = 1; j <= sectors; ++j) {
       const EdgeCorners above = corners[j];
-      corners[j] = edgeCorners(view[j], lower[j], lower[j + 1]);
+      const int16_t second = j == sectors && view[j].secondIsNextFirst ? ringFirst : horizontal(view[j].sine2, lower[j + 1]);
+      corners[j] = {first, second};
       FaceRecord face = projectFace(view[j], above, corners[j]);
       face.sector = view[j].position;
       face.ring = r;
@@ -233,6 +244,7 @@ void buildFaces() {
       const int16_t k = sub16(add16(mul16(sectors, r), j), sectors);
       faceTable[k] = face;
       lastFace = k;
+      if (j < sectors) first = view[j].secondIsNextFirst ? second : horizontal(view[j + 1].sine1, lower[j + 1]);
     }
   }
 }
@@ -294,18 +306,23 @@ void sortFaces(int16_t n) {
     const int32_t pivot = pivotOf(static_cast<int16_t>(entry[lo] >> 16), static_cast<int16_t>(entry[hi] >> 16));
     const int32_t below = pivot * 65536;
     const int32_t above = pivot * 65536 + 65535;
-    int32_t i = lo;
-    int32_t j = hi;
+    // The scans need no bounds. The pivot lies between the two end keys:
+    // when the high end's key is below it, the low end's is above it, and
+    // the first exchange is of the two ends. From then on (or from the
+    // start) the high end holds a key that stops the upward scan and the
+    // low end one that stops the downward scan.
+    int32_t* i = entry + lo;
+    int32_t* j = entry + hi;
     for (;;) {
-      while (i < hi && entry[i] < below) ++i;
-      while (j > lo && entry[j] > above) --j;
+      while (*i < below) ++i;
+      while (*j > above) --j;
       if (j <= i) break;
-      std::swap(entry[i], entry[j]);
+      std::swap(*i, *j);
       ++i;
       --j;
     }
-    push(lo, i - 1);
-    push(j + 1, hi);
+    push(lo, static_cast<int32_t>(i - entry) - 1);
+    push(static_cast<int32_t>(j - entry) + 1, hi);
   }
 
   static std::vector<FaceRecord> moved;

@@ -358,6 +358,41 @@ TEST_F(FilesTest, AnExactNameWinsThenTheFirstInByteOrderAndNeverADirectory) {
   }
 }
 
+// Each open reads the file as it is then: rewritten shorter in place, put
+// back by a rename, or replaced by a directory with another case of the name
+// beside it. A shorter file after a longer one ends where it ends, with
+// nothing left over from the text read before.
+TEST_F(FilesTest, AReopenedFileReadsAsItIsNow) {
+  std::string longText;
+  for (int i = 0; i < 500; ++i) longText += std::to_string(i) + ",";
+  machine.writeFile("SURFACE.DAT", longText);
+  openFile("SURFACE.DAT", 'I', 1);
+  for (int i = 0; i < 500; ++i) ASSERT_EQ(readFileNumber(1), i);
+  closeFile(1);
+
+  machine.writeFile("SURFACE.DAT", "7");
+  openFile("SURFACE.DAT", 'I', 1);
+  EXPECT_EQ(readFileNumber(1), 7);
+  EXPECT_EQ(errorOf([] { readFileNumber(1); }), platform::kInputPastEnd);
+  closeFile(1);
+
+  machine.writeFile("NEXT.DAT", "8,9");
+  std::filesystem::rename("NEXT.DAT", "SURFACE.DAT");
+  openFile("SURFACE.DAT", 'I', 1);
+  EXPECT_EQ(readFileNumber(1), 8);
+  EXPECT_EQ(fileLength(1), 3);
+  closeFile(1);
+
+  std::filesystem::remove("SURFACE.DAT");
+  std::filesystem::create_directory("SURFACE.DAT");
+  machine.writeFile("surface.dat", "6");
+  openFile("SURFACE.DAT", 'I', 1);
+  EXPECT_EQ(readFileNumber(1), 6);
+  closeFile(1);
+  std::filesystem::remove("surface.dat");
+  EXPECT_EQ(errorOf([] { openFile("SURFACE.DAT", 'I', 1); }), platform::kFileNotFound);
+}
+
 TEST_F(FilesTest, BinaryModeCreatesOnlyOnWrite) {
   openFile("MISSING.BIN", 'B', 1);
   EXPECT_EQ(fileLength(1), 0);

@@ -108,6 +108,19 @@ TEST(BuildFaces, FileErrors) {
             "Overflow");
 }
 
+// A radius of -8192 at -90 degrees is an x of 32768. The faces before the
+// first that needs it stay built: sector 35's second corner is at sector 36's
+// angle, so ring 3 ends after sector 34.
+TEST(BuildFaces, AnOverflowingCornerStopsAtTheFirstFaceThatNeedsIt) {
+  ViewerFixture fixture;
+  EXPECT_EQ(testsupport::errorOf([&] {
+              fixture.build(surfaceText([](int ring, int sector) { return ring == 3 && sector == 36 ? -8192 : 1; }), 1);
+            }),
+            "Overflow");
+  EXPECT_EQ(viewer::faces()[72 + 36].sector, -18);
+  EXPECT_EQ(viewer::faceCount(), 72 * 2 + 34);
+}
+
 TEST(BuildFaces, ItemsBeyondThe1440thAreNotRead) {
   ViewerFixture fixture;
   fixture.build(surfaceText([](int, int) { return 7; }) + "junk 99999\r\n", 20);
