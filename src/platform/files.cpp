@@ -190,16 +190,22 @@ struct ExistingFile {
 
 // The regular file `name` stands for, opened for reading; "File not found"
 // when there is none. A name that is on disk as given, as a regular file, is
-// one open and one look at what was opened (every view reopens 3D.DAT, and
-// must see it as it is now); anything else (no such entry, another case, a
-// directory, a FIFO, a file that cannot be opened) takes the whole lookup.
+// a look at the name, one open and one look at what was opened, which must
+// be that same regular file (every view reopens 3D.DAT, and must see it as it
+// is now); anything else (no such entry, another case, a directory, a FIFO or
+// a device, which are never opened, a file that cannot be opened, a file
+// replaced in between) takes the whole lookup.
 ExistingFile openExisting(std::string_view name) {
   if (validName(name)) {
     const std::string exact(name);
-    Descriptor file(::open(exact.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat status {};
-    if (file.valid() && ::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode)) {
-      return {std::filesystem::path(exact), std::move(file), static_cast<int64_t>(status.st_size)};
+    struct stat named {};
+    if (::stat(exact.c_str(), &named) == 0 && S_ISREG(named.st_mode)) {
+      Descriptor file(::open(exact.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+      struct stat opened {};
+      if (file.valid() && ::fstat(file.get(), &opened) == 0 && S_ISREG(opened.st_mode) &&
+          opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
+        return {std::filesystem::path(exact), std::move(file), static_cast<int64_t>(opened.st_size)};
+      }
     }
   }
   auto path = findFile(name);
