@@ -11,7 +11,8 @@
 // The spans, outline pixels and keys are taken from the view itself before
 // the runs, by replaying drawFaces call by call; the replay must leave the
 // same screen as drawFaces, or the program stops with a message. After the
-// runs each view's median is given beside its floor's, with their ratio; the
+// runs each view's median is given beside its floor's, with their ratio (and
+// the fastest repetition's beside the fastest's, when repeated); the
 // Pairs runs time a view and its floor by turns, so that both of a pair meet
 // the same load, and give the median of the pairs' ratios.
 #include <benchmark/benchmark.h>
@@ -287,7 +288,9 @@ double median(std::vector<double> values) {
 // A view and its floor by turns, each pair a few microseconds apart: a
 // busy machine slows both of a pair alike, where the separate View and Floor
 // runs may meet different loads. Reports the median view, the median floor,
-// and the median of the pairs' ratios.
+// and the median of the pairs' ratios. By turns each pushes the other's
+// memory out of the caches, and the floor, mostly stores, loses more by it:
+// this ratio reads lower than the separate runs' on a quiet machine.
 void BM_Ratio(benchmark::State& state, ViewCase c) {
   const Floor floor = floorOf(c);
   const fs::path previous = fs::current_path();
@@ -319,11 +322,19 @@ void BM_Ratio(benchmark::State& state, ViewCase c) {
   state.counters["ratio"] = median(ratios);
 }
 
+// The fastest of the repetitions: what a run gives when nothing else gets in
+// its way, for the view and its floor alike.
+double fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+
 void registerAll() {
   for (const ViewCase& c : kCases) {
     const std::string name = caseName(c);
-    benchmark::RegisterBenchmark(("View/" + name).c_str(), BM_View, c)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("Floor/" + name).c_str(), BM_Floor, c, Piece::all)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("View/" + name).c_str(), BM_View, c)
+        ->Unit(benchmark::kMicrosecond)
+        ->ComputeStatistics("min", fastest);
+    benchmark::RegisterBenchmark(("Floor/" + name).c_str(), BM_Floor, c, Piece::all)
+        ->Unit(benchmark::kMicrosecond)
+        ->ComputeStatistics("min", fastest);
   }
   for (const ViewCase& c : kCases) {
     benchmark::RegisterBenchmark(("Pairs/" + caseName(c)).c_str(), BM_Ratio, c)->Unit(benchmark::kMicrosecond);
@@ -352,9 +363,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       const std::string name = run.run_name.str();
-      if (name.rfind("Pairs/", 0) == 0 && run.run_type == Run::RT_Iteration) {
+      if (name.rfind("Pairs/", 0) == 0) {
+        // Each run's own ratio, or with only the aggregates reported their median's.
+        const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
         const auto ratio = run.counters.find("ratio");
-        if (ratio != run.counters.end()) pairs_[name.substr(6)].push_back(ratio->second.value);
+        if ((median || run.run_type == Run::RT_Iteration) && ratio != run.counters.end()) {
+          pairs_[name.substr(6)].push_back(ratio->second.value);
+        }
+        continue;
+      }
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min") {
+        fastest_[name] = run.GetAdjustedRealTime();
         continue;
       }
       const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
@@ -379,12 +398,22 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::snprintf(line, sizeof line, "%-18s view %7.1f us  floor %6.1f us  ratio %4.2f (%s)\n", rest.c_str(), time,
                     floor->second, time / floor->second, kinds_[name].c_str());
       GetOutputStream() << line;
+      const auto view = fastest_.find(name), floorFastest = fastest_.find("Floor/" + rest);
+      if (view != fastest_.end() && floorFastest != fastest_.end() && floorFastest->second > 0) {
+        std::snprintf(line, sizeof line, "%-18s view %7.1f us  floor %6.1f us  ratio %4.2f (fastest)\n", rest.c_str(),
+                      view->second, floorFastest->second, view->second / floorFastest->second);
+        GetOutputStream() << line;
+      }
     }
     for (auto& [name, ratios] : pairs_) {
       std::sort(ratios.begin(), ratios.end());
       char line[160];
-      std::snprintf(line, sizeof line, "%-18s view by turns with its floor: ratio %4.2f (median of %zu runs, %4.2f to %4.2f)\n",
-                    name.c_str(), ratios[ratios.size() / 2], ratios.size(), ratios.front(), ratios.back());
+      if (ratios.size() == 1) {
+        std::snprintf(line, sizeof line, "%-18s view by turns with its floor: ratio %4.2f\n", name.c_str(), ratios[0]);
+      } else {
+        std::snprintf(line, sizeof line, "%-18s view by turns with its floor: ratio %4.2f (median of %zu runs, %4.2f to %4.2f)\n",
+                      name.c_str(), ratios[ratios.size() / 2], ratios.size(), ratios.front(), ratios.back());
+      }
       GetOutputStream() << line;
     }
   }
@@ -392,6 +421,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
  private:
   std::map<std::string, double> times_;  // in each benchmark's own unit (all microseconds)
   std::map<std::string, std::string> kinds_;
+  std::map<std::string, double> fastest_;                // the fastest repetition of each
   std::map<std::string, std::vector<double>> pairs_;  // each run's median ratio of the pairs
 };
 
