@@ -316,7 +316,6 @@ bool outlineRecorded = false;
 std::array<uint32_t, kOutlineCorners * kScreenWidth + kRunChunk> outlinePlaces{};
 size_t outlinePlaceCount = 0;
 
-
 // floor(n / (2 major)) is (n * kReciprocals[major]) >> kReciprocalShift
 // exactly for every major of a line on the screen (1..640) and every n below
 // 2^20 (2 k minor + major is at most 2 * 640 * 640 + 640): the reciprocal is
@@ -330,7 +329,7 @@ constexpr auto kReciprocals = [] {
   return table;
 }();
 
-// Four places at once (the compiler's vector type; a plain loop where there is none).
+// Four places at once, as one store (a vector type of GCC and Clang).
 using Places = uint32_t __attribute__((vector_size(16)));
 
 // `count` pixels of a row from `offset` (count 1..640), each set to `value`
@@ -353,8 +352,9 @@ inline uint32_t* rowRun(uint8_t* base, uint32_t offset, int32_t count, uint64_t 
 // The outline through `count` corners that all lie on the screen: each line
 // from its left end (or its first end, when upright), as walkLine walks it,
 // with no clipping to test. A row run is set eight pixels at a time; every
-// other line steps pixel by pixel. The ends are ordered by masks, not
-// branches: which way a line runs follows no pattern.
+// other line pixel by pixel, each pixel's place worked out on its own. The
+// ends are ordered by masks, not branches: which way a line runs follows no
+// pattern.
 uint32_t* solidOutline(const ScreenPoint* corners, size_t count, uint8_t value, uint8_t* base, uint32_t* place) {
   const uint64_t repeated = kOnes * value;
   for (size_t i = 0; i < count; ++i) {
