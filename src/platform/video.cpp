@@ -621,11 +621,11 @@ inline bool allBorder(const uint8_t* row, int32_t from, int32_t to, Border borde
 }
 
 // addNeighbourRuns for the columns from..to, when any of them may start a run.
-inline void addNeighbours(FillWork& work, int32_t ny, int32_t from, int32_t to, const FillRun& run) {
+[[gnu::always_inline]] inline void addNeighbours(FillWork& work, int32_t ny, int32_t from, int32_t to, const FillRun& run) {
   if (from <= to && !allBorder(work.row(ny), from, to, work.border)) addNeighbourRuns(work, ny, from, to, run);
 }
 
-inline void spreadTo(FillWork& work, int32_t dy, const FillRun& run) {
+[[gnu::always_inline]] inline void spreadTo(FillWork& work, int32_t dy, const FillRun& run) {
   const int32_t ny = run.y + dy;
   if (ny < 0 || ny >= kScreenHeight) return;
   if (dy == -run.dy) {
