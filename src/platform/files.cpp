@@ -160,13 +160,20 @@ std::filesystem::path pathForWriting(std::string_view name) {
 // `path` opened for reading when it is a regular file (through any symbolic
 // links), else nothing. Opening does not block: a FIFO with no writer opens
 // at once, and is then refused with every other kind of file.
-Descriptor openRegular(const std::filesystem::path& path) {
+// `size` is then its size as opened.
+Descriptor openRegular(const std::filesystem::path& path, int64_t& size) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
   Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   // Checked again on what was opened: the entry may have changed in between.
   if (!file.valid() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
+  size = static_cast<int64_t>(status.st_size);
   return file;
+}
+
+Descriptor openRegular(const std::filesystem::path& path) {
+  int64_t size = 0;
+  return openRegular(path, size);
 }
 
 // "File not found" says, for the user, which name was looked for and where.
@@ -174,11 +181,6 @@ Descriptor openRegular(const std::filesystem::path& path) {
   std::error_code ec;
   const std::filesystem::path folder = std::filesystem::current_path(ec);
   raiseError(kFileNotFound, std::string(name) + " (in " + (ec ? std::string(".") : folder.string()) + ")");
-}
-
-int64_t sizeOf(const Descriptor& file) {
-  struct stat status {};
-  return ::fstat(file.get(), &status) == 0 ? static_cast<int64_t>(status.st_size) : 0;
 }
 
 // A regular file opened for reading, with its size when it was opened.
@@ -189,31 +191,23 @@ struct ExistingFile {
 };
 
 // The regular file `name` stands for, opened for reading; "File not found"
-// when there is none. A name that is on disk as given, as a regular file, is
-// a look at the name, one open and one look at what was opened, which must
-// be that same regular file (every view reopens 3D.DAT, and must see it as it
-// is now); anything else (no such entry, another case, a directory, a FIFO or
-// a device, which are never opened, a file that cannot be opened, a file
-// replaced in between) takes the whole lookup.
+// when there is none. A name on disk as given, as a regular file, is opened
+// at once (every view reopens 3D.DAT, and must see it as it is now); any other
+// (no such entry, another case, a directory, a FIFO or a device, which are
+// never opened, a file that cannot be opened) takes the whole lookup.
 ExistingFile openExisting(std::string_view name) {
+  ExistingFile found;
   if (validName(name)) {
-    const std::string exact(name);
-    struct stat named {};
-    if (::stat(exact.c_str(), &named) == 0 && S_ISREG(named.st_mode)) {
-      Descriptor file(::open(exact.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-      struct stat opened {};
-      if (file.valid() && ::fstat(file.get(), &opened) == 0 && S_ISREG(opened.st_mode) &&
-          opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
-        return {std::filesystem::path(exact), std::move(file), static_cast<int64_t>(opened.st_size)};
-      }
-    }
+    found.path = std::filesystem::path(std::string(name));
+    found.disk = openRegular(found.path, found.size);
+    if (found.disk.valid()) return found;
   }
   auto path = findFile(name);
   if (!path) fileNotFound(name);
-  Descriptor file = openRegular(*path);
-  if (!file.valid()) fileNotFound(name);
-  const int64_t size = sizeOf(file);
-  return {*path, std::move(file), size};
+  found.path = *path;
+  found.disk = openRegular(found.path, found.size);
+  if (!found.disk.valid()) fileNotFound(name);
+  return found;
 }
 
 // Up to `count` bytes of the disk file from `offset` into `target`; fewer at
@@ -631,9 +625,8 @@ void openFile(std::string_view name, char mode, int16_t number) {
     auto found = findFile(name);
     file.path = found ? *found : std::filesystem::path(std::string(name));
     if (found) {
-      file.disk = openRegular(*found);
+      file.disk = openRegular(*found, file.onDisk);
       if (!file.disk.valid()) fileNotFound(name);
-      file.onDisk = sizeOf(file.disk);
     }
   }
   forgetLastFile();
