@@ -481,7 +481,6 @@ void fillBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
 
 namespace {
 
-
 // 0x80 in each byte of `word` that is zero, 0 in the others: exact for every
 // byte (no borrow runs from one byte into the next).
 constexpr uint64_t zeroBytes(uint64_t word) {
@@ -528,13 +527,16 @@ inline int32_t nextBorder(const uint8_t* row, int32_t x, Border border) {
 }
 
 // The first column from `x` to `to` that does not hold the border, or to + 1:
-// eight pixels at a time, as nextBorder.
-int32_t nextOpen(const uint8_t* row, int32_t x, int32_t to, Border border) {
+// eight pixels at a time, the last of them under a mask, so that a span of up
+// to eight (most neighbours of a face's runs) is one word and no branch on
+// its length.
+inline int32_t nextOpen(const uint8_t* row, int32_t x, int32_t to, Border border) {
   if (border.value < 0) return x;
   const uint64_t repeated = kOnes * static_cast<uint8_t>(border.value);
   for (; x <= to; x += 8) {
-    const uint64_t open = ~zeroBytes(load8(row + x) ^ repeated) & (kOnes << 7);
-    if (open != 0) return std::min(x + std::countr_zero(open) / 8, to + 1);
+    const uint64_t inSpan = firstBytes(std::min(to - x + 1, 8));
+    const uint64_t open = ~zeroBytes(load8(row + x) ^ repeated) & inSpan & (kOnes << 7);
+    if (open != 0) return x + std::countr_zero(open) / 8;
   }
   return to + 1;
 }
@@ -585,46 +587,37 @@ struct FillWork {
 };
 
 // Puts on the work list every run of row ny (on the screen) that meets
-// columns from..to (from <= to) and would change if painted; `run` is the
-// painted run of the next row towards it, from which these runs are found.
-void addNeighbourRuns(FillWork& work, int32_t ny, int32_t from, int32_t to, const FillRun& run) {
+// columns from..to and would change if painted, column i (from <= i <= to)
+// being the first of them that is not the border; `run` is the painted run of
+// the next row towards it, from which these runs are found.
+void addNeighbourRuns(FillWork& work, int32_t ny, int32_t from, int32_t i, int32_t to, const FillRun& run) {
   const Border border = work.border;
   const uint8_t* next = work.row(ny);
-  int32_t i = from;
-  while (i <= to) {
-    i = nextOpen(next, i, to, border);
-    if (i > to) return;
+  for (;;) {
     // Past `from` the pixel before i is a border pixel: i starts its run.
     const int32_t start = i == from ? runStart(next, i, border) : i;
     const int32_t end = nextBorder(next, i, border);  // one past the run
     if (work.paint == border.value || !allAre(next + start, next + end, work.paint)) {
       work.push({ny, start, end - 1, ny - run.y, run.left, run.right});
     }
-    i = end + 1;
+    if (end + 1 > to) return;
+    i = nextOpen(next, end + 1, to, border);
+    if (i > to) return;
   }
+}
+
+// addNeighbourRuns for the columns from..to, when any of them may start a
+// run: most spans of a face's neighbour rows are border throughout, and are
+// settled by one look.
+[[gnu::always_inline]] inline void addNeighbours(FillWork& work, int32_t ny, int32_t from, int32_t to, const FillRun& run) {
+  if (from > to) return;
+  const int32_t open = nextOpen(work.row(ny), from, to, work.border);
+  if (open <= to) addNeighbourRuns(work, ny, from, open, to, run);
 }
 
 // The runs that a painted run spreads to. Back towards the run it was found
 // from, the columns of that run are left out: the only run there is that one,
 // painted already.
-// Whether columns from..to of a row all hold the border (from <= to): one
-// word, with no branch on the length, for the spans of up to eight pixels
-// that most neighbours of a face's runs are.
-inline bool allBorder(const uint8_t* row, int32_t from, int32_t to, Border border) {
-  if (border.value < 0) return false;
-  const uint64_t repeated = kOnes * static_cast<uint8_t>(border.value);
-  for (; to - from >= 8; from += 8) {
-    if (load8(row + from) != repeated) return false;
-  }
-  const uint64_t open = ~zeroBytes(load8(row + from) ^ repeated) & firstBytes(to - from + 1) & (kOnes << 7);
-  return open == 0;
-}
-
-// addNeighbourRuns for the columns from..to, when any of them may start a run.
-[[gnu::always_inline]] inline void addNeighbours(FillWork& work, int32_t ny, int32_t from, int32_t to, const FillRun& run) {
-  if (from <= to && !allBorder(work.row(ny), from, to, work.border)) addNeighbourRuns(work, ny, from, to, run);
-}
-
 [[gnu::always_inline]] inline void spreadTo(FillWork& work, int32_t dy, const FillRun& run) {
   const int32_t ny = run.y + dy;
   if (ny < 0 || ny >= kScreenHeight) return;
