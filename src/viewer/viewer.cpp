@@ -122,6 +122,11 @@ int16_t unlitShade(int16_t dv, int16_t dh) {
   return kUnlitShades.shade[std::clamp<int16_t>(dv, -3, 3) + 3][std::clamp<int16_t>(dh, -2, 2) + 2];
 }
 
+// A face's shade from its edges' radii, with the light's change at its sector.
+int16_t litShade(int16_t light, int16_t upperHere, int16_t upperNext, int16_t lowerHere) {
+  return static_cast<int16_t>(unlitShade(sub16(upperHere, lowerHere), sub16(upperHere, upperNext)) + light);
+}
+
 bool within(int16_t d, int16_t low, int16_t high) { return d >= low && d <= high; }
 
 // The light darkens or brightens a face by its sector position alone.
@@ -193,7 +198,7 @@ void setShadePalette() {
 }
 
 int16_t shadeFace(int16_t p, int16_t upperHere, int16_t upperNext, int16_t lowerHere) {
-  return static_cast<int16_t>(unlitShade(sub16(upperHere, lowerHere), sub16(upperHere, upperNext)) + lightChange(p));
+  return litShade(lightChange(p), upperHere, upperNext, lowerHere);
 }
 
 void buildFaces() {
@@ -239,8 +244,7 @@ void buildFaces() {
       FaceRecord face = projectFace(view[j], above, corners[j]);
       face.sector = view[j].position;
       face.ring = r;
-      face.shade = static_cast<int16_t>(unlitShade(sub16(upper[j], lower[j]), sub16(upper[j], upper[j + 1])) +
-                                        view[j].light);
+      face.shade = litShade(view[j].light, upper[j], upper[j + 1], lower[j]);
       const int16_t k = sub16(add16(mul16(sectors, r), j), sectors);
       faceTable[k] = face;
       lastFace = k;
