@@ -245,6 +245,19 @@ void sortFloor(const Floor& floor, std::vector<int16_t>& keys) {
 
 enum class Piece { all, background, fills, outlines, numbers, sort };
 
+// One run of the floor's `piece` (or all of it) into `target`.
+void floorRun(const Floor& floor, std::vector<uint8_t>& target, std::vector<int16_t>& keys, uint8_t colour,
+              Piece piece) {
+  if (piece == Piece::all || piece == Piece::background) backgroundFloor(target);
+  if (piece == Piece::all || piece == Piece::fills) fillFloor(floor, target, colour);
+  if (piece == Piece::all || piece == Piece::outlines) outlineFloor(floor, target);
+  if (piece == Piece::all || piece == Piece::numbers) benchmark::DoNotOptimize(numbersFloor(floor));
+  if (piece == Piece::all || piece == Piece::sort) sortFloor(floor, keys);
+  benchmark::DoNotOptimize(target.data());
+  benchmark::DoNotOptimize(keys.data());
+  benchmark::ClobberMemory();
+}
+
 void BM_Floor(benchmark::State& state, ViewCase c, Piece piece) {
   const Floor floor = floorOf(c);
   std::vector<uint8_t> target(kScreenBytes, 0);
@@ -252,31 +265,12 @@ void BM_Floor(benchmark::State& state, ViewCase c, Piece piece) {
   keys.reserve(floor.keys.size());
   uint8_t colour = 5;
   for (auto _ : state) {
-    if (piece == Piece::all || piece == Piece::background) backgroundFloor(target);
-    if (piece == Piece::all || piece == Piece::fills) fillFloor(floor, target, colour);
-    if (piece == Piece::all || piece == Piece::outlines) outlineFloor(floor, target);
-    if (piece == Piece::all || piece == Piece::numbers) benchmark::DoNotOptimize(numbersFloor(floor));
-    if (piece == Piece::all || piece == Piece::sort) sortFloor(floor, keys);
-    benchmark::DoNotOptimize(target.data());
-    benchmark::DoNotOptimize(keys.data());
-    benchmark::ClobberMemory();
+    floorRun(floor, target, keys, colour, piece);
     colour = static_cast<uint8_t>(colour ^ 1);
   }
   state.counters["spans"] = static_cast<double>(floor.spans.size());
   state.counters["fill_px"] = static_cast<double>(floor.fillPixels);
   state.counters["outline_px"] = static_cast<double>(2 * floor.outline.size());
-}
-
-// One floor run (every piece) into `target`, as BM_Floor times it.
-void allFloor(const Floor& floor, std::vector<uint8_t>& target, std::vector<int16_t>& keys, uint8_t colour) {
-  backgroundFloor(target);
-  fillFloor(floor, target, colour);
-  outlineFloor(floor, target);
-  benchmark::DoNotOptimize(numbersFloor(floor));
-  sortFloor(floor, keys);
-  benchmark::DoNotOptimize(target.data());
-  benchmark::DoNotOptimize(keys.data());
-  benchmark::ClobberMemory();
 }
 
 double median(std::vector<double> values) {
@@ -306,7 +300,7 @@ void BM_Ratio(benchmark::State& state, ViewCase c) {
     oneView(c);
     benchmark::DoNotOptimize(platform::getPixel(190, 100));
     const auto between = Clock::now();
-    allFloor(floor, target, keys, colour);
+    floorRun(floor, target, keys, colour, Piece::all);
     const auto end = Clock::now();
     colour = static_cast<uint8_t>(colour ^ 1);
     const double view = std::chrono::duration<double, std::micro>(between - start).count();
