@@ -6,8 +6,9 @@
 #include <iostream>
 #include <thread>
 
-#include "host/output.h"
-#include "host/png.h"
+#include "fileio/whole_file.h"
+#include "fileio/png_codec.h"
+#include "host/snapshot.h"
 #include "platform/cp437.h"
 #include "platform/error.h"
 
@@ -166,12 +167,12 @@ bool HeadlessHost::finish() {
   return !outputsFailed_;
 }
 
-bool writeSnapshot(const std::string& path, std::string& error) { return writeIndexedPng(path, snapshot(), error); }
+bool writeSnapshot(const std::string& path, std::string& error) { return fileio::writeIndexedPng(path, snapshot(), error); }
 
 bool writeTextDump(const std::string& path, std::string& error) {
   std::string text;
   for (const std::string& line : platform::textLines()) text += line + '\n';
-  return writeWhole(path, text, error);
+  return fileio::writeWhole(path, text, error);
 }
 
 std::optional<uint64_t> parseTimeOfDay(std::string_view text) {

@@ -21,7 +21,7 @@ GifFileType* gifOf(void* file) { return static_cast<GifFileType*>(file); }
 
 // giflib's writer: the bytes go to the output, which says when it fails.
 static int putBytes(GifFileType* gif, const GifByteType* bytes, int count) {
-  auto* output = static_cast<OutputFile*>(gif->UserData);
+  auto* output = static_cast<fileio::OutputFile*>(gif->UserData);
   return output->write(std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count))) ? count : 0;
 }
 

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "host/output.h"
+#include "fileio/whole_file.h"
 
 namespace host {
 
@@ -55,7 +55,7 @@ class GifRecorder {
   bool finishFile();
 
   void* file_ = nullptr;  // GifFileType, writing into output_
-  OutputFile output_;
+  fileio::OutputFile output_;
   std::string error_;
   uint64_t nextSample_ = 0;
   uint64_t pendingStart_ = 0;

@@ -9,7 +9,7 @@
 #include "palette/palette.h"
 #include "platform/display.h"
 #include "platform/platform.h"
-#include "host/png.h"
+#include "fileio/png_codec.h"
 #include "presentation/presentation.h"
 #include "support/demo.h"
 #include "support/machine.h"
@@ -81,8 +81,8 @@ TEST_F(Demo, WholeRunMatchesTheGoldenSnapshots) {
     int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
     std::vector<uint8_t> got, want;
     std::string error;
-    ASSERT_TRUE(host::readRgbPng((dir / shot).string(), w1, h1, got, error)) << shot << ": " << error;
-    ASSERT_TRUE(host::readRgbPng(golden.string(), w2, h2, want, error)) << golden << ": " << error;
+    ASSERT_TRUE(fileio::readRgbPng((dir / shot).string(), w1, h1, got, error)) << shot << ": " << error;
+    ASSERT_TRUE(fileio::readRgbPng(golden.string(), w2, h2, want, error)) << golden << ": " << error;
     EXPECT_EQ(w1, w2) << shot;
     EXPECT_EQ(h1, h2) << shot;
     EXPECT_TRUE(got == want) << shot << " differs from its golden snapshot (tests/driver/golden/regenerate)";
@@ -200,7 +200,7 @@ TEST_F(Intro, ProbeLinesOnThePanel) {
   int w = 0, h = 0;
   std::vector<uint8_t> rgb;
   std::string error;
-  ASSERT_TRUE(host::readRgbPng((dir / "p.png").string(), w, h, rgb, error)) << error;
+  ASSERT_TRUE(fileio::readRgbPng((dir / "p.png").string(), w, h, rgb, error)) << error;
   const auto dark = [&](int x1, int x2, int y1, int y2) {
     for (int y = y1; y <= y2; ++y)
       for (int x = x1; x <= x2; ++x) {

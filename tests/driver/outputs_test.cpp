@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/png.h"
+#include "fileio/png_codec.h"
 #include "support/demo.h"
 #include "support/runner.h"
 
@@ -236,13 +236,13 @@ TEST_F(OutputsTest, ToSprLeavesBothFilesOldOrBothNew) {
   if (std::system("command -v strace >/dev/null") != 0) GTEST_SKIP() << "strace is not installed";
   const fs::path work = dir / "sprite";
   fs::create_directories(work);
-  host::IndexedImage picture;
+  fileio::IndexedImage picture;
   picture.width = 40;
   picture.height = 16;
   for (int i = 0; i < 16; ++i) picture.palette.push_back({uint8_t(i * 16), uint8_t(255 - i * 16), uint8_t(i * 8)});
   for (int i = 0; i < 40 * 16; ++i) picture.pixels.push_back(uint8_t(i % 16));
   std::string error;
-  ASSERT_TRUE(host::writeIndexedPng((work / "in.png").string(), picture, error)) << error;
+  ASSERT_TRUE(fileio::writeIndexedPng((work / "in.png").string(), picture, error)) << error;
   const std::string command = tool("taluko-sprite") + " to-spr in.png P.SPR P.PAL";
   const Finished made = run(work, command);
   ASSERT_EQ(made.status, 0) << made.errors;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/png.h"
+#include "fileio/png_codec.h"
 #include "support/demo.h"
 #include "support/machine.h"
 #include "support/runner.h"
@@ -96,7 +96,7 @@ TEST(Turntable, SeventyTwoStepsGiveTheViewsOfTheAnglesTyped) {
     int width = 0, height = 0;
     std::vector<uint8_t> rgb;
     std::string message;
-    ASSERT_TRUE(host::readRgbPng((dir / ("step" + std::to_string(k) + ".png")).string(), width, height, rgb, message))
+    ASSERT_TRUE(fileio::readRgbPng((dir / ("step" + std::to_string(k) + ".png")).string(), width, height, rgb, message))
         << message;
     EXPECT_EQ(rgbOf(gif.get(), k), rgb) << "step " << k << ", angle " << angleOfStep(k);
   }

@@ -16,13 +16,13 @@ namespace {
 using testsupport::errorOf;
 
 // Sixteen DAC colours, as 8-bit values the DAC shows exactly.
-platform::Rgb shown(int red, int green, int blue) {
+fileio::Rgb shown(int red, int green, int blue) {
   return {platform::dacTo8Bit(static_cast<uint8_t>(red)), platform::dacTo8Bit(static_cast<uint8_t>(green)),
           platform::dacTo8Bit(static_cast<uint8_t>(blue))};
 }
 
-host::IndexedImage sixteenColourPicture(int width, int height) {
-  host::IndexedImage image;
+fileio::IndexedImage sixteenColourPicture(int width, int height) {
+  fileio::IndexedImage image;
   image.width = width;
   image.height = height;
   for (int i = 0; i < 16; ++i) image.palette.push_back(shown(i * 4 + 3, 63 - i * 4, (i * 23) % 64));
@@ -34,7 +34,7 @@ host::IndexedImage sixteenColourPicture(int width, int height) {
 spritetool::RgbPicture readPicture(const std::string& path) {
   spritetool::RgbPicture picture;
   std::string error;
-  EXPECT_TRUE(host::readRgbPng(path, picture.width, picture.height, picture.rgb, error)) << error;
+  EXPECT_TRUE(fileio::readRgbPng(path, picture.width, picture.height, picture.rgb, error)) << error;
   return picture;
 }
 
@@ -46,16 +46,16 @@ class ConvertTest : public ::testing::Test {
 };
 
 TEST_F(ConvertTest, SixteenColourPictureRoundTripsThroughTheSpriteFiles) {
-  const host::IndexedImage original = sixteenColourPicture(37, 11);
+  const fileio::IndexedImage original = sixteenColourPicture(37, 11);
   std::string error;
-  ASSERT_TRUE(host::writeIndexedPng("IN.PNG", original, error)) << error;
+  ASSERT_TRUE(fileio::writeIndexedPng("IN.PNG", original, error)) << error;
   const spritetool::RgbPicture in = readPicture("IN.PNG");
 
   const spritetool::SixteenColours image = spritetool::toSixteenColours(in, true, {}, true);
   EXPECT_FALSE(image.reduced);
   EXPECT_EQ(image.sourceColours, 16);
   spritetool::writeSpriteFiles(image, dir / "PIC.SPR", dir / "PIC.PAL");
-  ASSERT_TRUE(host::writeIndexedPng("OUT.PNG", spritetool::readSpriteFiles(dir / "PIC.SPR", dir / "PIC.PAL"), error)) << error;
+  ASSERT_TRUE(fileio::writeIndexedPng("OUT.PNG", spritetool::readSpriteFiles(dir / "PIC.SPR", dir / "PIC.PAL"), error)) << error;
 
   const spritetool::RgbPicture out = readPicture("OUT.PNG");
   EXPECT_EQ(out.width, 37);
@@ -65,17 +65,17 @@ TEST_F(ConvertTest, SixteenColourPictureRoundTripsThroughTheSpriteFiles) {
 
 TEST_F(ConvertTest, AFixedPaletteKeepsItsEntryOrder) {
   // Entries met in the order 15, 14, ..., so "first met" would reverse them.
-  host::IndexedImage original = sixteenColourPicture(16, 2);
+  fileio::IndexedImage original = sixteenColourPicture(16, 2);
   for (int x = 0; x < 16; ++x) original.pixels[x] = static_cast<uint8_t>(15 - x);
   spritetool::Palette palette{};
   for (int i = 0; i < 16; ++i) {
-    const platform::Rgb c = original.palette[i];
+    const fileio::Rgb c = original.palette[i];
     palette[i] = {spritetool::dacComponent(c.red), spritetool::dacComponent(c.green),
                   spritetool::dacComponent(c.blue)};
   }
   spritetool::RgbPicture in{16, 2, {}};
   for (uint8_t p : original.pixels) {
-    const platform::Rgb c = original.palette[p];
+    const fileio::Rgb c = original.palette[p];
     in.rgb.insert(in.rgb.end(), {c.red, c.green, c.blue});
   }
   const spritetool::SixteenColours kept = spritetool::toSixteenColours(in, true, palette);
@@ -94,10 +94,10 @@ TEST_F(ConvertTest, AFixedPaletteKeepsItsEntryOrder) {
 }
 
 TEST_F(ConvertTest, SpriteFileIsWhatSaveBlockFileWrites) {
-  const host::IndexedImage original = sixteenColourPicture(21, 6);
+  const fileio::IndexedImage original = sixteenColourPicture(21, 6);
   spritetool::RgbPicture in{21, 6, {}};
   for (uint8_t p : original.pixels) {
-    const platform::Rgb c = original.palette[p];
+    const fileio::Rgb c = original.palette[p];
     in.rgb.insert(in.rgb.end(), {c.red, c.green, c.blue});
   }
   const spritetool::SixteenColours image = spritetool::toSixteenColours(in, true);
@@ -128,11 +128,11 @@ TEST_F(ConvertTest, PaletteFileHoldsFortyEightNumbersInOrderMetAfterTheBlackBack
 
 TEST_F(ConvertTest, EntryZeroStaysBlackAndThePictureTakesTheOtherFifteen) {
   // Fifteen colours and black are kept exactly, black as entry 0.
-  host::IndexedImage original = sixteenColourPicture(32, 4);
+  fileio::IndexedImage original = sixteenColourPicture(32, 4);
   original.palette[5] = shown(0, 0, 0);
   spritetool::RgbPicture in{32, 4, {}};
   for (uint8_t p : original.pixels) {
-    const platform::Rgb c = original.palette[p];
+    const fileio::Rgb c = original.palette[p];
     in.rgb.insert(in.rgb.end(), {c.red, c.green, c.blue});
   }
   const spritetool::SixteenColours kept = spritetool::toSixteenColours(in, true);
@@ -144,10 +144,10 @@ TEST_F(ConvertTest, EntryZeroStaysBlackAndThePictureTakesTheOtherFifteen) {
 
   // Sixteen colours without black are reduced to fifteen beside it.
   const spritetool::RgbPicture sixteen = [] {
-    const host::IndexedImage picture = sixteenColourPicture(32, 4);
+    const fileio::IndexedImage picture = sixteenColourPicture(32, 4);
     spritetool::RgbPicture rgb{32, 4, {}};
     for (uint8_t p : picture.pixels) {
-      const platform::Rgb c = picture.palette[p];
+      const fileio::Rgb c = picture.palette[p];
       rgb.rgb.insert(rgb.rgb.end(), {c.red, c.green, c.blue});
     }
     return rgb;

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "host/png.h"
+#include "fileio/png_codec.h"
+#include "platform/display.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 // --report prints how close the composed syllables come to Unifont's: all
 // of them, the 2,350 everyday ones of KS X 1001, and those that stay off.
 // Output is deterministic: the same hex file gives the same bytes. Every
-// file is written whole (host/output.h: a temporary file renamed over it); a file that
+// file is written whole (fileio/whole_file.h: a temporary file renamed over it); a file that
 // cannot be read or written ends the program with status 1 and the reason.
 #include <iconv.h>
 
@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "host/output.h"
+#include "fileio/whole_file.h"
 #include "platform/cp437.h"
 #include "text/text.h"
 
@@ -143,10 +143,10 @@ std::array<Glyph8, 256> englishGlyphs(const std::array<Glyph8, 256>& glyphs, int
   return out;
 }
 
-// Writes the file whole (host/output.h); a failure is said with its reason.
+// Writes the file whole (fileio/whole_file.h); a failure is said with its reason.
 bool writeBytes(const std::string& path, const std::string& bytes) {
   std::string error;
-  if (!host::writeWhole(path, bytes, error)) std::cerr << "make-fonts: " << error << "\n";
+  if (!fileio::writeWhole(path, bytes, error)) std::cerr << "make-fonts: " << error << "\n";
   return error.empty();
 }
 

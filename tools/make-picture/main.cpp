@@ -6,7 +6,7 @@
 // program's own saveBlockFile saves it from the screen at (220, 190),
 // DORAVIN.PAL, the picture's 16 colours, and QEL.PAL, the colours of the
 // title panel. The same program writes the same bytes every time. Each file
-// is written whole (host/output.h): a failure (status 1, with its reason)
+// is written whole (fileio/whole_file.h): a failure (status 1, with its reason)
 // or a kill leaves the old file.
 #include <cstdlib>
 #include <filesystem>
@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "host/output.h"
-#include "host/png.h"
+#include "fileio/whole_file.h"
+#include "fileio/png_codec.h"
+#include "platform/display.h"
 #include "platform/error.h"
 #include "platform/host.h"
 #include "platform/screen.h"
@@ -98,7 +99,7 @@ std::string savedSprite(const reduce::Reduction& picture) {
                          picture.pixels[static_cast<size_t>(y) * scene::kWidth + x]);
     }
   }
-  host::ScratchFolder scratch;
+  fileio::ScratchFolder scratch;
   scratch.file("DORAVIN.SPR");
   const fs::path previous = fs::current_path();
   fs::current_path(scratch.path());
@@ -113,8 +114,8 @@ std::string savedSprite(const reduce::Reduction& picture) {
 }
 
 // The picture as the screen holds it, enlarged `zoom` times.
-host::IndexedImage preview(const reduce::Reduction& picture, int zoom) {
-  host::IndexedImage image;
+fileio::IndexedImage preview(const reduce::Reduction& picture, int zoom) {
+  fileio::IndexedImage image;
   image.width = scene::kWidth * zoom;
   image.height = scene::kHeight * zoom;
   for (const platform::DacColour& c : picture.palette) {
@@ -185,10 +186,10 @@ int main(int argc, char** argv) {
     return fail(e.what());
   }
   std::string error;
-  if (!host::writeWhole((target / "DORAVIN.SPR").string(), sprite, error) ||
-      !host::writeWhole((target / "DORAVIN.PAL").string(), paletteText(pictureColours), error) ||
-      !host::writeWhole((target / "QEL.PAL").string(), paletteText(kPanelColours), error) ||
-      (!previewFile.empty() && !host::writeIndexedPng(previewFile, preview(picture, zoom), error))) {
+  if (!fileio::writeWhole((target / "DORAVIN.SPR").string(), sprite, error) ||
+      !fileio::writeWhole((target / "DORAVIN.PAL").string(), paletteText(pictureColours), error) ||
+      !fileio::writeWhole((target / "QEL.PAL").string(), paletteText(kPanelColours), error) ||
+      (!previewFile.empty() && !fileio::writeIndexedPng(previewFile, preview(picture, zoom), error))) {
     return fail(error);
   }
   return 0;

@@ -15,7 +15,7 @@
 // outside its outline, since that face repaints the whole background; say
 // --no-check to write it anyway.
 //
-// The file is written whole (host/output.h): a failure (status 1, with the
+// The file is written whole (fileio/whole_file.h): a failure (status 1, with the
 // reason) or a kill leaves the old file as it was. Bad usage is status 2.
 #include <cerrno>
 #include <cmath>
@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "host/output.h"
+#include "fileio/whole_file.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/host.h"
@@ -180,7 +180,7 @@ std::string render(const Shape& shape, const Variation& v, std::string& error) {
 // folder of its own that a signal does not leave behind.
 std::optional<int> firstLeakingView(const std::string& text, std::string& error, bool& cannotWrite) {
   namespace fs = std::filesystem;
-  std::optional<host::ScratchFolder> scratch;
+  std::optional<fileio::ScratchFolder> scratch;
   try {
     scratch.emplace();
   } catch (const std::runtime_error& e) {
@@ -188,7 +188,7 @@ std::optional<int> firstLeakingView(const std::string& text, std::string& error,
     cannotWrite = true;
     return std::nullopt;
   }
-  if (!host::writeWhole(scratch->file("3D.DAT").string(), text, error)) {
+  if (!fileio::writeWhole(scratch->file("3D.DAT").string(), text, error)) {
     cannotWrite = true;
     return std::nullopt;
   }
@@ -292,7 +292,7 @@ int main(int argc, char** argv) {
     std::cerr << "make-surface: cannot write to standard output: " << std::strerror(errno) << "\n";
     return 1;
   }
-  if (!host::writeWhole(output, text, error)) {
+  if (!fileio::writeWhole(output, text, error)) {
     std::cerr << "make-surface: " << error << "\n";
     return 1;
   }

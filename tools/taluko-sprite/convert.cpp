@@ -12,7 +12,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/output.h"
+#include "fileio/whole_file.h"
+#include "platform/display.h"
 #include "platform/host.h"
 #include "platform/platform.h"
 #include "reduce/reduce.h"
@@ -153,7 +154,7 @@ void writeSpriteFiles(const SixteenColours& image, const std::filesystem::path& 
   }
   // The machine writes the block into a scratch folder; both files are then
   // put in place together, so the pair is both old or both new.
-  host::ScratchFolder scratch;
+  fileio::ScratchFolder scratch;
   const std::filesystem::path drawn = scratch.file("PICTURE.SPR");
   try {
     inDirectoryOf(drawn, [&](const std::string& name) {
@@ -168,17 +169,17 @@ void writeSpriteFiles(const SixteenColours& image, const std::filesystem::path& 
   for (const platform::DacColour& c : image.palette) {
     text += std::to_string(c.red) + "," + std::to_string(c.green) + "," + std::to_string(c.blue) + "\r\n";
   }
-  host::OutputFile sprOut(spr.string());
-  host::OutputFile palOut(pal.string());
+  fileio::OutputFile sprOut(spr.string());
+  fileio::OutputFile palOut(pal.string());
   sprOut.write(scratch.read("PICTURE.SPR"));
   palOut.write(text);
-  if (!host::commitTogether(sprOut, palOut)) {
+  if (!fileio::commitTogether(sprOut, palOut)) {
     throw std::runtime_error(!sprOut.ok() ? sprOut.error() : palOut.error());
   }
 }
 
-host::IndexedImage readSpriteFiles(const std::filesystem::path& spr, const std::filesystem::path& pal) {
-  host::IndexedImage image;
+fileio::IndexedImage readSpriteFiles(const std::filesystem::path& spr, const std::filesystem::path& pal) {
+  fileio::IndexedImage image;
   for (const platform::DacColour& c : readPaletteFile(pal)) {
     image.palette.push_back({platform::dacTo8Bit(c.red), platform::dacTo8Bit(c.green), platform::dacTo8Bit(c.blue)});
   }

@@ -17,7 +17,7 @@
 // - The .SPR is what the program's own saveBlockFile writes for the picture
 //   drawn at (0, 0): the block and its 4 spare bytes. The .PAL holds the 48
 //   numbers, one "red,green,blue" line per entry, CR LF. Both are written
-//   whole and put in place together (host/output.h): a failure or a signal
+//   whole and put in place together (fileio/whole_file.h): a failure or a signal
 //   leaves both as they were.
 // - Failures throw std::runtime_error with a message for the user.
 #pragma once
@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "platform/pc.h"
-#include "host/png.h"
+#include "fileio/png_codec.h"
 
 namespace spritetool {
 
@@ -67,6 +67,6 @@ Palette readPaletteFile(const std::filesystem::path& pal);
 void writeSpriteFiles(const SixteenColours& image, const std::filesystem::path& spr, const std::filesystem::path& pal);
 
 // The block of a memory-image file with the palette of a palette file.
-host::IndexedImage readSpriteFiles(const std::filesystem::path& spr, const std::filesystem::path& pal);
+fileio::IndexedImage readSpriteFiles(const std::filesystem::path& spr, const std::filesystem::path& pal);
 
 }  // namespace spritetool

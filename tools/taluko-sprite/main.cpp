@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "convert.h"
-#include "host/png.h"
+#include "fileio/png_codec.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ int toSpr(const std::string& in, const std::string& spr, const std::string& pal,
           bool dither, bool freeBackground) {
   spritetool::RgbPicture picture;
   std::string error;
-  if (!host::readRgbPng(in, picture.width, picture.height, picture.rgb, error)) return fail(in + ": " + error);
+  if (!fileio::readRgbPng(in, picture.width, picture.height, picture.rgb, error)) return fail(in + ": " + error);
   if (!spritetool::fitsBlockFile(picture.width, picture.height)) {
     return fail(in + ": " + std::to_string(picture.width) + " x " + std::to_string(picture.height) +
                 " pixels do not fit a memory-image file (at most 640 x 480, and ceil(width / 8) x height at most "
@@ -109,8 +109,8 @@ int toSpr(const std::string& in, const std::string& spr, const std::string& pal,
 }
 
 int fromSpr(const std::string& spr, const std::string& pal, const std::string& out) {
-  const host::IndexedImage image = spritetool::readSpriteFiles(absolute(spr), absolute(pal));
-  if (std::string error; !host::writeIndexedPng(out, image, error)) return fail(error);
+  const fileio::IndexedImage image = spritetool::readSpriteFiles(absolute(spr), absolute(pal));
+  if (std::string error; !fileio::writeIndexedPng(out, image, error)) return fail(error);
   std::cout << out << ": " << image.width << " x " << image.height << " pixels\n";
   return 0;
 }

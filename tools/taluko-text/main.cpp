@@ -10,7 +10,7 @@
 // PC character of 80h or above, which the demo's text reads as the first half
 // of a syllable) is drawn as "?", and standard error names it and says why.
 // The image is as wide as the widest line drawn. The same text and fonts give
-// the same PNG, byte for byte. The PNG is written whole (host/output.h): a
+// the same PNG, byte for byte. The PNG is written whole (fileio/whole_file.h): a
 // failure (status 1, with its reason) or a kill leaves the old file.
 #include <algorithm>
 #include <cstdlib>
@@ -24,7 +24,8 @@
 #include "driver/driver.h"
 #include "platform/cp437.h"
 #include "platform/error.h"
-#include "host/png.h"
+#include "fileio/png_codec.h"
+#include "host/snapshot.h"
 #include "platform/screen.h"
 #include "text/text.h"
 
@@ -220,8 +221,8 @@ int main(int argc, char** argv) {
     fail(e.what(), 1);
   }
 
-  const host::IndexedImage screen = host::snapshot();
-  host::IndexedImage image;
+  const fileio::IndexedImage screen = host::snapshot();
+  fileio::IndexedImage image;
   image.width = width * scale;
   image.height = height * scale;
   image.palette = screen.palette;
@@ -232,6 +233,6 @@ int main(int argc, char** argv) {
           screen.pixels[static_cast<size_t>(y / scale) * screen.width + x / scale];
     }
   }
-  if (std::string error; !host::writeIndexedPng(out.string(), image, error)) fail(error, 1);
+  if (std::string error; !fileio::writeIndexedPng(out.string(), image, error)) fail(error, 1);
   return 0;
 }

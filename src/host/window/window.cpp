@@ -18,7 +18,8 @@
 #include <ctime>
 #include <thread>
 
-#include "host/png.h"
+#include "fileio/png_codec.h"
+#include "host/snapshot.h"
 #include "host/turntable.h"
 #include "host/window/keys.h"
 #include "host/window/viewport.h"
@@ -417,7 +418,7 @@ class WindowHost : public platform::Host {
     std::filesystem::create_directories(path.parent_path(), ec);
     if (ec) {
       notice = "cannot save " + shown + ": " + ec.message();
-    } else if (std::string error; !writeIndexedPng(path.string(), snapshot(), error)) {
+    } else if (std::string error; !fileio::writeIndexedPng(path.string(), snapshot(), error)) {
       notice = "cannot save " + shown + error.substr(error.rfind(": "));  // its reason
     } else {
       notice = "saved " + shown;

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/png.h"
+#include "fileio/png_codec.h"
 #include "host/window/viewport.h"
 #include "support/demo.h"
 #include "support/machine.h"
@@ -331,7 +331,7 @@ TEST_F(OnXvfb, TheWindowShowsWhatTheHeadlessRunnerShows) {
   ASSERT_NE(slurp(headlessDir / "reference.txt").find("Redo from start"), std::string::npos);
   RgbPicture expected;
   std::string error;
-  ASSERT_TRUE(host::readRgbPng((headlessDir / "reference.png").string(), expected.width, expected.height,
+  ASSERT_TRUE(fileio::readRgbPng((headlessDir / "reference.png").string(), expected.width, expected.height,
                                    expected.rgb, error))
       << error;
 
@@ -388,7 +388,7 @@ TEST_F(OnXvfb, TheWholeRunShowsTheViewAndEndsWithTheBannerOnTheTerminal) {
   ASSERT_EQ(reference.status, 0) << reference.errors;
   RgbPicture expected;
   std::string error;
-  ASSERT_TRUE(host::readRgbPng((headlessDir / "view.png").string(), expected.width, expected.height,
+  ASSERT_TRUE(fileio::readRgbPng((headlessDir / "view.png").string(), expected.width, expected.height,
                                    expected.rgb, error))
       << error;
 
@@ -511,7 +511,7 @@ TEST_F(OnXvfb, F9TurnsTheViewAndStopsItAgain) {
   std::string error;
   for (int angle = 10; angle <= 360; angle += 10) {
     RgbPicture view;
-    ASSERT_TRUE(host::readRgbPng((headlessDir / (std::to_string(angle) + ".png")).string(), view.width, view.height,
+    ASSERT_TRUE(fileio::readRgbPng((headlessDir / (std::to_string(angle) + ".png")).string(), view.width, view.height,
                                  view.rgb, error))
         << error;
     views.push_back(view);

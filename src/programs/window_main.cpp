@@ -17,7 +17,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "driver/data_folder.h"
+#include "programs/data_folder.h"
 #include "driver/driver.h"
 #include "host/terminal.h"
 #include "host/window/window.h"
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
   std::error_code ec;
   options.snapshotFolder = std::filesystem::current_path(ec);
   if (ec) options.snapshotFolder = ".";
-  const std::filesystem::path folder = driver::chooseDataFolder(data);
+  const std::filesystem::path folder = programs::chooseDataFolder(data);
   std::filesystem::current_path(folder, ec);
   if (ec) {
     std::fprintf(stderr, "taluko: cannot use the data folder %s: %s\n", folder.c_str(), ec.message().c_str());

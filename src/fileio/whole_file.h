@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-namespace host {
+namespace fileio {
 
 class OutputFile {
  public:
@@ -119,4 +119,4 @@ class OutputStreamBuffer : public std::streambuf {
   OutputFile& file_;
 };
 
-}  // namespace host
+}  // namespace fileio

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string_view>
 
-namespace driver {
+namespace programs {
 
 // The files the demo opens, by the names it opens them with.
 inline constexpr std::array<std::string_view, 6> kDataFiles = {"QEL.PAL",     "DORAVIN.PAL", "DORAVIN.SPR",
@@ -33,4 +33,4 @@ std::optional<std::filesystem::path> bundledDataFolder();
 // file it did not find.
 std::filesystem::path chooseDataFolder(const std::optional<std::filesystem::path>& given);
 
-}  // namespace driver
+}  // namespace programs

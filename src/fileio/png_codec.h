@@ -1,20 +1,20 @@
-// The PNG host: snapshots of the display, and the project's one PNG writer
-// and reader (libpng), which the tools use as well.
+// The project's one PNG writer and reader (libpng), for the hosts' snapshots
+// and the tools' pictures.
 //
 // Failures are returned: a picture that cannot be written or read gives false
-// with a message. A picture is written whole (host/output.h): a write that
-// fails leaves the file that was there before.
+// with a message. A picture is written whole (fileio/whole_file.h): a write
+// that fails leaves the file that was there before.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
+namespace fileio {
 
-namespace host {
-
-using platform::Rgb;
+struct Rgb {
+  uint8_t red, green, blue;
+};
 
 struct IndexedImage {
   int width = 0;
@@ -34,7 +34,4 @@ bool writeIndexedPng(const std::string& path, const IndexedImage& image, std::st
 // Returns false with a message in `error` when it cannot.
 bool readRgbPng(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgb, std::string& error);
 
-// The snapshot of the display: the current frame in the colours it shows.
-IndexedImage snapshot();
-
-}  // namespace host
+}  // namespace fileio

@@ -1,12 +1,12 @@
 // The search for the demo's data folder (see data_folder.h).
-#include "driver/data_folder.h"
+#include "programs/data_folder.h"
 
 #include <algorithm>
 #include <string>
 #include <system_error>
 #include <vector>
 
-namespace driver {
+namespace programs {
 namespace {
 
 std::string upper(std::string text) {
@@ -47,4 +47,4 @@ std::filesystem::path chooseDataFolder(const std::optional<std::filesystem::path
   return ".";
 }
 
-}  // namespace driver
+}  // namespace programs

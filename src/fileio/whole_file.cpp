@@ -1,8 +1,8 @@
-// Files written whole (output.h): the temporary file beside the target, the
+// Files written whole (whole_file.h): the temporary file beside the target, the
 // rename, and the list of temporaries removed when SIGINT or SIGTERM ends
 // the process. The list is fixed storage so the signal handler touches only
 // what is safe there (atomic flags, unlink, raise).
-#include "host/output.h"
+#include "fileio/whole_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,7 +20,7 @@
 #include <mutex>
 #include <stdexcept>
 
-namespace host {
+namespace fileio {
 namespace {
 
 constexpr size_t kBufferSize = 64 * 1024;
@@ -310,4 +310,4 @@ bool commitTogether(OutputFile& first, OutputFile& second) {
   return firstInPlace && secondInPlace;
 }
 
-}  // namespace host
+}  // namespace fileio

@@ -1,15 +1,15 @@
 // PNG pictures through libpng: indexed pictures made in memory and written
-// whole (output.h), any picture in, and the display's snapshot.
-#include "host/png.h"
+// whole (whole_file.h), and any picture in.
+#include "fileio/png_codec.h"
 
 #include <png.h>
 
 #include <new>
 #include <stdexcept>
 
-#include "host/output.h"
+#include "fileio/whole_file.h"
 
-namespace host {
+namespace fileio {
 namespace {
 
 void appendBytes(png_structp png, png_bytep data, png_size_t length) {
@@ -70,15 +70,4 @@ bool readRgbPng(const std::string& path, int& width, int& height, std::vector<ui
   return true;
 }
 
-IndexedImage snapshot() {
-  platform::Frame frame = platform::currentFrame();
-  IndexedImage image;
-  image.width = frame.width;
-  image.height = frame.height;
-  image.pixels = std::move(frame.pixels);
-  const std::array<Rgb, 16> colours = platform::shownColours();
-  image.palette.assign(colours.begin(), colours.end());
-  return image;
-}
-
-}  // namespace host
+}  // namespace fileio

@@ -1,7 +1,7 @@
-// Files written whole (host/output.h): the target holds its old bytes until
+// Files written whole (fileio/whole_file.h): the target holds its old bytes until
 // the commit, a failure or a signal leaves it and no temporary behind, and
 // what is not a regular file is written straight.
-#include "host/output.h"
+#include "fileio/whole_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -44,7 +44,7 @@ class OutputTest : public ::testing::Test {
 };
 
 TEST_F(OutputTest, TheTargetKeepsItsOldBytesUntilTheCommit) {
-  host::OutputFile out((dir / "out.txt").string());
+  fileio::OutputFile out((dir / "out.txt").string());
   ASSERT_TRUE(out.write(std::string(200'000, 'n')));  // past the buffer, so on disk already
   EXPECT_EQ(slurp(dir / "out.txt"), "old");
   EXPECT_EQ(entries(dir).size(), 2u) << "a temporary beside it";
@@ -55,12 +55,12 @@ TEST_F(OutputTest, TheTargetKeepsItsOldBytesUntilTheCommit) {
 
 TEST_F(OutputTest, AbandonedOrDestroyedUncommittedTheOldFileStaysAndNoTemporary) {
   {
-    host::OutputFile out((dir / "out.txt").string());
+    fileio::OutputFile out((dir / "out.txt").string());
     out.write("new");
     out.abandon();
   }
   {
-    host::OutputFile out((dir / "out.txt").string());
+    fileio::OutputFile out((dir / "out.txt").string());
     out.write("new");
   }
   EXPECT_EQ(slurp(dir / "out.txt"), "old");
@@ -71,7 +71,7 @@ TEST_F(OutputTest, AReplacedFileKeepsItsPermissionsAndALinkStays) {
   fs::permissions(dir / "out.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   fs::create_symlink("out.txt", dir / "link.txt");
   std::string error;
-  ASSERT_TRUE(host::writeWhole((dir / "link.txt").string(), "through the link", error)) << error;
+  ASSERT_TRUE(fileio::writeWhole((dir / "link.txt").string(), "through the link", error)) << error;
   EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
   EXPECT_EQ(slurp(dir / "out.txt"), "through the link");
   EXPECT_EQ(fs::status(dir / "out.txt").permissions() & fs::perms::all,
@@ -91,7 +91,7 @@ TEST_F(OutputTest, FailuresNameTheFileAndTheReason) {
   };
   for (const Case& c : cases) {
     std::string error;
-    EXPECT_FALSE(host::writeWhole(c.path, "bytes", error)) << c.path;
+    EXPECT_FALSE(fileio::writeWhole(c.path, "bytes", error)) << c.path;
     EXPECT_EQ(error, c.error);
   }
   EXPECT_EQ(slurp(dir / "out.txt"), "old");
@@ -105,30 +105,30 @@ TEST_F(OutputTest, WhatIsNotARegularFileIsWrittenStraight) {
     ::_exit(got == "through the pipe" ? 0 : 1);
   }
   std::string error;
-  EXPECT_TRUE(host::writeWhole((dir / "fifo").string(), "through the pipe", error)) << error;
+  EXPECT_TRUE(fileio::writeWhole((dir / "fifo").string(), "through the pipe", error)) << error;
   int status = 0;
   ::waitpid(reader, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_TRUE(host::writeWhole("/dev/null", "gone", error)) << error;
+  EXPECT_TRUE(fileio::writeWhole("/dev/null", "gone", error)) << error;
   EXPECT_EQ(entries(dir), (std::set<std::string>{"fifo", "out.txt"}));
 }
 
 TEST_F(OutputTest, TwoCommittedTogetherAreBothNewOrBothOld) {
   put(dir / "b.txt", "old b");
   {
-    host::OutputFile a((dir / "out.txt").string());
-    host::OutputFile b((dir / "missing" / "b.txt").string());
+    fileio::OutputFile a((dir / "out.txt").string());
+    fileio::OutputFile b((dir / "missing" / "b.txt").string());
     a.write("new");
     b.write("new b");
-    EXPECT_FALSE(host::commitTogether(a, b));
+    EXPECT_FALSE(fileio::commitTogether(a, b));
     EXPECT_NE(b.error().find("No such file or directory"), std::string::npos) << b.error();
   }
   EXPECT_EQ(slurp(dir / "out.txt"), "old");
-  host::OutputFile a((dir / "out.txt").string());
-  host::OutputFile b((dir / "b.txt").string());
+  fileio::OutputFile a((dir / "out.txt").string());
+  fileio::OutputFile b((dir / "b.txt").string());
   a.write("new");
   b.write("new b");
-  ASSERT_TRUE(host::commitTogether(a, b));
+  ASSERT_TRUE(fileio::commitTogether(a, b));
   EXPECT_EQ(slurp(dir / "out.txt"), "new");
   EXPECT_EQ(slurp(dir / "b.txt"), "new b");
   EXPECT_EQ(entries(dir), (std::set<std::string>{"b.txt", "out.txt"}));
@@ -142,9 +142,9 @@ TEST_F(OutputTest, ASignalRemovesTheTemporariesAndTheScratchFolder) {
     const pid_t child = ::fork();
     if (child == 0) {
       ::setenv("TMPDIR", scratchParent.c_str(), 1);
-      host::OutputFile out((dir / "out.txt").string());
+      fileio::OutputFile out((dir / "out.txt").string());
       out.write(std::string(100'000, 'n'));
-      host::ScratchFolder scratch;
+      fileio::ScratchFolder scratch;
       put(scratch.file("SCRATCH.DAT"), "scratch");
       ::raise(signal);
       ::_exit(0);

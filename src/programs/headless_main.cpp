@@ -2,7 +2,7 @@
 //
 // Reads its options, builds the key script and runs the program on the
 // headless host in the current folder. Every file it writes (snapshots, text
-// dumps, the trace, the recording) is written whole (host/output.h). Exit
+// dumps, the trace, the recording) is written whole (fileio/whole_file.h). Exit
 // status: the program's (0, 1, or 3 when the key script ran out), 2 for a bad
 // command line; an output that cannot be written is named on standard error
 // with its reason and ends the run with status 1, whatever the program's.
@@ -18,7 +18,7 @@
 
 #include "driver/driver.h"
 #include "host/headless.h"
-#include "host/output.h"
+#include "fileio/whole_file.h"
 #include "platform/host.h"
 #include "platform/pc.h"
 
@@ -167,8 +167,8 @@ int main(int argc, char** argv) {
   }
   if (!script.error.empty()) return usageError(script.error);
 
-  host::OutputFile traceOut;
-  host::OutputStreamBuffer traceBuffer(traceOut);
+  fileio::OutputFile traceOut;
+  fileio::OutputStreamBuffer traceBuffer(traceOut);
   std::ostream traceStream(&traceBuffer);
   if (!traceFile.empty()) {
     if (!traceOut.open(traceFile)) {
