@@ -1,26 +1,40 @@
 // The page around the demo: window.taluko, the canvas's size, the bar (full
-// screen, snapshot, turntable, surface) and the waits the web host suspends
-// the program in. Runs before the program (emcc --pre-js); the host calls into
-// Module.talukoPage. Nothing here throws into the program: a surface file
-// that cannot be read leaves 3D.DAT as it was and says so in the console.
+// screen, snapshot, turntable, surface, link, keys help), the line that says
+// what the demo waits for, the on-screen keys, the live region, loading and
+// its failures, and the waits the web host suspends the program in. Runs
+// before the program (emcc --pre-js); the host calls into Module.talukoPage.
+// Nothing here throws into the program: a surface file that cannot be read
+// leaves the surface in use as it was and says so on the page.
 (function () {
   'use strict';
-  const tracing = new URLSearchParams(window.location.search).has('trace');
+  const search = new URLSearchParams(window.location.search);
+  const tracing = search.has('trace');
 
   window.taluko = {
     state: 'loading',
     status: null,
     keyWaits: 0,
+    // Where the program waits: "key", "prompt", "view", "error"; "" while
+    // it runs; "ended" after the end.
+    wait: '',
+    // Runs started so far (Run again adds one).
+    runs: 1,
     // Frames put on the canvas so far.
     framesShown: 0,
     // The turntable: whether it turns, its direction (1 or -1), display
     // frames a step (1..8) and the steps it typed so far.
     turntable: { running: false, direction: 1, framesPerStep: 1, steps: 0 },
+    // The text the screen shows at the last key wait (the live region's).
+    text: '',
     get trace() {
       if (!tracing || typeof Module._talukoTrace !== 'function' || !runtimeInitialized) return null;
       return UTF8ToString(Module._talukoTrace());
     },
   };
+
+  function element(id) {
+    return document.getElementById(id);
+  }
 
   // ---- Waits ---------------------------------------------------------------
   // A wait ends when its time is up or on input. Timers end it through a
@@ -83,24 +97,66 @@
     });
   }
 
+  // ---- Loading and its failures --------------------------------------------
+  let loaded = false;
+  let failed = false;
+
+  function showProgress(done, total) {
+    const progress = element('progress');
+    if (!progress || loaded) return;
+    if (total > 0) {
+      progress.max = total;
+      progress.value = done;
+    }
+  }
+
+  function loadingDone() {
+    if (loaded || failed) return;
+    loaded = true;
+    const overlay = element('overlay');
+    if (overlay) overlay.hidden = true;
+  }
+
+  // The demo cannot start: the cause and the way out, in place of the picture.
+  function fail(cause) {
+    if (failed) return;
+    failed = true;
+    const overlay = element('overlay');
+    if (!overlay) return;
+    overlay.hidden = false;
+    overlay.setAttribute('role', 'alert');
+    overlay.textContent = '';
+    const box = document.createElement('div');
+    box.className = 'failure';
+    const what = document.createElement('p');
+    what.textContent = 'The demo could not start: ' + cause + '.';
+    const way = document.createElement('p');
+    if (window.location.protocol === 'file:') {
+      way.textContent = 'A page opened from a file cannot load the demo\'s other files. Open taluko.html, ' +
+        'the page with everything inside, or serve this folder with scripts/web and open its address.';
+    } else {
+      way.textContent = 'Reload the page to try again. The demo needs a browser with WebAssembly.';
+    }
+    box.appendChild(what);
+    box.appendChild(way);
+    overlay.appendChild(box);
+    setGuide('');
+  }
+
   // ---- The canvas ----------------------------------------------------------
   let canvas = null;
   let context = null;
   let framesShown = 0;
-
-  function element(id) {
-    return document.getElementById(id);
-  }
 
   // Whole device pixels of 640 x 480 (the text mode's 640 x 400 at 4:3),
   // centred; below 1x the largest 4:3 that fits.
   function layout() {
     if (!canvas) return;
     const ratio = window.devicePixelRatio || 1;
-    const bar = element('bar');
-    const barHeight = document.fullscreenElement || !bar ? 0 : bar.offsetHeight;
-    const width = window.innerWidth * ratio;
-    const height = Math.max(1, window.innerHeight - barHeight) * ratio;
+    const stage = element('stage');
+    const full = document.fullscreenElement === stage;
+    const width = (full ? window.innerWidth : stage.clientWidth) * ratio;
+    const height = Math.max(1, full ? window.innerHeight : stage.clientHeight) * ratio;
     const scale = Math.floor(Math.min(width / 640, height / 480));
     let w = 640 * scale;
     let h = 480 * scale;
@@ -131,25 +187,145 @@
     shown = { pixels: pixels, width: width, height: height };
     if (rows > 0) putShown(firstRow, rows);
     canvas.style.cursor = pointerShown ? 'default' : 'none';
-    if (framesShown++ === 0) performance.mark('taluko-first-frame');
+    if (framesShown++ === 0) {
+      performance.mark('taluko-first-frame');
+      loadingDone();
+    }
     window.taluko.framesShown = framesShown;
   }
 
-  function setState(state, keyWaits) {
-    window.taluko.state = state;
-    window.taluko.keyWaits = keyWaits;
+  // ---- What the demo waits for ---------------------------------------------
+  const kGuides = {
+    key: 'Press any key (or tap)',
+    prompt: 'Type an angle in tens of degrees, then Enter; 0 ends',
+    view: 'Any key goes back to the prompt; F9 or Turntable turns it',
+    error: 'The demo met an error. Press any key (or tap)',
+  };
+  // What the program printed on its standard error last (its run-time error).
+  let lastError = '';
+  // The last wait before the one now: a view is drawn after the prompt.
+  let waitBefore = '';
+
+  function setGuide(text) {
+    const guide = element('guide');
+    if (guide && guide.textContent !== text) guide.textContent = text;
+  }
+
+  function setNotice(text) {
+    const notice = element('notice');
+    if (notice) notice.textContent = text;
+  }
+
+  function touchFirst() {
+    return usedTouch || (window.matchMedia && window.matchMedia('(pointer: coarse)').matches);
+  }
+  let usedTouch = false;
+
+  // The on-screen keys: at the prompt, on touch screens (or once the page
+  // was touched); their room stays while the demo runs, so the picture
+  // keeps its size.
+  function showKeypad() {
+    const keypad = element('keypad');
+    if (!keypad) return;
+    const state = window.taluko.state;
+    keypad.hidden = !touchFirst() || state === 'ended' || failed;
+    keypad.classList.toggle('idle', !(state === 'waiting' && window.taluko.wait === 'prompt'));
+  }
+
+  function showTurntableButton() {
+    const button = element('turntable');
+    if (!button) return;
+    const t = window.taluko;
+    const live = t.turntable.running || (t.state === 'waiting' && t.wait === 'view');
+    button.setAttribute('aria-disabled', live ? 'false' : 'true');
+    button.title = live ? 'Turn the surface (F9; Left and Right turn it the other way, Up and Down set the speed)'
+                        : 'The turntable turns a view: it works once a surface is shown';
+  }
+
+  function showWait() {
+    const t = window.taluko;
+    if (t.turntable.running) {
+      setGuide('The turntable turns: Left and Right its direction, Up and Down its speed; F9 or Turntable stops it');
+    } else if (t.state === 'waiting') {
+      setGuide(kGuides[t.wait] || '');
+    }
+    showKeypad();
+    showTurntableButton();
+    if (t.state === 'waiting') speak();
+    if (t.state === 'waiting' && t.wait !== 'view' && noticeAtView) {
+      noticeAtView = false;
+      setNotice('');
+    }
+  }
+
+  function setState(state, keyWaits, kind) {
+    const t = window.taluko;
+    if (state === 'waiting' && t.wait && kind !== t.wait) waitBefore = t.wait;
+    t.state = state;
+    t.keyWaits = keyWaits;
+    t.wait = state === 'waiting' ? kind : '';
+    showWait();
+  }
+
+  // The live region speaks what the screen prints as text (the prompt, the
+  // wait messages, the banner) and, where the screen draws its text as
+  // pictures (the panels), the line under it.
+  function setText(text) {
+    window.taluko.text = text;
+    speak();
+  }
+
+  function speak() {
+    const live = element('live');
+    const guide = element('guide');
+    if (!live) return;
+    const text = window.taluko.text || (guide ? guide.textContent : '');
+    if (live.textContent !== text) live.textContent = text;
   }
 
   function setTurntable(running, direction, framesPerStep, steps) {
     window.taluko.turntable = { running: !!running, direction: direction, framesPerStep: framesPerStep, steps: steps };
     const button = element('turntable');
     if (button) button.setAttribute('aria-pressed', running ? 'true' : 'false');
+    showWait();
   }
 
   function ended(status) {
-    window.taluko.status = status;
-    window.taluko.state = 'ended';
+    const t = window.taluko;
+    t.status = status;
+    t.state = 'ended';
+    t.wait = 'ended';
     if (canvas) canvas.style.cursor = 'default';
+    if (status === 0) {
+      setGuide('The demo has ended. Run it again with the button, Enter, Space or a tap.');
+    } else {
+      let what = lastError.replace(/^[^:]*: /, '') || 'a run-time error';
+      if (waitBefore === 'prompt' && !/: /.test(what)) what += ', reading the surface ' + surfaceName() + ' (3D.DAT)';
+      setGuide('The demo stopped with an error: ' + what + '. Run it again with the button, Enter, Space or a tap.');
+    }
+    const again = element('again');
+    if (again) again.hidden = false;
+    speak();
+    showKeypad();
+    showTurntableButton();
+  }
+
+  function runAgain() {
+    const t = window.taluko;
+    if (t.state !== 'ended' || typeof Module._talukoRunAgain !== 'function') return;
+    t.status = null;
+    t.state = 'running';
+    t.wait = '';
+    t.keyWaits = 0;
+    t.runs += 1;
+    lastError = '';
+    waitBefore = '';
+    const again = element('again');
+    if (again) again.hidden = true;
+    setGuide('');
+    setNotice('');
+    if (canvas) canvas.focus();
+    Module._talukoRunAgain();
   }
 
   // ---- The bar -------------------------------------------------------------
@@ -177,6 +353,11 @@
 
   const kFolder = '/taluko';
   const kBundled = '/bundled';
+  const kLargest = 1 << 20;
+  // The user's own surfaces by their list value ("own:N"): name and bytes.
+  const ownFiles = new Map();
+  let ownCount = 0;
+  let noticeAtView = false;
 
   // The surface the next view reads: 3D.DAT in the program's folder, written
   // whole and then renamed into place.
@@ -185,24 +366,76 @@
     FS.rename(kFolder + '/3D.DAT.new', kFolder + '/3D.DAT');
   }
 
+  function surfaceName() {
+    const select = element('surface');
+    const option = select && select.options[select.selectedIndex];
+    return option ? (option.dataset.name || option.value) : '3D.DAT';
+  }
+
+  // After a surface was chosen: a view shown now keeps the one it drew.
+  function surfaceTaken(name) {
+    const t = window.taluko;
+    if (t.state === 'waiting' && t.wait === 'view') {
+      setNotice(name + ' shows from the next view on.');
+      noticeAtView = true;
+    } else {
+      setNotice(name + ' is the surface of the next view.');
+    }
+  }
+
+  // Why `bytes` could not be a surface ("" when they could), by the
+  // viewer's own reading of its numbers.
+  function surfaceFault(bytes) {
+    if (bytes.length > kLargest) return 'is larger than 1 MB (a surface is a few KB)';
+    const room = Module._talukoRoom(bytes.length);
+    HEAPU8.set(bytes, room);
+    return UTF8ToString(Module._talukoSurfaceFault(room, bytes.length));
+  }
+
+  function refuse(name, fault) {
+    setNotice(name + ' ' + fault + ': it is not a surface, and ' + surfaceName() + ' stays in use.');
+  }
+
   function useFile(file) {
     if (!file) return;
+    if (!runtimeInitialized) {
+      setNotice('Wait until the demo has loaded, then give ' + file.name + ' again.');
+      return;
+    }
+    if (file.size > kLargest) {
+      refuse(file.name, 'is larger than 1 MB (a surface is a few KB)');
+      return;
+    }
     file.arrayBuffer().then(function (buffer) {
-      useSurface(new Uint8Array(buffer));
+      const bytes = new Uint8Array(buffer);
+      const fault = surfaceFault(bytes);
+      if (fault) {
+        refuse(file.name, fault);
+        return;
+      }
+      useSurface(bytes);
       const select = element('surface');
       if (select) {
-        let option = select.querySelector('option[data-own]');
-        if (!option) {
-          option = document.createElement('option');
-          option.dataset.own = '1';
-          select.appendChild(option);
-        }
-        option.value = '';
-        option.textContent = file.name;
-        select.value = '';
+        const group = element('own-surfaces') || (function () {
+          const g = document.createElement('optgroup');
+          g.id = 'own-surfaces';
+          g.label = 'Your files';
+          select.appendChild(g);
+          return g;
+        })();
+        const value = 'own:' + ++ownCount;
+        ownFiles.set(value, { name: file.name, bytes: bytes });
+        const option = document.createElement('option');
+        option.value = value;
+        option.dataset.name = file.name;
+        option.dataset.own = '1';
+        option.textContent = file.name + ' (yours)';
+        group.appendChild(option);
+        select.value = value;
       }
+      surfaceTaken(file.name);
     }, function (error) {
-      console.error('taluko: cannot read ' + file.name + ': ' + error);
+      setNotice('Cannot read ' + file.name + ': ' + error.message + '; ' + surfaceName() + ' stays in use.');
     });
   }
 
@@ -215,13 +448,77 @@
       if (b === '3D.DAT') return 1;
       return a < b ? -1 : a > b ? 1 : 0;
     });
+    const group = document.createElement('optgroup');
+    group.label = 'Bundled';
     for (const name of names) {
       const option = document.createElement('option');
       option.value = name;
       option.textContent = name;
-      select.appendChild(option);
+      group.appendChild(option);
     }
+    select.appendChild(group);
     select.value = '3D.DAT';
+  }
+
+  // ---- A link to a view ----------------------------------------------------
+  // ?surface=NAME&angle=A[&turntable]: the host types the keys up to the view.
+  function linkAngle() {
+    const angle = search.get('angle');
+    if (angle === null || !/^-?[0-9]{1,4}$/.test(angle) || Number(angle) === 0) return null;
+    return Number(angle);
+  }
+
+  function takeLinkSurface() {
+    const name = search.get('surface');
+    if (name === null) return;
+    const select = element('surface');
+    const known = name !== '' && Array.prototype.some.call(select.options, function (o) { return o.value === name; });
+    if (!known) {
+      setNotice('The link names no bundled surface ' + JSON.stringify(name) + '; 3D.DAT is shown.');
+      return;
+    }
+    select.value = name;
+    useSurface(FS.readFile(kBundled + '/' + name));
+  }
+
+  function copyLink() {
+    const angle = runtimeInitialized ? Module._talukoAngle() : 0;
+    const url = new URL(window.location.href);
+    url.search = '';
+    const select = element('surface');
+    const own = select && select.options[select.selectedIndex] && select.options[select.selectedIndex].dataset.own;
+    if (!own) url.searchParams.set('surface', surfaceName());
+    if (angle !== 0) url.searchParams.set('angle', String(angle));
+    if (window.taluko.turntable.running) url.searchParams.set('turntable', '');
+    const address = url.toString().replace(/turntable=$/, 'turntable');
+    const what = (own ? 'A file of your own cannot be in a link; this one gives the angle. ' : '') +
+      (angle === 0 ? 'No view yet: the link opens at the start. ' : '');
+    const say = function (copied) {
+      setNotice(what + (copied ? 'Link copied: ' : 'Copy this link: ') + address);
+    };
+    if (navigator.clipboard && navigator.clipboard.writeText) {
+      navigator.clipboard.writeText(address).then(function () { say(true); }, function () { say(false); });
+    } else {
+      say(false);
+    }
+  }
+
+  // ---- Keys ----------------------------------------------------------------
+  // The demo takes keys while the picture (or nothing) has the focus; Tab
+  // always moves the focus, and keys on the bar's controls stay theirs.
+  function filterKeys(event) {
+    const target = event.target;
+    const onPicture = target === canvas || target === document.body || target === document.documentElement;
+    if (event.key === 'Tab' || !onPicture) {
+      event.stopImmediatePropagation();
+      return;
+    }
+    if (window.taluko.state === 'ended' && (event.key === 'Enter' || event.key === ' ') &&
+        !event.altKey && !event.ctrlKey && !event.metaKey) {
+      event.preventDefault();
+      event.stopImmediatePropagation();
+      runAgain();
+    }
   }
 
   function setUpPage() {
@@ -236,7 +533,23 @@
     layout();
     window.addEventListener('resize', layout);
     document.addEventListener('fullscreenchange', layout);
-    canvas.addEventListener('dblclick', toggleFullscreen);
+    window.addEventListener('keydown', filterKeys, true);
+    canvas.focus({ preventScroll: true });
+    let lastPointer = 'mouse';
+    canvas.addEventListener('pointerdown', function (event) {
+      lastPointer = event.pointerType;
+      if (event.pointerType === 'touch' && !usedTouch) {
+        usedTouch = true;
+        showKeypad();
+      }
+    });
+    canvas.addEventListener('click', function () {
+      if (window.taluko.state === 'ended') runAgain();
+      else if (runtimeInitialized) Module._talukoTap();
+    });
+    canvas.addEventListener('dblclick', function () {
+      if (lastPointer !== 'touch') toggleFullscreen();
+    });
     canvas.addEventListener('contextmenu', function (event) { event.preventDefault(); });
     window.addEventListener('keydown', function (event) {
       if (event.altKey && event.key === 'Enter') {
@@ -244,33 +557,62 @@
         toggleFullscreen();
       }
     });
-    element('fullscreen').addEventListener('click', function (event) {
-      toggleFullscreen();
-      event.currentTarget.blur();
+    element('fullscreen').addEventListener('click', toggleFullscreen);
+    element('snapshot').addEventListener('click', saveSnapshot);
+    element('turntable').addEventListener('click', function () {
+      const t = window.taluko;
+      if (!runtimeInitialized || t.state === 'ended') return;
+      if (!t.turntable.running && !(t.state === 'waiting' && t.wait === 'view')) {
+        setNotice('The turntable turns a view: type an angle and Enter first.');
+        return;
+      }
+      Module._talukoTurntable();
     });
-    element('snapshot').addEventListener('click', function (event) {
-      saveSnapshot();
-      event.currentTarget.blur();
-    });
-    element('turntable').addEventListener('click', function (event) {
-      if (runtimeInitialized && window.taluko.state !== 'ended') Module._talukoTurntable();
-      event.currentTarget.blur();
-    });
+    element('link').addEventListener('click', copyLink);
+    element('again').addEventListener('click', runAgain);
+    for (const key of element('keypad').querySelectorAll('button')) {
+      // The keys leave the focus where it was (the picture).
+      key.addEventListener('pointerdown', function (event) { event.preventDefault(); });
+      key.addEventListener('click', function () {
+        if (!runtimeInitialized) return;
+        const name = key.dataset.key;
+        Module._talukoKey(name === 'Backspace' ? 8 : name === 'Enter' ? 13 : name.charCodeAt(0));
+      });
+    }
     const select = element('surface');
     select.addEventListener('change', function () {
-      if (select.value) useSurface(FS.readFile(kBundled + '/' + select.value));
-      select.blur();
+      const own = ownFiles.get(select.value);
+      if (own) useSurface(own.bytes);
+      else if (select.value) useSurface(FS.readFile(kBundled + '/' + select.value));
+      surfaceTaken(surfaceName());
     });
     const input = element('surface-file');
     input.addEventListener('change', function () {
       useFile(input.files[0]);
-      input.blur();
+      input.value = '';
+    });
+    // A file dragged over the page: where it goes.
+    const drop = element('drop');
+    let dragDepth = 0;
+    const carriesFiles = function (event) {
+      return event.dataTransfer && Array.prototype.indexOf.call(event.dataTransfer.types, 'Files') >= 0;
+    };
+    document.addEventListener('dragenter', function (event) {
+      if (!carriesFiles(event)) return;
+      dragDepth++;
+      drop.hidden = false;
+    });
+    document.addEventListener('dragleave', function () {
+      if (dragDepth > 0 && --dragDepth === 0) drop.hidden = true;
     });
     document.addEventListener('dragover', function (event) { event.preventDefault(); });
     document.addEventListener('drop', function (event) {
       event.preventDefault();
+      dragDepth = 0;
+      drop.hidden = true;
       if (event.dataTransfer && event.dataTransfer.files.length > 0) useFile(event.dataTransfer.files[0]);
     });
+    showKeypad();
   }
 
   Module.talukoPage = {
@@ -279,14 +621,41 @@
     frame: frame,
     present: present,
     setState: setState,
+    setText: setText,
     setTurntable: setTurntable,
     ended: ended,
+    linkAngle: linkAngle,
+    linkTurntable: function () { return search.has('turntable'); },
     tracing: function () { return tracing; },
   };
+  Module.printErr = function (text) {
+    lastError = text;
+    console.warn(text);
+  };
+  Module.setStatus = function (text) {
+    const match = /\((\d+(?:\.\d+)?)\/(\d+(?:\.\d+)?)\)/.exec(text || '');
+    if (match) showProgress(Number(match[1]), Number(match[2]));
+  };
+  Module.onAbort = function (what) {
+    fail(String(what || 'it was stopped').replace(/^abort\(|\)[^)]*$/g, '').replace(/\. Build with.*$/, ''));
+  };
+  window.addEventListener('error', function (event) {
+    if (!loaded) fail(event.message || 'a file did not load');
+  });
+  window.addEventListener('unhandledrejection', function (event) {
+    if (!loaded) fail(String(event.reason && event.reason.message || event.reason || 'a file did not load'));
+  });
   Module.preRun = (Module.preRun || []).concat(function () {
     setUpPage();
   });
   Module.onRuntimeInitialized = function () {
     fillSurfaces();
+    takeLinkSurface();
   };
+  if ('serviceWorker' in navigator && /^https?:$/.test(window.location.protocol) && !tracing &&
+      !/taluko\.html$/.test(window.location.pathname)) {
+    window.addEventListener('load', function () {
+      navigator.serviceWorker.register('sw.js').catch(function () {});
+    });
+  }
 })();

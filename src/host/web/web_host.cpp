@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/turntable.h"
@@ -20,6 +22,7 @@
 #include "platform/keyboard.h"
 #include "platform/pc.h"
 #include "platform/screen.h"
+#include "viewer/viewer.h"
 
 namespace host {
 namespace {
@@ -119,6 +122,7 @@ class WebHost : public platform::Host {
     if (!turntable_.running() && framePending()) present();
     const KeyWait wait = keyWaitShown();
     turntable_.keyWait(wait);
+    if (typeLinkKeys(wait)) return;
     if (turntable_.running() && wait == KeyWait::view) {
       turnOneFrame();
       return;
@@ -135,6 +139,8 @@ class WebHost : public platform::Host {
           },
           static_cast<double>(keyWaitStart_), static_cast<double>(now()));
     }
+    waitKind_ = wait == KeyWait::prompt ? "prompt" : wait == KeyWait::view ? "view" : "key";
+    publishText();
     publish("waiting");
     waitMicros(-1);
   }
@@ -153,9 +159,63 @@ class WebHost : public platform::Host {
     keyTyped_ = false;
     ++keyWaits_;
     present();
+    waitKind_ = "error";
+    publishText();
     publish("waiting");
     while (!keyTyped_) waitMicros(-1);
     publish("running");
+  }
+
+  // The address's view (?surface=NAME&angle=A[&turntable], read by page.js):
+  // the keys to type at the key waits up to it, as a user would.
+  void takeLink() {
+    const int angle = EM_ASM_INT({
+      const angle = Module.talukoPage.linkAngle();
+      return angle === null ? 0 : angle;
+    });
+    if (angle == 0) return;
+    linkAngle_ = std::to_string(angle);
+    linkTurntable_ = EM_ASM_INT({ return Module.talukoPage.linkTurntable() ? 1 : 0; }) != 0;
+  }
+
+  // An on-screen key (the page's keypad), by its name as the browser's.
+  void pageKey(std::string_view name) {
+    const auto key = pcKeyForWebKey(name, WebModifiers{});
+    if (!key) return;
+    handOver(*key);
+    keyTyped_ = true;
+    EM_ASM({ Module.talukoPage.wake(); });
+  }
+
+  // A tap on the picture: a key (Space) at a key wait other than the prompt.
+  void tap() {
+    if (state_ != "waiting" || waitKind_ == "prompt") return;
+    pageKey(" ");
+  }
+
+  // After the end: waits for the page's Run again, then starts the program
+  // from the machine's power-on state as a fresh page would.
+  void awaitRunAgain() {
+    runAgain_ = false;
+    while (!runAgain_) waitMicros(-1);
+    turntable_ = Turntable{};
+    turntableSteps_ = 0;
+    keyWaits_ = 0;
+    markedKeyWaits_ = 0;
+    inKeyWait_ = false;
+    keyTyped_ = false;
+    shownChanges_ = ~uint64_t{0};
+    shownText_.clear();
+    waitKind_.clear();
+    publishTurntable();
+    publish("running");
+  }
+
+  int lastAngle() const { return turntable_.lastAngle().value_or(0); }
+
+  void runAgain() {
+    runAgain_ = true;
+    EM_ASM({ Module.talukoPage.wake(); });
   }
 
   void start() {
@@ -176,6 +236,9 @@ class WebHost : public platform::Host {
 
   void finish(int status) {
     present();
+    waitKind_ = "ended";
+    publishText();
+    state_ = "ended";
     EM_ASM({ Module.talukoPage.ended($0); }, status);
   }
 
@@ -231,12 +294,49 @@ class WebHost : public platform::Host {
     lastYield_ = now();
   }
 
-  // Tells window.taluko the state and the key waits, when either moved.
+  // Tells window.taluko the state, the key waits and where the program
+  // waits ("key", "prompt", "view", "error"; "" while it runs), when any
+  // of them moved.
   void publish(const char* state) {
-    if (state == state_ && keyWaits_ == publishedKeyWaits_) return;
+    if (std::string_view(state) != "waiting") waitKind_.clear();
+    if (state == state_ && keyWaits_ == publishedKeyWaits_ && waitKind_ == publishedKind_) return;
     state_ = state;
     publishedKeyWaits_ = keyWaits_;
-    EM_ASM({ Module.talukoPage.setState(UTF8ToString($0), $1); }, state, keyWaits_);
+    publishedKind_ = waitKind_;
+    EM_ASM({ Module.talukoPage.setState(UTF8ToString($0), $1, UTF8ToString($2)); }, state, keyWaits_,
+           waitKind_.c_str());
+  }
+
+  // The text the screen shows, for the page's live region, when it changed.
+  void publishText() {
+    std::string text;
+    for (const std::string& line : platform::textLines()) {
+      if (!line.empty()) text += line + '\n';
+    }
+    if (text == shownText_) return;
+    shownText_ = text;
+    EM_ASM({ Module.talukoPage.setText(UTF8ToString($0)); }, text.c_str());
+  }
+
+  // At a key wait on the way to the address's view: types what a user
+  // would (a key at a panel, the angle and Enter at the prompt, F9 at the
+  // view for &turntable) and returns true; false once there.
+  bool typeLinkKeys(KeyWait wait) {
+    if (linkAngle_.empty()) return false;
+    if (linkTyped_) {
+      linkAngle_.clear();
+      if (linkTurntable_ && wait == KeyWait::view) turntable_.toggle();
+      publishTurntable();
+      return false;
+    }
+    if (wait == KeyWait::prompt) {
+      for (const char c : linkAngle_) handOver({static_cast<uint8_t>(c), platform::scanCodeFor(static_cast<uint8_t>(c))});
+      handOver(*platform::namedKey("Enter"));
+      linkTyped_ = true;
+    } else {
+      handOver({' ', platform::scanCodeFor(' ')});
+    }
+    return true;
   }
 
   // The display through the DAC onto the canvas: only the band of rows
@@ -321,6 +421,13 @@ class WebHost : public platform::Host {
   bool inKeyWait_ = false;
   bool keyTyped_ = false;
   std::string state_ = "loading";
+  std::string waitKind_;
+  std::string publishedKind_;
+  std::string shownText_;
+  std::string linkAngle_;
+  bool linkTurntable_ = false;
+  bool linkTyped_ = false;
+  bool runAgain_ = false;
   // The frame on the canvas: its attributes, its colours, and its pixels as
   // the canvas holds them (page.js puts them from here).
   platform::Frame shown_;
@@ -362,19 +469,57 @@ int runOnPage(const std::function<void()>& program) {
   if (EM_ASM_INT({ return Module.talukoPage.tracing() ? 1 : 0; })) platform::setTrace(&traceText);
   webHost.start();
   platform::setTimeOfDayAtStart(localTimeOfDayMicros());
-  platform::resetMachine();
-  const int status = platform::runProgram(program, [](const std::string&) {
-    platform::printText(kPressAnyKey, true);
-    webHost.showError();
-  });
-  webHost.finish(status);
-  return status;
+  webHost.takeLink();
+  for (;;) {
+    platform::resetMachine();
+    const int status = platform::runProgram(program, [](const std::string&) {
+      platform::printText(kPressAnyKey, true);
+      webHost.showError();
+    });
+    webHost.finish(status);
+    webHost.awaitRunAgain();
+    traceText.str("");
+    platform::setTimeOfDayAtStart(localTimeOfDayMicros());
+  }
 }
 
 }  // namespace host
 
 // The page's Turntable button (page.js): does what F9 does.
 extern "C" EMSCRIPTEN_KEEPALIVE void talukoTurntable() { host::webHost.turntableButton(); }
+
+// The page's keypad: a key by its character ('0'..'9', '-'; 8 Backspace,
+// 13 Enter).
+extern "C" EMSCRIPTEN_KEEPALIVE void talukoKey(int character) {
+  if (character == 8) host::webHost.pageKey("Backspace");
+  else if (character == 13) host::webHost.pageKey("Enter");
+  else if (character > 32 && character < 127) host::webHost.pageKey(std::string(1, static_cast<char>(character)));
+}
+
+// The last angle the program took at its prompt (0: none yet), for the
+// page's Link.
+extern "C" EMSCRIPTEN_KEEPALIVE int talukoAngle() { return host::webHost.lastAngle(); }
+
+// `size` bytes of room for the page to write a file into (talukoSurfaceFault).
+extern "C" EMSCRIPTEN_KEEPALIVE char* talukoRoom(size_t size) {
+  static std::vector<char> room;
+  room.resize(size + 1);
+  return room.data();
+}
+
+// A tap or click on the picture.
+extern "C" EMSCRIPTEN_KEEPALIVE void talukoTap() { host::webHost.tap(); }
+
+// The page's Run again, after the end.
+extern "C" EMSCRIPTEN_KEEPALIVE void talukoRunAgain() { host::webHost.runAgain(); }
+
+// Why the `size` bytes at `bytes` could not be a surface ("" when they
+// could), for the page's chooser and drop (viewer::surfaceFault).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* talukoSurfaceFault(const char* bytes, size_t size) {
+  static std::string fault;
+  fault = viewer::surfaceFault(std::string_view(bytes, size));
+  return fault.c_str();
+}
 
 // The trace so far, for page.js (window.taluko.trace).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* talukoTrace() {
