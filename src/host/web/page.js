@@ -144,28 +144,56 @@
   }
 
   // ---- The canvas ----------------------------------------------------------
+  // #picture holds the display as it is, one canvas pixel a screen pixel
+  // (snapshots and tests read it); #screen, the one shown, holds it
+  // nearest-neighbour at a whole multiple N, and its style scales that to
+  // where the picture goes: exactly (N is the whole multiple that fits), or
+  // smoothed down (sharp-bilinear: N is the next whole multiple up).
   let canvas = null;
   let context = null;
+  let picture = null;
+  let pictureContext = null;
   let framesShown = 0;
+  let prescale = 1;
 
-  // Whole device pixels of 640 x 480 (the text mode's 640 x 400 at 4:3),
-  // centred; below 1x the largest 4:3 that fits.
+  // Where the picture goes in a stage of width x height device pixels:
+  // [x, y, width, height, prescale, smooth].
+  function placement(width, height) {
+    const fitWidth = Math.max(1, Math.min(width, Math.floor((height * 4) / 3)));
+    const fitHeight = Math.max(1, Math.floor((fitWidth * 3) / 4));
+    const scale = Math.floor(Math.min(width / 640, height / 480));
+    if (scale >= 1 && 480 * scale * 100 >= 85 * fitHeight) {
+      return [(width - 640 * scale) >> 1, (height - 480 * scale) >> 1, 640 * scale, 480 * scale, scale, false];
+    }
+    const n = Math.max(1, Math.ceil(fitWidth / 640));
+    return [(width - fitWidth) >> 1, (height - fitHeight) >> 1, fitWidth, fitHeight, n, fitWidth !== 640 * n];
+  }
+
   function layout() {
     if (!canvas) return;
     const ratio = window.devicePixelRatio || 1;
     const stage = element('stage');
-    const full = document.fullscreenElement === stage;
-    const width = (full ? window.innerWidth : stage.clientWidth) * ratio;
-    const height = Math.max(1, full ? window.innerHeight : stage.clientHeight) * ratio;
-    const scale = Math.floor(Math.min(width / 640, height / 480));
-    let w = 640 * scale;
-    let h = 480 * scale;
-    if (scale < 1) {
-      w = Math.floor(Math.min(width, (height * 4) / 3));
-      h = Math.floor((w * 3) / 4);
+    const width = Math.floor(stage.clientWidth * ratio);
+    const height = Math.floor(Math.max(1, stage.clientHeight) * ratio);
+    const placed = placement(width, height);
+    canvas.style.width = placed[2] / ratio + 'px';
+    canvas.style.height = placed[3] / ratio + 'px';
+    canvas.style.imageRendering = placed[5] ? 'auto' : 'pixelated';
+    if (placed[4] !== prescale || canvas.width !== picture.width * placed[4] ||
+        canvas.height !== picture.height * placed[4]) {
+      prescale = placed[4];
+      canvas.width = picture.width * prescale;
+      canvas.height = picture.height * prescale;
+      context.imageSmoothingEnabled = false;
+      scaleRows(0, picture.height);
     }
-    canvas.style.width = w / ratio + 'px';
-    canvas.style.height = h / ratio + 'px';
+  }
+
+  // Rows `rows` from `firstRow` of #picture onto #screen, N times as big.
+  function scaleRows(firstRow, rows) {
+    if (rows <= 0) return;
+    context.drawImage(picture, 0, firstRow, picture.width, rows,
+      0, firstRow * prescale, picture.width * prescale, rows * prescale);
   }
 
   // The frame the host keeps in its memory (RGBA, row by row): the canvas
@@ -174,14 +202,15 @@
 
   function putShown(firstRow, rows) {
     const bytes = new Uint8ClampedArray(HEAPU8.buffer, shown.pixels, shown.width * shown.height * 4);
-    context.putImageData(new ImageData(bytes, shown.width, shown.height), 0, 0, 0, firstRow, shown.width, rows);
+    pictureContext.putImageData(new ImageData(bytes, shown.width, shown.height), 0, 0, 0, firstRow, shown.width, rows);
+    scaleRows(firstRow, rows);
   }
 
   function present(pixels, width, height, firstRow, rows, pointerShown) {
     if (!canvas) return;
-    if (canvas.width !== width || canvas.height !== height) {
-      canvas.width = width;
-      canvas.height = height;
+    if (picture.width !== width || picture.height !== height) {
+      picture.width = width;
+      picture.height = height;
       layout();
     }
     shown = { pixels: pixels, width: width, height: height };
@@ -340,8 +369,8 @@
 
   let snapshots = 0;
   function saveSnapshot() {
-    if (!canvas) return;
-    canvas.toBlob(function (blob) {
+    if (!picture) return;
+    picture.toBlob(function (blob) {
       if (!blob) return;
       const link = document.createElement('a');
       link.href = URL.createObjectURL(blob);
@@ -507,6 +536,12 @@
   // The demo takes keys while the picture (or nothing) has the focus; Tab
   // always moves the focus, and keys on the bar's controls stay theirs.
   function filterKeys(event) {
+    if (event.altKey && event.key === 'Enter') {
+      event.preventDefault();
+      event.stopImmediatePropagation();
+      toggleFullscreen();
+      return;
+    }
     const target = event.target;
     const onPicture = target === canvas || target === document.body || target === document.documentElement;
     if (event.key === 'Tab' || !onPicture) {
@@ -524,14 +559,20 @@
   function setUpPage() {
     canvas = element('screen');
     context = canvas.getContext('2d', { alpha: false });
+    picture = element('picture');
+    pictureContext = picture.getContext('2d', { alpha: false });
     // A context the browser lost and gave back is blank: the whole frame again.
-    canvas.addEventListener('contextrestored', function () {
-      if (shown) putShown(0, shown.height);
-    });
-    context.fillStyle = '#000';
-    context.fillRect(0, 0, canvas.width, canvas.height);
+    for (const c of [canvas, picture]) {
+      c.addEventListener('contextrestored', function () {
+        context.imageSmoothingEnabled = false;
+        if (shown) putShown(0, shown.height);
+      });
+    }
+    pictureContext.fillStyle = '#000';
+    pictureContext.fillRect(0, 0, picture.width, picture.height);
     layout();
     window.addEventListener('resize', layout);
+    if (window.ResizeObserver) new ResizeObserver(layout).observe(element('stage'));
     document.addEventListener('fullscreenchange', layout);
     window.addEventListener('keydown', filterKeys, true);
     canvas.focus({ preventScroll: true });
@@ -551,12 +592,6 @@
       if (lastPointer !== 'touch') toggleFullscreen();
     });
     canvas.addEventListener('contextmenu', function (event) { event.preventDefault(); });
-    window.addEventListener('keydown', function (event) {
-      if (event.altKey && event.key === 'Enter') {
-        event.preventDefault();
-        toggleFullscreen();
-      }
-    });
     element('fullscreen').addEventListener('click', toggleFullscreen);
     element('snapshot').addEventListener('click', saveSnapshot);
     element('turntable').addEventListener('click', function () {

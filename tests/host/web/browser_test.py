@@ -159,7 +159,7 @@ def wait_for_key_wait(browser, n):
 
 def canvas_pixels(browser):
     width, height, data = browser.execute_script("""
-        const c = document.getElementById('screen');
+        const c = document.getElementById('picture');
         const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
         let s = '';
         for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
@@ -319,13 +319,14 @@ def turntable_run(browser, url, runner, data, folder, views):
 
 def give_surface(browser, path):
     browser.find_element(By.ID, "surface-file").send_keys(path)
-    # The file is read asynchronously; it is in place once the list names it.
+    # The file is read asynchronously; it is in place once the list names it
+    # among the user's own, apart from the bundled ones.
     name = os.path.basename(path)
     deadline = time.monotonic() + WAIT_SECONDS
-    while browser.execute_script("const s = document.getElementById('surface');"
-                                 "return s.options[s.selectedIndex] ? s.options[s.selectedIndex].text : ''") != name:
+    while browser.execute_script("const s = document.getElementById('surface'); const o = s.options[s.selectedIndex];"
+                                 "return o && o.parentNode.label === 'Your files' ? o.dataset.name : ''") != name:
         if time.monotonic() > deadline:
-            raise Failure(f"#surface-file never took {name}")
+            raise Failure(f"#surface-file never took {name}: the page says {notice(browser)!r}")
         time.sleep(0.02)
 
 
@@ -349,7 +350,19 @@ def surface_run(browser, url, surface, shots):
 
 
 def damaged_run(browser, url, damaged, message):
-    view_of_surface(browser, url + "?trace", damaged)
+    """A surface that passes no check of the page's (put in place past them)
+    ends the run with the runner's error, which the page shows with Run again."""
+    browser.get(url + "?trace")
+    for n in range(2):
+        wait_for_key_wait(browser, n + 1)
+        type_key(browser, RUN[n][1])
+    wait_for_key_wait(browser, 3)
+    with open(damaged, "rb") as f:
+        browser.execute_script("FS.writeFile('/taluko/3D.DAT', new Uint8Array(arguments[0]))", list(f.read()))
+    for n in range(2, 5):
+        wait_for_key_wait(browser, n + 1)
+        type_key(browser, RUN[n][1])
+    wait_for_key_wait(browser, 6)
     errors = [e for e in events(page_trace(browser)) if e.startswith("error ")]
     if errors != ["error " + message]:
         raise Failure(f"the damaged surface gave {errors}, not the runner's 'error {message}'")
@@ -357,6 +370,325 @@ def damaged_run(browser, url, damaged, message):
     state = wait_for(browser, "its end after the error", lambda state, waits, status: state == "ended")
     if state[2] != 1:
         raise Failure(f"the damaged surface ended with status {state[2]}, not 1")
+    said = guide(browser)
+    if message not in said or "3D.DAT" not in said or not visible(browser, "again"):
+        raise Failure(f"after the error the page says {said!r}, without the error, its file or Run again")
+    check_axe(browser, "after a run-time error")
+    browser.find_element(By.ID, "again").click()
+    wait_for_key_wait(browser, 1)
+
+
+# ---- The page around the picture ------------------------------------------------
+
+AXE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "node_modules", "axe-core", "axe.min.js")
+# The bar's controls, in the order Tab reaches them from the picture.
+BAR = ["fullscreen", "snapshot", "turntable", "surface", "surface-file", "link", "help-keys"]
+
+
+def guide(browser):
+    return browser.execute_script("return document.getElementById('guide').textContent")
+
+
+def notice(browser):
+    return browser.execute_script("return document.getElementById('notice').textContent")
+
+
+def visible(browser, id):
+    return browser.execute_script("const e = document.getElementById(arguments[0]);"
+                                  "return !!e && !e.hidden && e.getClientRects().length > 0", id)
+
+
+def check_axe(browser, stage):
+    """axe-core finds no violation on the page as it is now."""
+    if not browser.execute_script("return typeof axe !== 'undefined'"):
+        with open(AXE, encoding="utf-8") as f:
+            browser.execute_script(f.read())
+    result = browser.execute_async_script("const done = arguments[arguments.length - 1];"
+                                          "axe.run(document).then(r => done(r.violations.map(v => "
+                                          "v.id + ': ' + v.nodes.map(n => n.target.join(' ')).join(', '))),"
+                                          " e => done(['axe failed: ' + e]))")
+    if result:
+        raise Failure(f"axe-core at {stage}: " + "; ".join(result))
+
+
+def set_viewport(browser, width, height, touch=False, ratio=1):
+    browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                            {"width": width, "height": height, "deviceScaleFactor": ratio, "mobile": touch})
+    browser.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": touch, "maxTouchPoints": 5 if touch else 1})
+
+
+def clear_viewport(browser):
+    browser.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+    browser.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+
+
+def rect(browser, id):
+    return browser.execute_script("const r = document.getElementById(arguments[0]).getBoundingClientRect();"
+                                  "return [r.left, r.top, r.right, r.bottom]", id)
+
+
+def check_bar_fits(browser, what):
+    """Every control of the bar is wholly inside the viewport."""
+    width, height = browser.execute_script("return [innerWidth, innerHeight]")
+    for id in BAR:
+        left, top, right, bottom = rect(browser, id)
+        if left < 0 or top < 0 or right > width + 0.5 or bottom > height + 0.5 or right - left < 1:
+            raise Failure(f"{what}: #{id} lies at ({left:.0f}, {top:.0f})-({right:.0f}, {bottom:.0f}), "
+                          f"outside the {width} x {height} viewport")
+
+
+def tap(browser, x, y):
+    browser.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+    browser.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+
+def tap_element(browser, css):
+    x, y = browser.execute_script("const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+                                  "return [r.left + r.width / 2, r.top + r.height / 2]", css)
+    tap(browser, x, y)
+
+
+def phone_run(browser, url, shots):
+    """390 x 844 with touch: the whole run by taps and the on-screen keys."""
+    set_viewport(browser, 390, 844, touch=True, ratio=3)
+    try:
+        browser.get(url)
+        wait_for_key_wait(browser, 1)
+        check_bar_fits(browser, "at 390 x 844")
+        left, top, right, bottom = rect(browser, "screen")
+        if right - left < 0.9 * 390:
+            raise Failure(f"at 390 x 844 the picture is {right - left:.0f} px wide, under 90% of the width")
+        check_axe(browser, "the phone's first panel")
+        taps = {"4": '#keypad [data-key="4"]', "5": '#keypad [data-key="5"]', "0": '#keypad [data-key="0"]',
+                Keys.ENTER: '#keypad [data-key="Enter"]'}
+        for n, (_, key) in enumerate(RUN):
+            waits = n + 1
+            wait_for_key_wait(browser, waits)
+            compare_canvas(browser, shots[n], f"the phone at key wait {waits}")
+            at_prompt = browser.execute_script("return taluko.wait") == "prompt"
+            keypad_shown = browser.execute_script("const k = document.getElementById('keypad');"
+                                                  "return !k.hidden && !k.classList.contains('idle')")
+            if at_prompt != keypad_shown:
+                raise Failure(f"the phone at key wait {waits}: the on-screen keys are "
+                              f"{'shown' if keypad_shown else 'hidden'} {'at' if at_prompt else 'away from'} the prompt")
+            if at_prompt:
+                if n == 2:
+                    check_axe(browser, "the phone's prompt")
+                picture = rect(browser, "screen")
+                for button in browser.find_elements(By.CSS_SELECTOR, "#keypad button"):
+                    l, t, r, b = browser.execute_script("const r = arguments[0].getBoundingClientRect();"
+                                                        "return [r.left, r.top, r.right, r.bottom]", button)
+                    if b - t < 44 or r - l < 44 or t < picture[3] or b > 844 or l < 0 or r > 390:
+                        raise Failure(f"the on-screen key {button.text!r} is {r - l:.0f} x {b - t:.0f} at "
+                                      f"({l:.0f}, {t:.0f}): too small, off the screen or over the picture")
+                tap_element(browser, taps[key])
+            else:
+                tap_element(browser, "#screen")
+        state = wait_for(browser, "its end by taps", lambda state, waits, status: state == "ended")
+        if state[2] != 0:
+            raise Failure(f"the phone's run ended with status {state[2]}, not 0")
+        compare_canvas(browser, shots[-1], "the phone at the end")
+        if "ended" not in guide(browser) or not visible(browser, "again"):
+            raise Failure(f"at the end the page says {guide(browser)!r}, with no Run again")
+        check_axe(browser, "the phone's end")
+        tap_element(browser, "#screen")
+        wait_for_key_wait(browser, 1)
+        if browser.execute_script("return taluko.runs") != 2:
+            raise Failure("a tap after the end did not run the demo again")
+        compare_canvas(browser, shots[0], "the phone's second run at key wait 1")
+        set_viewport(browser, 500, 400)
+        check_bar_fits(browser, "at 500 x 400")
+    finally:
+        clear_viewport(browser)
+
+
+def focused(browser):
+    return browser.execute_script("const e = document.activeElement; return e ? e.id : ''")
+
+
+def keyboard_run(browser, url, work):
+    """The keyboard alone: Tab and Shift+Tab reach every control of the bar,
+    Space and Enter work them, and the demo takes no key meant for them."""
+    downloads = os.path.join(work, "downloads")
+    os.makedirs(downloads, exist_ok=True)
+    browser.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
+    browser.get(url)
+    wait_for_key_wait(browser, 1)
+    if focused(browser) != "screen":
+        raise Failure(f"the focus starts on #{focused(browser)}, not the picture")
+    order = []
+    for _ in BAR:
+        type_key(browser, Keys.TAB)
+        order.append(focused(browser))
+    if order != BAR:
+        raise Failure(f"Tab reaches {order}, not {BAR}")
+    for expected in reversed(["screen"] + BAR[:-1]):
+        ActionChains(browser).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+        if focused(browser) != expected:
+            raise Failure(f"Shift+Tab reaches #{focused(browser)}, not #{expected}")
+    if page_state(browser)[1] != 1:
+        raise Failure(f"Tab and Shift+Tab reached the demo: it is at {page_state(browser)}")
+
+    def focus(id):
+        browser.execute_script("document.getElementById(arguments[0]).focus()", id)
+
+    # The keys help, by Enter and by Space.
+    focus("help-keys")
+    type_key(browser, Keys.ENTER)
+    if not browser.execute_script("return document.getElementById('help').open"):
+        raise Failure("Enter on Keys does not open the keys help")
+    check_axe(browser, "the keys help")
+    type_key(browser, " ")
+    if browser.execute_script("return document.getElementById('help').open"):
+        raise Failure("Space on Keys does not close the keys help")
+    # A snapshot by Enter.
+    focus("snapshot")
+    type_key(browser, Keys.ENTER)
+    poll(lambda: [n for n in os.listdir(downloads) if n.endswith(".png")], bool,
+         lambda _: "Enter on Save snapshot saved nothing")
+    # Full screen by Space; Alt+Enter leaves it.
+    focus("fullscreen")
+    type_key(browser, " ")
+    poll(lambda: browser.execute_script("return !!document.fullscreenElement"), bool,
+         lambda _: "Space on Full screen does not go full screen")
+    ActionChains(browser).key_down(Keys.ALT).send_keys(Keys.ENTER).key_up(Keys.ALT).perform()
+    poll(lambda: browser.execute_script("return !document.fullscreenElement"), bool,
+         lambda _: "Alt+Enter does not leave full screen")
+    # The turntable outside a view says why it does nothing.
+    focus("turntable")
+    if browser.find_element(By.ID, "turntable").get_attribute("aria-disabled") != "true":
+        raise Failure("the Turntable button is live outside a view")
+    type_key(browser, " ")
+    if "view" not in notice(browser):
+        raise Failure(f"Space on Turntable outside a view says {notice(browser)!r}")
+    # The surface list by the arrows.
+    focus("surface")
+    type_key(browser, Keys.ARROW_DOWN)
+    chosen = browser.execute_script("return document.getElementById('surface').value")
+    if chosen == "3D.DAT" or chosen not in notice(browser):
+        raise Failure(f"Down on the surface list chose {chosen!r}; the page says {notice(browser)!r}")
+    if page_state(browser)[1] != 1:
+        raise Failure(f"keys on the bar reached the demo: it is at {page_state(browser)}")
+    # Back to the picture, on to a view, and the turntable by Space.
+    focus("screen")
+    for n, (_, key) in enumerate(RUN[:5]):
+        wait_for_key_wait(browser, n + 1)
+        type_key(browser, key)
+    wait_for_key_wait(browser, 6)
+    if browser.execute_script("return taluko.wait") != "view" or "F9" not in guide(browser):
+        raise Failure(f"at a view the page says {guide(browser)!r}")
+    check_axe(browser, "a view")
+    focus("turntable")
+    type_key(browser, " ")
+    wait_for_turntable(browser, "turned by Space on its button", lambda t: t["running"] and t["steps"] >= 2)
+    check_axe(browser, "the turntable")
+    type_key(browser, Keys.ENTER)
+    wait_for_turntable(browser, "stopped by Enter on its button", lambda t: not t["running"])
+    # The link of the view shown.
+    focus("link")
+    type_key(browser, Keys.ENTER)
+    poll(lambda: notice(browser), lambda said: "angle=" in said, lambda said: f"Enter on Link says {said!r}")
+    if f"surface={chosen}" not in notice(browser):
+        raise Failure(f"the link {notice(browser)!r} does not name the surface {chosen}")
+    # To the end, then Run again from the keyboard.
+    focus("screen")
+    for key in ["x", "0", Keys.ENTER]:
+        type_key(browser, key)
+    wait_for(browser, "its end from the keyboard", lambda state, waits, status: state == "ended")
+    check_axe(browser, "the end")
+    type_key(browser, Keys.TAB)
+    if focused(browser) != "again":
+        raise Failure(f"Tab from the picture at the end reaches #{focused(browser)}, not Run again")
+    type_key(browser, " ")
+    wait_for_key_wait(browser, 1)
+    if browser.execute_script("return taluko.runs") != 2:
+        raise Failure("Space on Run again did not run the demo again")
+    focus("screen")
+    type_key(browser, "x")
+    wait_for_key_wait(browser, 2)
+
+
+# Files that are no surface, by name: their bytes and what the page must say.
+def bad_files(work):
+    files = {
+        "noise.bin": (bytes((i * 7919 + 13) % 256 for i in range(4096)), "is not text"),
+        "empty.dat": (b"", "is empty"),
+        "short.dat": (b"12, 34\n56 seven\n", "fewer than 1440 numbers"),
+        "huge.dat": (b"1," * (600 * 1024), "larger than 1 MB"),
+    }
+    paths = {}
+    for name, (data, fault) in files.items():
+        path = os.path.join(work, "bad", name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+        paths[path] = fault
+    return paths
+
+
+def refused_files(browser, url, work, bell):
+    """Files that are no surface are refused with a message naming them,
+    and the surface in use stays."""
+    browser.get(url)
+    wait_for_key_wait(browser, 1)
+    give_surface(browser, bell)
+    options = browser.execute_script("return document.getElementById('surface').options.length")
+    for path, fault in bad_files(work).items():
+        name = os.path.basename(path)
+        browser.execute_script("document.getElementById('notice').textContent = ''")
+        browser.find_element(By.ID, "surface-file").send_keys(path)
+        said = poll(lambda: notice(browser), bool, lambda said: f"{name} got no message")
+        if name not in said or fault not in said:
+            raise Failure(f"{name}: the page says {said!r}, not that it {fault}")
+        kept = browser.execute_script("const s = document.getElementById('surface');"
+                                      "return [s.options.length, s.options[s.selectedIndex].dataset.name]")
+        if kept != [options, "bell.dat"]:
+            raise Failure(f"{name} changed the surface list: {kept}")
+    check_axe(browser, "a refused file")
+    # The surface in use is still bell.dat: FS holds its bytes.
+    with open(bell, "rb") as f:
+        if bytes(browser.execute_script("return Array.from(FS.readFile('/taluko/3D.DAT'))")) != f.read():
+            raise Failure("a refused file changed the surface in use")
+
+
+def failed_load(browser, url, page, work):
+    """A page whose .wasm fails to load, and index.html from file://, say so
+    on the page with the way out."""
+    broken = os.path.join(work, "broken")
+    shutil.copytree(page, broken)
+    for name in ["index.wasm", "index.wasm.gz"]:
+        os.remove(os.path.join(broken, name))
+    server = subprocess.Popen([os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts", "web-serve"),
+                               "--port", "0", broken], stdout=subprocess.PIPE, text=True)
+    try:
+        broken_url = server.stdout.readline().split()[-1]
+        for address, expected in [(broken_url, "Reload"), ("file://" + os.path.join(page, "index.html"), "taluko.html")]:
+            browser.get(address)
+            said = poll(lambda: browser.execute_script("const o = document.getElementById('overlay');"
+                                                       "return o.hidden ? '' : o.textContent"),
+                        lambda said: "could not start" in said,
+                        lambda said: f"{address} never said that the demo could not start: {said!r}")
+            if expected not in said or (expected == "taluko.html" and "scripts/web" not in said):
+                raise Failure(f"{address} says {said!r}, without the way out")
+            check_axe(browser, f"the failure of {address}")
+    finally:
+        server.terminate()
+        server.wait()
+
+
+def linked_view(browser, url, bell_shots, views):
+    """?surface=NAME&angle=A opens at that view; &turntable turns it."""
+    browser.get(url + "?surface=bell.dat&angle=45")
+    state = wait_for(browser, "the linked view", lambda state, waits, status: state == "waiting" and waits >= 3 and
+                     browser.execute_script("return taluko.wait") == "view")
+    compare_canvas(browser, bell_shots[5], "the linked view of bell.dat at 45")
+    type_key(browser, "x")
+    wait_for_key_wait(browser, state[1] + 1)
+    if browser.execute_script("return taluko.wait") != "prompt":
+        raise Failure("a key at the linked view does not go back to the prompt")
+    browser.get(url + "?angle=45&turntable")
+    wait_for_turntable(browser, "turned by the link", lambda t: t["running"] and t["steps"] >= 2)
+    watch_turning(browser, views, "the link's turntable")
 
 
 def single_file(browser, page, shots):
@@ -403,7 +735,12 @@ def main():
                             ("a damaged surface", lambda: damaged_run(browser, url, damaged, message)),
                             ("the turntable", lambda: turntable_run(browser, url, runner, data,
                                                                     os.path.join(work, "turntable"), views)),
-                            ("taluko.html from file://", lambda: single_file(browser, page, shots))]:
+                            ("taluko.html from file://", lambda: single_file(browser, page, shots)),
+                            ("a phone, by taps alone", lambda: phone_run(browser, url, shots)),
+                            ("the keyboard alone", lambda: keyboard_run(browser, url, work)),
+                            ("files that are no surface", lambda: refused_files(browser, url, work, bell)),
+                            ("a failed load", lambda: failed_load(browser, url, page, work)),
+                            ("a link to a view", lambda: linked_view(browser, url, bell_shots, views))]:
             try:
                 check()
                 print(f"ok: {name}")
