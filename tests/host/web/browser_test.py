@@ -15,6 +15,16 @@ The turntable is started at a view by F9 and by the #turntable button: the
 frames the canvas shows while it turns must each be the runner's snapshot
 of an angle it types, and the page's trace that of the runner's
 --turntable with as many steps.
+The page around the picture: a phone (390 x 844, touch) goes through the
+whole run by taps and the on-screen keys alone, to the end and Run again,
+with every control of the bar in view (and at 500 x 400); the keyboard
+alone reaches every control of the bar by Tab and Shift+Tab and works them
+by Space and Enter, and the demo takes none of those keys; files that are
+no surface are refused with a message naming them; a page whose .wasm does
+not load, and index.html from file://, say so with the way out; a link
+to a view opens at it. axe-core (node_modules, from package-lock.json)
+finds no violation at each stage. The picture compared is the page's
+before any scaling (#picture).
 Exits 0 when all hold, 1 with the reasons otherwise.
 """
 import base64
