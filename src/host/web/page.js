@@ -179,6 +179,7 @@
     canvas.style.width = placed[2] / ratio + 'px';
     canvas.style.height = placed[3] / ratio + 'px';
     canvas.style.imageRendering = placed[5] ? 'auto' : 'pixelated';
+    canvas.classList.add('placed');
     if (placed[4] !== prescale || canvas.width !== picture.width * placed[4] ||
         canvas.height !== picture.height * placed[4]) {
       prescale = placed[4];
@@ -245,20 +246,15 @@
     if (notice) notice.textContent = text;
   }
 
-  function touchFirst() {
-    return usedTouch || (window.matchMedia && window.matchMedia('(pointer: coarse)').matches);
-  }
   let usedTouch = false;
 
-  // The on-screen keys: at the prompt, on touch screens (or once the page
-  // was touched); their room stays while the demo runs, so the picture
-  // keeps its size.
+  // The on-screen keys: shown at the prompt (the style gives them room on
+  // touch screens, and once the page was touched).
   function showKeypad() {
     const keypad = element('keypad');
     if (!keypad) return;
-    const state = window.taluko.state;
-    keypad.hidden = !touchFirst() || state === 'ended' || failed;
-    keypad.classList.toggle('idle', !(state === 'waiting' && window.taluko.wait === 'prompt'));
+    const t = window.taluko;
+    keypad.classList.toggle('idle', !(t.state === 'waiting' && t.wait === 'prompt') || failed);
   }
 
   function showTurntableButton() {
@@ -581,7 +577,7 @@
       lastPointer = event.pointerType;
       if (event.pointerType === 'touch' && !usedTouch) {
         usedTouch = true;
-        showKeypad();
+        document.body.classList.add('touched');
       }
     });
     canvas.addEventListener('click', function () {

@@ -476,8 +476,8 @@ def phone_run(browser, url, shots):
             wait_for_key_wait(browser, waits)
             compare_canvas(browser, shots[n], f"the phone at key wait {waits}")
             at_prompt = browser.execute_script("return taluko.wait") == "prompt"
-            keypad_shown = browser.execute_script("const k = document.getElementById('keypad');"
-                                                  "return !k.hidden && !k.classList.contains('idle')")
+            keypad_shown = browser.execute_script("const k = getComputedStyle(document.getElementById('keypad'));"
+                                                  "return k.display !== 'none' && k.visibility === 'visible'")
             if at_prompt != keypad_shown:
                 raise Failure(f"the phone at key wait {waits}: the on-screen keys are "
                               f"{'shown' if keypad_shown else 'hidden'} {'at' if at_prompt else 'away from'} the prompt")
