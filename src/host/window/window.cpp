@@ -411,10 +411,11 @@ class WindowHost : public platform::Host {
     titleResetAt_ = now() + kTitleNoticeMicros;
   }
 
-  Viewport viewport() const {
+  // Whole multiples, nearest-neighbour (SDL's scale quality), letterboxed.
+  Placement viewport() const {
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_, &width, &height);
-    return letterbox(width, height);
+    return place(Scaling::integer, width, height);
   }
 
   void moveMouseTo(int windowX, int windowY) {
@@ -460,7 +461,7 @@ class WindowHost : public platform::Host {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     if (texture_ != nullptr) {
-      const Viewport v = viewport();
+      const Placement v = viewport();
       const SDL_Rect target{v.x, v.y, v.width, v.height};
       SDL_RenderCopy(renderer_, texture_, nullptr, &target);
     }
