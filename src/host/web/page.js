@@ -14,8 +14,8 @@
     state: 'loading',
     status: null,
     keyWaits: 0,
-    // Where the program waits: "key", "prompt", "view", "error"; "" while
-    // it runs; "ended" after the end.
+    // What the program waits for (the host kit's waitingName): "any-key",
+    // "prompt", "view", "error-key"; "" while it runs; "ended" after the end.
     wait: '',
     // Runs started so far (Run again adds one).
     runs: 1,
@@ -156,21 +156,16 @@
   let framesShown = 0;
   let prescale = 1;
 
-  // Where the picture goes in a stage of width x height device pixels:
-  // [x, y, width, height, prescale, smooth].
+  // Where the picture goes in a stage of width x height device pixels, as
+  // the host's viewport arithmetic places it in its default mode
+  // (talukoLayout, web_host.cpp): [x, y, width, height, prescale, smooth].
   function placement(width, height) {
-    const fitWidth = Math.max(1, Math.min(width, Math.floor((height * 4) / 3)));
-    const fitHeight = Math.max(1, Math.floor((fitWidth * 3) / 4));
-    const scale = Math.floor(Math.min(width / 640, height / 480));
-    if (scale >= 1 && 480 * scale * 100 >= 85 * fitHeight) {
-      return [(width - 640 * scale) >> 1, (height - 480 * scale) >> 1, 640 * scale, 480 * scale, scale, false];
-    }
-    const n = Math.max(1, Math.ceil(fitWidth / 640));
-    return [(width - fitWidth) >> 1, (height - fitHeight) >> 1, fitWidth, fitHeight, n, fitWidth !== 640 * n];
+    const placed = Module._talukoLayout(width, height, picture.width, picture.height);
+    return Array.from(new Int32Array(HEAPU8.buffer, placed, 6));
   }
 
   function layout() {
-    if (!canvas) return;
+    if (!canvas || !runtimeInitialized) return;
     const ratio = window.devicePixelRatio || 1;
     const stage = element('stage');
     const width = Math.floor(stage.clientWidth * ratio);
@@ -179,7 +174,11 @@
     canvas.style.width = placed[2] / ratio + 'px';
     canvas.style.height = placed[3] / ratio + 'px';
     canvas.style.imageRendering = placed[5] ? 'auto' : 'pixelated';
-    canvas.classList.add('placed');
+    if (!canvas.classList.contains('placed')) {
+      // Shown now: the picture takes the focus, unless the visitor gave it elsewhere.
+      canvas.classList.add('placed');
+      if (!document.activeElement || document.activeElement === document.body) canvas.focus({ preventScroll: true });
+    }
     if (placed[4] !== prescale || canvas.width !== picture.width * placed[4] ||
         canvas.height !== picture.height * placed[4]) {
       prescale = placed[4];
@@ -226,10 +225,10 @@
 
   // ---- What the demo waits for ---------------------------------------------
   const kGuides = {
-    key: 'Press any key (or tap)',
-    prompt: 'Type an angle in tens of degrees, then Enter; 0 ends',
-    view: 'Any key goes back to the prompt; F9 or Turntable turns it',
-    error: 'The demo met an error. Press any key (or tap)',
+    'any-key': 'Press any key (or tap)',
+    'prompt': 'Type an angle in tens of degrees, then Enter; 0 ends',
+    'view': 'Any key goes back to the prompt; F9 or Turntable turns it',
+    'error-key': 'The demo met an error. Press any key (or tap)',
   };
   // What the program printed on its standard error last (its run-time error).
   let lastError = '';
@@ -571,7 +570,6 @@
     if (window.ResizeObserver) new ResizeObserver(layout).observe(element('stage'));
     document.addEventListener('fullscreenchange', layout);
     window.addEventListener('keydown', filterKeys, true);
-    canvas.focus({ preventScroll: true });
     let lastPointer = 'mouse';
     canvas.addEventListener('pointerdown', function (event) {
       lastPointer = event.pointerType;
@@ -680,6 +678,7 @@
     setUpPage();
   });
   Module.onRuntimeInitialized = function () {
+    layout();
     fillSurfaces();
     takeLinkSurface();
   };

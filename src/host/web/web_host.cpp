@@ -7,32 +7,24 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "host/turntable.h"
+#include "host/kit/kit.h"
 #include "host/web/web_keys.h"
 #include "platform/display.h"
-#include "platform/keyboard.h"
-#include "platform/pc.h"
-#include "platform/screen.h"
 #include "viewer/viewer.h"
 
 namespace host {
 namespace {
 
 constexpr int kMouseButtons = 2;
-constexpr uint64_t kFramePeriod = 1'000'000 / 60;  // microseconds
 // A program that only polls still yields to the browser this often.
 constexpr uint64_t kLongestBusy = 16'000;
 constexpr const char* kCanvas = "#screen";
-constexpr std::string_view kPressAnyKey = "Press any key";
 
 // Suspends the program until `milliseconds` passed (never, when negative) or
 // the page's input wakes it (page.js).
@@ -101,37 +93,31 @@ class WebHost : public platform::Host {
     publish("running");
     for (;;) {
       uint64_t t = now();
-      if (framePending() && t >= nextFrameAt_) present();
+      if (framePending() && frames_.due(t)) present();
       t = now();
       if (t >= deadline) return;
       uint64_t wake = deadline;
-      if (framePending()) wake = std::min(wake, nextFrameAt_);
+      if (framePending()) wake = std::min(wake, frames_.nextAt());
       if (wake > t) waitMicros(wake - t);
     }
   }
 
   void keyboardEmpty() override {
-    if (!platform::keyBufferEmpty()) return;
-    if (!inKeyWait_) {
-      inKeyWait_ = true;
-      ++keyWaits_;
-      keyWaitStart_ = now();
-    }
+    if (feed_.keysWaiting()) return;
+    if (!feed_.inKeyWait()) keyWaitStart_ = now();
     // Unless the turntable turns, the frame goes onto the canvas first:
     // reading where the program waits changes nothing on the screen.
-    if (!turntable_.running() && framePending()) present();
-    const KeyWait wait = keyWaitShown();
-    turntable_.keyWait(wait);
-    if (typeLinkKeys(wait)) return;
-    if (turntable_.running() && wait == KeyWait::view) {
+    if (!feed_.turning() && framePending()) present();
+    if (feed_.atKeyWait()) {
       turnOneFrame();
       return;
     }
+    if (typeLinkKeys()) return;
     if (framePending()) present();
     // For scripts that time the program against its trace, on the trace's
     // clock: the start of the wait before the frame is shown, and once it is.
-    if (platform::tracing() && keyWaits_ != markedKeyWaits_) {
-      markedKeyWaits_ = keyWaits_;
+    if (platform::tracing() && feed_.keyWaits() != markedKeyWaits_) {
+      markedKeyWaits_ = feed_.keyWaits();
       EM_ASM(
           {
             performance.mark('taluko-key-wait-start', {detail : $0});
@@ -139,7 +125,6 @@ class WebHost : public platform::Host {
           },
           static_cast<double>(keyWaitStart_), static_cast<double>(now()));
     }
-    waitKind_ = wait == KeyWait::prompt ? "prompt" : wait == KeyWait::view ? "view" : "key";
     publishText();
     publish("waiting");
     waitMicros(-1);
@@ -147,19 +132,17 @@ class WebHost : public platform::Host {
 
   void poll() override {
     const uint64_t t = now();
-    if (framePending() && t >= nextFrameAt_) present();
+    if (framePending() && frames_.due(t)) present();
     if (t - lastYield_ >= kLongestBusy) waitMicros(0);
   }
 
   // A run-time error: the message is on the screen; show it until a key.
   // The turntable stops: the next key is the user's.
   void showError() {
-    if (turntable_.running()) turntable_.toggle();
+    feed_.errorShown();
     publishTurntable();
     keyTyped_ = false;
-    ++keyWaits_;
     present();
-    waitKind_ = "error";
     publishText();
     publish("waiting");
     while (!keyTyped_) waitMicros(-1);
@@ -187,31 +170,28 @@ class WebHost : public platform::Host {
     EM_ASM({ Module.talukoPage.wake(); });
   }
 
-  // A tap on the picture: a key (Space) at a key wait other than the prompt.
+  // A tap on the picture: Space at a key wait other than the prompt.
   void tap() {
-    if (state_ != "waiting" || waitKind_ == "prompt") return;
+    if (state_ != "waiting" || feed_.waiting() == Waiting::prompt) return;
     pageKey(" ");
   }
 
-  // After the end: waits for the page's Run again, then starts the program
-  // from the machine's power-on state as a fresh page would.
+  int lastAngle() const { return feed_.turntable().lastAngle().value_or(0); }
+
+  // After the end: waits for the page's Run again, then leaves the host as
+  // a fresh page has it.
   void awaitRunAgain() {
     runAgain_ = false;
     while (!runAgain_) waitMicros(-1);
-    turntable_ = Turntable{};
-    turntableSteps_ = 0;
-    keyWaits_ = 0;
+    feed_ = KeyFeed{};
+    frames_ = FrameClock{};
+    changes_ = ChangeWatch{};
     markedKeyWaits_ = 0;
-    inKeyWait_ = false;
     keyTyped_ = false;
-    shownChanges_ = ~uint64_t{0};
     shownText_.clear();
-    waitKind_.clear();
     publishTurntable();
     publish("running");
   }
-
-  int lastAngle() const { return turntable_.lastAngle().value_or(0); }
 
   void runAgain() {
     runAgain_ = true;
@@ -235,16 +215,14 @@ class WebHost : public platform::Host {
   }
 
   void finish(int status) {
+    feed_.ended(status);
     present();
-    waitKind_ = "ended";
-    publishText();
-    state_ = "ended";
     EM_ASM({ Module.talukoPage.ended($0); }, status);
   }
 
  private:
   // While the turntable turns, only a view's key wait is shown.
-  bool framePending() const { return turntable_.showsFrames() && platform::displayChanges() != shownChanges_; }
+  bool framePending() const { return feed_.turntable().showsFrames() && changes_.moved(); }
 
   // At a view's key wait while the turntable turns: shows the view at the
   // browser's next animation frame, then types the next step when it is due.
@@ -254,22 +232,18 @@ class WebHost : public platform::Host {
     publishTurntable();
     const bool frame = pageFrame() != 0;
     lastYield_ = now();
-    if (!frame || !turntable_.running()) return;
+    if (!frame || !feed_.turning()) return;
     present();
-    const std::vector<platform::PcKey> keys = turntable_.frameShown();
-    for (const platform::PcKey& key : keys) platform::pushKey(key.character, key.scanCode);
-    if (!keys.empty()) {
-      inKeyWait_ = false;
-      ++turntableSteps_;
-    }
+    feed_.typeStep();
     publishTurntable();
   }
 
   // Tells window.taluko.turntable whether it turns, its direction, speed and
   // steps, when any of them moved.
   void publishTurntable() {
-    const TurntableShown shown{turntable_.running(), turntable_.direction(), turntable_.framesPerStep(),
-                               turntableSteps_};
+    const Turntable& turntable = feed_.turntable();
+    const TurntableShown shown{turntable.running(), turntable.direction(), turntable.framesPerStep(),
+                               feed_.stepsTyped()};
     if (shown == turntableShown_) return;
     turntableShown_ = shown;
     EM_ASM({ Module.talukoPage.setTurntable($0, $1, $2, $3); }, shown.running, shown.direction,
@@ -279,13 +253,7 @@ class WebHost : public platform::Host {
   // A key the user typed (or the button), to the program unless the
   // turntable keeps it.
   void handOver(const platform::PcKey& key) {
-    if (turntable_.keepsUserKey(key)) {
-      publishTurntable();
-      return;
-    }
-    platform::pushKey(key.character, key.scanCode);
-    turntable_.keyHandedOver(key);
-    inKeyWait_ = false;
+    if (!feed_.handOver(key)) publishTurntable();
   }
 
   // Waits up to `micros` (negative: until input), then takes the input.
@@ -294,17 +262,17 @@ class WebHost : public platform::Host {
     lastYield_ = now();
   }
 
-  // Tells window.taluko the state, the key waits and where the program
-  // waits ("key", "prompt", "view", "error"; "" while it runs), when any
-  // of them moved.
+  // Tells window.taluko the state, the key waits and what the program
+  // waits for (waitingName), when any of them moved.
   void publish(const char* state) {
-    if (std::string_view(state) != "waiting") waitKind_.clear();
-    if (state == state_ && keyWaits_ == publishedKeyWaits_ && waitKind_ == publishedKind_) return;
+    const Waiting waiting = feed_.waiting();
+    if (state == state_ && feed_.keyWaits() == publishedKeyWaits_ && waiting == publishedWaiting_) return;
     state_ = state;
-    publishedKeyWaits_ = keyWaits_;
-    publishedKind_ = waitKind_;
-    EM_ASM({ Module.talukoPage.setState(UTF8ToString($0), $1, UTF8ToString($2)); }, state, keyWaits_,
-           waitKind_.c_str());
+    publishedKeyWaits_ = feed_.keyWaits();
+    publishedWaiting_ = waiting;
+    const std::string name(waitingName(waiting));
+    EM_ASM({ Module.talukoPage.setState(UTF8ToString($0), $1, UTF8ToString($2)); }, state, publishedKeyWaits_,
+           name.c_str());
   }
 
   // The text the screen shows, for the page's live region, when it changed.
@@ -321,16 +289,19 @@ class WebHost : public platform::Host {
   // At a key wait on the way to the address's view: types what a user
   // would (a key at a panel, the angle and Enter at the prompt, F9 at the
   // view for &turntable) and returns true; false once there.
-  bool typeLinkKeys(KeyWait wait) {
+  bool typeLinkKeys() {
     if (linkAngle_.empty()) return false;
     if (linkTyped_) {
       linkAngle_.clear();
-      if (linkTurntable_ && wait == KeyWait::view) turntable_.toggle();
-      publishTurntable();
-      return false;
+      if (!linkTurntable_ || feed_.waiting() != Waiting::view) return false;
+      handOver(*platform::namedKey("F9"));
+      return true;
     }
-    if (wait == KeyWait::prompt) {
-      for (const char c : linkAngle_) handOver({static_cast<uint8_t>(c), platform::scanCodeFor(static_cast<uint8_t>(c))});
+    if (feed_.waiting() == Waiting::prompt) {
+      for (const char c : linkAngle_) {
+        const auto byte = static_cast<uint8_t>(c);
+        handOver({byte, platform::scanCodeFor(byte)});
+      }
       handOver(*platform::namedKey("Enter"));
       linkTyped_ = true;
     } else {
@@ -343,10 +314,8 @@ class WebHost : public platform::Host {
   // from the first to the last that changed since the last frame shown (all
   // of them when the colours or the size changed).
   void present() {
-    const uint64_t t = now();
-    nextFrameAt_ += kFramePeriod;
-    if (nextFrameAt_ <= t) nextFrameAt_ = t + kFramePeriod;
-    shownChanges_ = platform::displayChanges();
+    frames_.framePassed(now());
+    changes_.take();
     platform::Frame frame = platform::currentFrame();
     const std::array<platform::Rgb, 16> colours = platform::shownColours();
     std::array<uint32_t, 16> rgba{};
@@ -398,9 +367,9 @@ class WebHost : public platform::Host {
       double width = 0, height = 0;
       emscripten_get_element_css_size(kCanvas, &width, &height);
       if (width >= 1 && height >= 1) {
-        const int x = static_cast<int>(std::floor(static_cast<double>(event.targetX) * 640 / width));
-        const int y = static_cast<int>(std::floor(static_cast<double>(event.targetY) * 480 / height));
-        platform::moveMouse(std::clamp(x, 0, 639), std::clamp(y, 0, 479));
+        const ScreenPoint point = pictureToScreen(static_cast<double>(event.targetX),
+                                                  static_cast<double>(event.targetY), width, height);
+        platform::moveMouse(point.x, point.y);
       }
     }
     int buttons = 0;
@@ -411,18 +380,15 @@ class WebHost : public platform::Host {
   }
 
   double startMs_ = 0;
-  uint64_t nextFrameAt_ = 0;
+  FrameClock frames_;
   uint64_t lastYield_ = 0;
   uint64_t keyWaitStart_ = 0;
-  uint64_t shownChanges_ = ~uint64_t{0};
-  int keyWaits_ = 0;
+  ChangeWatch changes_;
   int publishedKeyWaits_ = 0;
   int markedKeyWaits_ = 0;
-  bool inKeyWait_ = false;
   bool keyTyped_ = false;
   std::string state_ = "loading";
-  std::string waitKind_;
-  std::string publishedKind_;
+  Waiting publishedWaiting_ = Waiting::running;
   std::string shownText_;
   std::string linkAngle_;
   bool linkTurntable_ = false;
@@ -440,8 +406,7 @@ class WebHost : public platform::Host {
     uint64_t steps = 0;
     bool operator==(const TurntableShown&) const = default;
   };
-  Turntable turntable_;
-  uint64_t turntableSteps_ = 0;
+  KeyFeed feed_;
   TurntableShown turntableShown_;
 };
 
@@ -449,37 +414,19 @@ WebHost webHost;
 std::ostringstream traceText;
 std::string traceCopy;
 
-uint64_t localTimeOfDayMicros() {
-  const double ms = emscripten_date_now();
-  const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  const auto micros = static_cast<uint64_t>(std::fmod(ms, 1000.0) * 1000);
-  return (static_cast<uint64_t>(local.tm_hour) * 3600 + static_cast<uint64_t>(local.tm_min) * 60 +
-          static_cast<uint64_t>(local.tm_sec)) * 1'000'000 + micros;
-}
-
 }  // namespace
 
 int runOnPage(const std::function<void()>& program) {
-  platform::MachineSettings settings = platform::machineSettings();
-  settings.mouseButtons = kMouseButtons;
-  platform::configureMachine(settings);
-  platform::attachHost(webHost);
-  if (EM_ASM_INT({ return Module.talukoPage.tracing() ? 1 : 0; })) platform::setTrace(&traceText);
-  webHost.start();
-  platform::setTimeOfDayAtStart(localTimeOfDayMicros());
+  const auto started = [] {
+    if (EM_ASM_INT({ return Module.talukoPage.tracing() ? 1 : 0; })) platform::setTrace(&traceText);
+    webHost.start();
+  };
   webHost.takeLink();
   for (;;) {
-    platform::resetMachine();
-    const int status = platform::runProgram(program, [](const std::string&) {
-      platform::printText(kPressAnyKey, true);
-      webHost.showError();
-    });
+    const int status = runInteractive(webHost, program, {kMouseButtons, started, [] { webHost.showError(); }});
     webHost.finish(status);
     webHost.awaitRunAgain();
     traceText.str("");
-    platform::setTimeOfDayAtStart(localTimeOfDayMicros());
   }
 }
 
@@ -488,6 +435,23 @@ int runOnPage(const std::function<void()>& program) {
 // The page's Turntable button (page.js): does what F9 does.
 extern "C" EMSCRIPTEN_KEEPALIVE void talukoTurntable() { host::webHost.turntableButton(); }
 
+// Where the canvas goes in a stage of width x height device pixels (page.js
+// layout), for a picture of pictureWidth x pictureHeight: x, y, width,
+// height, prescale and smoothing (1 or 0), as host::place in the default
+// mode gives them, in six ints.
+extern "C" EMSCRIPTEN_KEEPALIVE const int* talukoLayout(int width, int height, int pictureWidth, int pictureHeight) {
+  static int out[6];
+  const host::Placement p =
+      host::place(host::defaultScaling(width, height), width, height, pictureWidth, pictureHeight);
+  out[0] = p.x;
+  out[1] = p.y;
+  out[2] = p.width;
+  out[3] = p.height;
+  out[4] = p.prescale;
+  out[5] = p.smooth ? 1 : 0;
+  return out;
+}
+
 // The page's keypad: a key by its character ('0'..'9', '-'; 8 Backspace,
 // 13 Enter).
 extern "C" EMSCRIPTEN_KEEPALIVE void talukoKey(int character) {
@@ -495,6 +459,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void talukoKey(int character) {
   else if (character == 13) host::webHost.pageKey("Enter");
   else if (character > 32 && character < 127) host::webHost.pageKey(std::string(1, static_cast<char>(character)));
 }
+
+// A tap or click on the picture.
+extern "C" EMSCRIPTEN_KEEPALIVE void talukoTap() { host::webHost.tap(); }
+
+// The page's Run again, after the end.
+extern "C" EMSCRIPTEN_KEEPALIVE void talukoRunAgain() { host::webHost.runAgain(); }
 
 // The last angle the program took at its prompt (0: none yet), for the
 // page's Link.
@@ -506,12 +476,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* talukoRoom(size_t size) {
   room.resize(size + 1);
   return room.data();
 }
-
-// A tap or click on the picture.
-extern "C" EMSCRIPTEN_KEEPALIVE void talukoTap() { host::webHost.tap(); }
-
-// The page's Run again, after the end.
-extern "C" EMSCRIPTEN_KEEPALIVE void talukoRunAgain() { host::webHost.runAgain(); }
 
 // Why the `size` bytes at `bytes` could not be a surface ("" when they
 // could), for the page's chooser and drop (viewer::surfaceFault).
