@@ -529,7 +529,8 @@
 
   // ---- Keys ----------------------------------------------------------------
   // The demo takes keys while the picture (or nothing) has the focus; Tab
-  // always moves the focus, and keys on the bar's controls stay theirs.
+  // always moves the focus, and keys on the bar's controls stay theirs but
+  // for the function keys (F9 turns the turntable wherever the focus is).
   function filterKeys(event) {
     if (event.altKey && event.key === 'Enter') {
       event.preventDefault();
@@ -539,7 +540,7 @@
     }
     const target = event.target;
     const onPicture = target === canvas || target === document.body || target === document.documentElement;
-    if (event.key === 'Tab' || !onPicture) {
+    if (event.key === 'Tab' || (!onPicture && !/^F[0-9]+$/.test(event.key))) {
       event.stopImmediatePropagation();
       return;
     }
@@ -586,6 +587,20 @@
       if (lastPointer !== 'touch') toggleFullscreen();
     });
     canvas.addEventListener('contextmenu', function (event) { event.preventDefault(); });
+    // A button clicked by mouse or touch gives the focus back to the picture,
+    // so the keys go on reaching the demo; one worked by the keyboard keeps it.
+    for (const control of document.querySelectorAll('#bar button, #again')) {
+      control.addEventListener('click', function (event) {
+        if (event.detail > 0 && canvas) canvas.focus({ preventScroll: true });
+      });
+    }
+    // The same for the surface list and the file chooser, by the last input.
+    let byPointer = false;
+    document.addEventListener('pointerdown', function () { byPointer = true; }, true);
+    document.addEventListener('keydown', function () { byPointer = false; }, true);
+    const backToPicture = function () {
+      if (byPointer && canvas) canvas.focus({ preventScroll: true });
+    };
     element('fullscreen').addEventListener('click', toggleFullscreen);
     element('snapshot').addEventListener('click', saveSnapshot);
     element('turntable').addEventListener('click', function () {
@@ -614,11 +629,13 @@
       if (own) useSurface(own.bytes);
       else if (select.value) useSurface(FS.readFile(kBundled + '/' + select.value));
       surfaceTaken(surfaceName());
+      backToPicture();
     });
     const input = element('surface-file');
     input.addEventListener('change', function () {
       useFile(input.files[0]);
       input.value = '';
+      backToPicture();
     });
     // A file dragged over the page: where it goes.
     const drop = element('drop');

@@ -221,37 +221,46 @@ def whole_run(browser, url, shots, trace):
                       f"{ours[first:first + 1]} against {theirs[first:first + 1]}")
 
 
-def layout_expected(inner_width, inner_height, bar_height, ratio):
-    """The canvas's CSS size in the stage: the largest whole multiple of 640 x 480 in
-    whole device pixels, or below 1x the largest 4:3 rectangle that fits."""
-    width = math.floor(inner_width * ratio)
-    height = math.floor(max(1, inner_height - bar_height) * ratio)
+def layout_expected(stage_width, stage_height, ratio):
+    """The canvas in the stage, in whole device pixels: (CSS width, CSS height,
+    the whole multiple its backing holds the picture at, smoothed). The
+    largest whole multiple of 640 x 480 where it fills 85% of the height of
+    the largest 4:3 rectangle that fits, shown as it is; elsewhere that
+    rectangle, from the next whole multiple up, smoothed down to it."""
+    width = math.floor(stage_width * ratio)
+    height = math.floor(max(1, stage_height) * ratio)
+    fit_w = min(width, height * 4 // 3)
+    fit_h = min(height, fit_w * 3 // 4)
     scale = min(width // 640, height // 480)
-    if scale >= 1:
-        w, h = 640 * scale, 480 * scale
-    else:
-        w = min(width, height * 4 // 3)
-        h = min(height, w * 3 // 4)
-    return w / ratio, h / ratio
+    if scale >= 1 and 480 * scale * 100 >= 85 * fit_h:
+        return 640 * scale / ratio, 480 * scale / ratio, scale, False
+    n = max(1, -(-fit_w // 640), -(-fit_h // 480))
+    return fit_w / ratio, fit_h / ratio, n, fit_w != 640 * n or fit_h != 480 * n
 
 
 def layout_run(browser, url):
     browser.get(url)
     wait_for_key_wait(browser, 1)
+    read = lambda: browser.execute_script("""
+        const c = document.getElementById('screen'), s = document.getElementById('stage');
+        return [s.clientWidth, s.clientHeight, devicePixelRatio || 1, parseFloat(c.style.width),
+                parseFloat(c.style.height), c.width / 640, c.style.imageRendering === 'auto'];""")
+
+    def placed(r):
+        w, h, n, smooth = layout_expected(*r[:3])
+        return abs(r[3] - w) < 0.01 and abs(r[4] - h) < 0.01 and r[5] == n and r[6] == smooth
+
     try:
-        for size in [(1400, 1100), (1700, 700), (900, 1000), (500, 420)]:
-            browser.set_window_size(*size)
-            read = lambda: browser.execute_script("""
-                const c = document.getElementById('screen');
-                return [innerWidth, innerHeight, document.getElementById('bar').offsetHeight,
-                        devicePixelRatio || 1, parseFloat(c.style.width), parseFloat(c.style.height)];""")
-            poll(
-                read, lambda r: abs(r[4] - layout_expected(*r[:4])[0]) < 0.01 and
-                     abs(r[5] - layout_expected(*r[:4])[1]) < 0.01,
-                lambda r: f"in {r[0]} x {r[1]} (bar {r[2]}, ratio {r[3]}) the canvas is {r[4]} x {r[5]}, "
-                          f"not {layout_expected(*r[:4])}")
+        for size in [(1400, 1100), (1700, 700), (900, 1000), (500, 420), (1280, 800), (1366, 768), (1920, 1080)]:
+            set_viewport(browser, *size)
+            r = poll(read, placed, lambda r: f"at {size[0]} x {size[1]} (stage {r[0]} x {r[1]}, ratio {r[2]}) the canvas "
+                                             f"is {r[3]} x {r[4]} from {r[5]}x (smoothed: {r[6]}), not "
+                                             f"{layout_expected(*r[:3])}")
+            # Laptops: the picture takes the whole free height.
+            if size in [(1280, 800), (1366, 768)] and abs(r[4] - r[1]) > 1:
+                raise Failure(f"at {size[0]} x {size[1]} the picture is {r[4]} px tall in a stage of {r[1]}")
     finally:
-        browser.set_window_size(1400, 1100)
+        clear_viewport(browser)
 
 
 # ---- The turntable ---------------------------------------------------------------
