@@ -288,8 +288,9 @@ def renderers(browser, kinds=(b"--type=renderer",)):
     for pid in process_tree(browser.service.process.pid):
         try:
             with open(f"/proc/{pid}/cmdline", "rb") as f:
-                if any(kind in f.read() for kind in kinds):
-                    found.append(pid)
+                line = f.read()
+            if any(kind in line for kind in kinds):
+                found.append(pid)
         except OSError:
             continue
     return found
