@@ -1,8 +1,10 @@
-// The page's service worker: the page's files from the network while there
-// is one (each answer kept), from what was kept when there is none, so the
-// page opens offline after its first visit.
+// The page's service worker: the page's files of one build, kept at the
+// first visit and answered from there, so the page opens at once and
+// offline. The build puts its stamp (a hash of the files) in the cache's
+// name; a new build brings a new worker, which keeps the new files and
+// drops the old ones. Anything else goes to the network as it would.
 'use strict';
-const kCache = 'taluko-page';
+const kCache = 'taluko-page-@BUILD@';
 const kFiles = ['./', 'index.html', 'index.js', 'index.wasm', 'index.data', 'manifest.webmanifest',
   'icon-32.png', 'icon-192.png', 'icon-512.png'];
 
@@ -12,21 +14,19 @@ self.addEventListener('install', function (event) {
 });
 
 self.addEventListener('activate', function (event) {
-  event.waitUntil(self.clients.claim());
+  event.waitUntil(caches.keys().then(function (names) {
+    return Promise.all(names.filter(function (name) { return name.startsWith('taluko-page-') && name !== kCache; })
+      .map(function (name) { return caches.delete(name); }));
+  }).then(function () { return self.clients.claim(); }));
 });
 
 self.addEventListener('fetch', function (event) {
   const request = event.request;
   if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
-  event.respondWith(fetch(request).then(function (response) {
-    if (response.ok) {
-      const copy = response.clone();
-      caches.open(kCache).then(function (cache) { cache.put(request, copy); });
-    }
-    return response;
-  }, function () {
-    return caches.match(request, { ignoreSearch: true }).then(function (kept) {
-      return kept || Response.error();
+  event.respondWith(caches.open(kCache).then(function (cache) {
+    // The page's address with any query (?surface=...) is the page.
+    return cache.match(request, { ignoreSearch: request.mode === 'navigate' }).then(function (kept) {
+      return kept || fetch(request);
     });
   }));
 });

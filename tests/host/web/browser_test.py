@@ -730,6 +730,32 @@ def failed_load(browser, url, page, work):
         server.wait()
 
 
+def offline(browser, url, shots):
+    """After a first visit the page opens with the network gone (its service
+    worker keeps its files), at a link's address too."""
+    browser.get(url)
+    wait_for_key_wait(browser, 1)
+    poll(lambda: browser.execute_script("return !!navigator.serviceWorker.controller || "
+                                        "(navigator.serviceWorker.ready.then(() => location.reload()), false)"),
+         bool, lambda _: "no service worker took the page")
+    wait_for_key_wait(browser, 1)
+    browser.execute_cdp_cmd("Network.enable", {})
+    browser.execute_cdp_cmd("Network.emulateNetworkConditions",
+                            {"offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+    try:
+        browser.get(url)
+        wait_for_key_wait(browser, 1)
+        compare_canvas(browser, shots[0], "the page offline at key wait 1")
+        # The view of 45 shows as 40 does.
+        browser.get(url + "?angle=40")
+        wait_for(browser, "the linked view offline", lambda state, waits, status: state == "waiting" and
+                 browser.execute_script("return taluko.wait") == "view")
+        compare_canvas(browser, shots[5], "the linked view offline")
+    finally:
+        browser.execute_cdp_cmd("Network.emulateNetworkConditions",
+                                {"offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+
+
 def linked_view(browser, url, bell_shots, views):
     """?surface=NAME&angle=A opens at that view; &turntable turns it."""
     browser.get(url + "?surface=bell.dat&angle=45")
@@ -795,7 +821,8 @@ def main():
                             ("the keyboard alone", lambda: keyboard_run(browser, url, work)),
                             ("files that are no surface", lambda: refused_files(browser, url, work, bell)),
                             ("a failed load", lambda: failed_load(browser, url, page, work)),
-                            ("a link to a view", lambda: linked_view(browser, url, bell_shots, views))]:
+                            ("a link to a view", lambda: linked_view(browser, url, bell_shots, views)),
+                            ("offline after a first visit", lambda: offline(browser, url, shots))]:
             try:
                 check()
                 print(f"ok: {name}")
