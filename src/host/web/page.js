@@ -215,7 +215,8 @@
     }
     shown = { pixels: pixels, width: width, height: height };
     if (rows > 0) putShown(firstRow, rows);
-    canvas.style.cursor = pointerShown ? 'default' : 'none';
+    const cursor = pointerShown ? 'default' : 'none';
+    if (canvas.style.cursor !== cursor) canvas.style.cursor = cursor;
     if (framesShown++ === 0) {
       performance.mark('taluko-first-frame');
       loadingDone();
@@ -253,7 +254,14 @@
     const keypad = element('keypad');
     if (!keypad) return;
     const t = window.taluko;
-    keypad.classList.toggle('idle', !(t.state === 'waiting' && t.wait === 'prompt') || failed);
+    const idle = !(t.state === 'waiting' && t.wait === 'prompt') || failed;
+    if (keypad.classList.contains('idle') !== idle) keypad.classList.toggle('idle', idle);
+  }
+
+  // Sets an attribute only when it changes: the host tells the page of every
+  // step while the turntable turns, and a write costs the browser a restyle.
+  function setAttribute(node, name, value) {
+    if (node.getAttribute(name) !== value) node.setAttribute(name, value);
   }
 
   function showTurntableButton() {
@@ -261,9 +269,9 @@
     if (!button) return;
     const t = window.taluko;
     const live = t.turntable.running || (t.state === 'waiting' && t.wait === 'view');
-    button.setAttribute('aria-disabled', live ? 'false' : 'true');
-    button.title = live ? 'Turn the surface (F9; Left and Right turn it the other way, Up and Down set the speed)'
-                        : 'The turntable turns a view: it works once a surface is shown';
+    setAttribute(button, 'aria-disabled', live ? 'false' : 'true');
+    setAttribute(button, 'title', live ? 'Turn the surface (F9; Left and Right turn it the other way, Up and Down set the speed)'
+      : 'The turntable turns a view: it works once a surface is shown');
   }
 
   function showWait() {
@@ -310,7 +318,7 @@
   function setTurntable(running, direction, framesPerStep, steps) {
     window.taluko.turntable = { running: !!running, direction: direction, framesPerStep: framesPerStep, steps: steps };
     const button = element('turntable');
-    if (button) button.setAttribute('aria-pressed', running ? 'true' : 'false');
+    if (button) setAttribute(button, 'aria-pressed', running ? 'true' : 'false');
     showWait();
   }
 
