@@ -698,6 +698,21 @@ def refused_files(browser, url, work, bell):
                                       "return [s.options.length, s.options[s.selectedIndex].dataset.name]")
         if kept != [options, "bell.dat"]:
             raise Failure(f"{name} changed the surface list: {kept}")
+    # By drop: the page shows where to drop while a file is over it, and
+    # checks a dropped file as a chosen one.
+    browser.execute_script("document.getElementById('notice').textContent = ''")
+    shown = browser.execute_script("""
+        const dt = new DataTransfer();
+        dt.items.add(new File([new Uint8Array([0, 1, 2, 255])], 'dropped.bin'));
+        document.dispatchEvent(new DragEvent('dragenter', {dataTransfer: dt, bubbles: true}));
+        const sign = !document.getElementById('drop').hidden;
+        document.dispatchEvent(new DragEvent('drop', {dataTransfer: dt, bubbles: true, cancelable: true}));
+        return [sign, !document.getElementById('drop').hidden];""")
+    if shown != [True, False]:
+        raise Failure(f"the drop sign shows {shown[0]} while a file is over the page and {shown[1]} after the drop")
+    said = poll(lambda: notice(browser), bool, lambda said: "dropped.bin got no message")
+    if "dropped.bin" not in said or "is not text" not in said:
+        raise Failure(f"dropped.bin: the page says {said!r}")
     check_axe(browser, "a refused file")
     # The surface in use is still bell.dat: FS holds its bytes.
     with open(bell, "rb") as f:
