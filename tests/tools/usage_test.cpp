@@ -34,11 +34,10 @@ Answer run(const fs::path& program, const std::string& argument) {
 
 std::vector<fs::path> programs() {
   const fs::path build = testsupport::buildDir();
-  std::vector<fs::path> list = {build / "taluko-headless"};
+  std::vector<fs::path> list = {build / "taluko-headless", build / "taluko-sprite", build / "taluko-surface",
+                                build / "taluko-text"};
   if (fs::exists(build / "taluko")) list.push_back(build / "taluko");
-  for (const char* tool : {"make-fonts", "make-picture", "make-surface", "taluko-sprite", "taluko-text"}) {
-    list.push_back(build / "tools" / tool / tool);
-  }
+  for (const char* tool : {"make-fonts", "make-picture"}) list.push_back(build / "tools" / tool / tool);
   return list;
 }
 

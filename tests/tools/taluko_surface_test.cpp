@@ -1,4 +1,4 @@
-// tools/make-surface: a file it cannot write is a failure with its reason
+// taluko-surface: a file it cannot write is a failure with its reason
 // (status 1), not a usage error.
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 using testsupport::slurp;
 
-TEST(MakeSurface, AFailedWriteEndsWithStatus1AndTheReason) {
+TEST(TalukoSurface, AFailedWriteEndsWithStatus1AndTheReason) {
   struct Case {
     const char* output;
     const char* reason;
@@ -28,8 +28,8 @@ TEST(MakeSurface, AFailedWriteEndsWithStatus1AndTheReason) {
       {"--output /nonexistent-folder/3D.DAT", "cannot write /nonexistent-folder/3D.DAT: No such file or directory"},
       {"> /dev/full", "cannot write to standard output: No space left on device"},
   };
-  const fs::path tool = testsupport::buildDir() / "tools" / "make-surface" / "make-surface";
-  const fs::path errors = fs::temp_directory_path() / ("make-surface-test-" + std::to_string(::getpid()));
+  const fs::path tool = testsupport::buildDir() / "taluko-surface";
+  const fs::path errors = fs::temp_directory_path() / ("taluko-surface-test-" + std::to_string(::getpid()));
   for (const Case& c : cases) {
     const std::string command = tool.string() + " vase --no-check " + c.output + " 2>" + errors.string();
     const int status = std::system(command.c_str());
