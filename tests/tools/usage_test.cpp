@@ -50,6 +50,28 @@ TEST(EveryProgram, AnswersAnUnknownOptionInOneLineWithStatusTwo) {
   }
 }
 
+TEST(EveryProgram, RefusesAValueForAFlagInOneLine) {
+  for (const fs::path& program : programs()) {
+    const std::string name = program.filename().string();
+    const Answer answer = run(program, "--help=x");
+    EXPECT_EQ(answer.status, 2) << name;
+    EXPECT_EQ(answer.errors, name + ": --help takes no value (try '" + name + " --help')\n");
+  }
+}
+
+TEST(EveryProgram, AnswersVersionWithItsNameAndTheProjectsVersion) {
+  for (const fs::path& program : programs()) {
+    const std::string name = program.filename().string();
+    const std::string command = "'" + program.string() + "' --version";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[256] = {};
+    const std::string said = fgets(buffer, sizeof buffer, pipe) != nullptr ? buffer : "";
+    EXPECT_EQ(pclose(pipe), 0) << name;
+    EXPECT_EQ(said, name + " " TALUKO_VERSION "\n");
+  }
+}
+
 TEST(EveryProgram, AnswersHelpOnStandardOutputWithStatusZero) {
   for (const fs::path& program : programs()) {
     const Answer answer = run(program, "--help");
