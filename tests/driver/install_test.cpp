@@ -54,6 +54,17 @@ TEST_F(Installed, EverythingLandsInItsPlace) {
   }
 }
 
+// Without --data, from a folder that holds no demo file, the runner finds
+// the data from its own place under the prefix.
+TEST_F(Installed, TheInstalledRunnerFindsTheInstalledDataByItself) {
+  testsupport::RunOptions options;
+  options.program = prefix / "bin" / "taluko-headless";
+  options.hangSeconds = 60;
+  const auto run = testsupport::runHeadless(elsewhere, {"--keys", "xx45\\r{shot view.png}x0\\r"}, options);
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_TRUE(fs::exists(elsewhere / "view.png"));
+}
+
 TEST_F(Installed, TheInstalledRunnerPlaysTheWholeDemoOnTheInstalledData) {
   testsupport::RunOptions options;
   options.program = prefix / "bin" / "taluko-headless";

@@ -1,5 +1,6 @@
 // taluko-surface: a file it cannot write is a failure with its reason
-// (status 1), not a usage error.
+// (status 1), not a usage error; bad usage is one line with one hint
+// (status 2).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -37,6 +38,28 @@ TEST(TalukoSurface, AFailedWriteEndsWithStatus1AndTheReason) {
     EXPECT_EQ(WEXITSTATUS(status), 1) << c.output;
     EXPECT_NE(said.find(c.reason), std::string::npos) << said;
     EXPECT_EQ(said.find("--help"), std::string::npos) << said;
+  }
+  fs::remove(errors);
+}
+
+TEST(TalukoSurface, BadUsageIsOneLineWithOneHint) {
+  struct Case {
+    const char* arguments;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"blob", "taluko-surface: no shape named blob (taluko-surface --list names them)\n"},
+      {"vase --lobes=0", "taluko-surface: --lobes needs a whole number from 1 to 36 (try 'taluko-surface --help')\n"},
+      {"vase --depth", "taluko-surface: --depth needs a value (try 'taluko-surface --help')\n"},
+      {"", "taluko-surface: name a shape (try 'taluko-surface --help')\n"},
+  };
+  const fs::path tool = testsupport::buildDir() / "taluko-surface";
+  const fs::path errors = fs::temp_directory_path() / ("taluko-surface-usage-" + std::to_string(::getpid()));
+  for (const Case& c : cases) {
+    const std::string command = tool.string() + " " + c.arguments + " >/dev/null 2>" + errors.string();
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 2) << c.arguments;
+    EXPECT_EQ(slurp(errors), c.said);
   }
   fs::remove(errors);
 }
