@@ -145,10 +145,11 @@
 
   // ---- The canvas ----------------------------------------------------------
   // #picture holds the display as it is, one canvas pixel a screen pixel
-  // (snapshots and tests read it); #screen, the one shown, holds it
-  // nearest-neighbour at a whole multiple N, and its style scales that to
-  // where the picture goes: exactly (N is the whole multiple that fits), or
-  // smoothed down (sharp-bilinear: N is the next whole multiple up).
+  // (snapshots and tests read it); #screen, the one shown, holds it as it
+  // is where a whole multiple fills the room (its style scales it up
+  // nearest-neighbour), and elsewhere nearest-neighbour at the next whole
+  // multiple N up, which its style smooths down to where the picture goes
+  // (sharp-bilinear).
   let canvas = null;
   let context = null;
   let picture = null;
@@ -179,9 +180,12 @@
       canvas.classList.add('placed');
       if (!document.activeElement || document.activeElement === document.body) canvas.focus({ preventScroll: true });
     }
-    if (placed[4] !== prescale || canvas.width !== picture.width * placed[4] ||
-        canvas.height !== picture.height * placed[4]) {
-      prescale = placed[4];
+    // A whole multiple is the style's own nearest-neighbour scaling of the
+    // picture as it is: the canvas holds N times the picture only where it
+    // is smoothed down from there.
+    const n = placed[5] ? placed[4] : 1;
+    if (n !== prescale || canvas.width !== picture.width * n || canvas.height !== picture.height * n) {
+      prescale = n;
       canvas.width = picture.width * prescale;
       canvas.height = picture.height * prescale;
       context.imageSmoothingEnabled = false;

@@ -225,15 +225,16 @@ def layout_expected(stage_width, stage_height, ratio):
     """The canvas in the stage, in whole device pixels: (CSS width, CSS height,
     the whole multiple its backing holds the picture at, smoothed). The
     largest whole multiple of 640 x 480 where it fills 85% of the height of
-    the largest 4:3 rectangle that fits, shown as it is; elsewhere that
-    rectangle, from the next whole multiple up, smoothed down to it."""
+    the largest 4:3 rectangle that fits, the picture as it is scaled up by the
+    style; elsewhere that rectangle, from the next whole multiple up,
+    smoothed down to it."""
     width = math.floor(stage_width * ratio)
     height = math.floor(max(1, stage_height) * ratio)
     fit_w = min(width, height * 4 // 3)
     fit_h = min(height, fit_w * 3 // 4)
     scale = min(width // 640, height // 480)
     if scale >= 1 and 480 * scale * 100 >= 85 * fit_h:
-        return 640 * scale / ratio, 480 * scale / ratio, scale, False
+        return 640 * scale / ratio, 480 * scale / ratio, 1, False
     n = max(1, -(-fit_w // 640), -(-fit_h // 480))
     return fit_w / ratio, fit_h / ratio, n, fit_w != 640 * n or fit_h != 480 * n
 
