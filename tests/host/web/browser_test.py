@@ -645,6 +645,11 @@ def keyboard_run(browser, url, work):
     poll(lambda: notice(browser), lambda said: "angle=" in said, lambda said: f"Enter on Link says {said!r}")
     if f"surface={chosen}" not in notice(browser):
         raise Failure(f"the link {notice(browser)!r} does not name the surface {chosen}")
+    # A surface chosen at a view shows from the next view on, and says so.
+    focus("surface")
+    type_key(browser, Keys.ARROW_UP)
+    if "shows from the next view on" not in notice(browser):
+        raise Failure(f"a surface chosen at a view says {notice(browser)!r}")
     # To the end, then Run again from the keyboard.
     focus("screen")
     for key in ["x", "0", Keys.ENTER]:
