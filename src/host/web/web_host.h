@@ -26,10 +26,13 @@
 //   whether it turns, its direction, frames a step and the steps typed.
 // - A run-time error stays on the canvas with "Press any key" until a key
 //   (the turntable stops).
-// - At each key wait the page learns where the program waits ("key",
-//   "prompt", "view", "error") and the text the screen shows (for its live
-//   region); a tap on the picture (talukoTap) is Space there, but for the
-//   prompt, where the page's keys (talukoKey) type.
+// - The page learns what the program waits for (host::waitingName:
+//   "any-key", "prompt", "view", "error-key") and, at each key wait, the
+//   text the screen shows (for its live region); a tap on the picture
+//   (talukoTap) is Space at a key wait but the prompt's, where the page's
+//   on-screen keys (talukoKey) type.
+// - talukoLayout places the picture in the page's stage with the kit's
+//   default scaling (host::place).
 // - ?surface=NAME&angle=A[&turntable] in the address: the host types what a
 //   user would up to that view (a key at each panel, the angle and Enter
 //   at the prompt) and starts the turntable there.
