@@ -237,7 +237,9 @@
   };
   // What the program printed on its standard error last (its run-time error).
   let lastError = '';
-  // The last wait before the one now: a view is drawn after the prompt.
+  // The last wait, and the one before it that differs: a view is drawn
+  // after the prompt.
+  let waitLast = '';
   let waitBefore = '';
 
   function setGuide(text) {
@@ -296,7 +298,10 @@
 
   function setState(state, keyWaits, kind) {
     const t = window.taluko;
-    if (state === 'waiting' && t.wait && kind !== t.wait) waitBefore = t.wait;
+    if (state === 'waiting' && kind !== waitLast) {
+      waitBefore = waitLast;
+      waitLast = kind;
+    }
     t.state = state;
     t.keyWaits = keyWaits;
     t.wait = state === 'waiting' ? kind : '';
@@ -355,6 +360,7 @@
     t.keyWaits = 0;
     t.runs += 1;
     lastError = '';
+    waitLast = '';
     waitBefore = '';
     const again = element('again');
     if (again) again.hidden = true;
