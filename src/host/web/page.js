@@ -341,7 +341,10 @@
       setGuide('The demo has ended. Run it again with the button, Enter, Space or a tap.');
     } else {
       let what = lastError.replace(/^[^:]*: /, '') || 'a run-time error';
-      if (waitBefore === 'prompt' && !/: /.test(what)) what += ', reading the surface ' + surfaceName() + ' (3D.DAT)';
+      const name = surfaceName();
+      if (waitBefore === 'prompt' && !/: /.test(what)) {
+        what += ', reading the surface ' + name + (name === '3D.DAT' ? '' : ' (as 3D.DAT)');
+      }
       setGuide('The demo stopped with an error: ' + what + '. Run it again with the button, Enter, Space or a tap.');
     }
     const again = element('again');

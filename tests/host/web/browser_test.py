@@ -673,7 +673,8 @@ def bad_files(work):
     files = {
         "noise.bin": (bytes((i * 7919 + 13) % 256 for i in range(4096)), "is not text"),
         "empty.dat": (b"", "is empty"),
-        "short.dat": (b"12, 34\n56 seven\n", "fewer than 1440 numbers"),
+        "short.dat": (b"12, 34\n56\n", "fewer than 1440 numbers"),
+        "notes.txt": (b"A vase, 20 rings of 72\n" + b"1, " * 1500, "which is no number"),
         "huge.dat": (b"1," * (600 * 1024), "larger than 1 MB"),
     }
     paths = {}
