@@ -219,6 +219,12 @@ def whole_run(browser, url, shots, trace):
         first = next((i for i, (a, b) in enumerate(zip(ours, theirs)) if a != b), min(len(ours), len(theirs)))
         raise Failure(f"the page's trace leaves the runner's at event {first + 1}: "
                       f"{ours[first:first + 1]} against {theirs[first:first + 1]}")
+    # Enter after the end runs the demo again from its start, the trace too.
+    type_key(browser, Keys.ENTER)
+    wait_for_key_wait(browser, 1)
+    compare_canvas(browser, shots[0], "key wait 1 after Run again by Enter")
+    if events(page_trace(browser)) != events(trace)[:len(events(page_trace(browser)))]:
+        raise Failure("after Run again the page's trace is not the start of the runner's")
 
 
 def layout_expected(stage_width, stage_height, ratio):
