@@ -3,7 +3,7 @@
 view against the native one (in the page as typed, and in a loop of views
 against viewer_bench), the presenting of a view, fade steps, the renderer's
 CPU at a key wait, and the turntable's frames a second and the renderer's CPU
-while it turns.
+while it turns, with the floor under it (floor.py).
 
 Usage: measure.py [--views] TALUKO_HEADLESS VIEWER_BENCH WEB_BUILD DATA_FOLDER
 (WEB_BUILD: build-web, with web/ and view-loop/; --views: only the views.)
@@ -21,6 +21,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "host", "web"))
 import browser_test as page  # noqa: E402  (the browser test's browser, server and waits)
+import floor  # noqa: E402  (the turntable's floor: pages that do next to nothing)
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
 VIEWS = 20
@@ -406,6 +407,7 @@ def main():
             print(f"{what}: {len(steps)} steady steps of {length} us, period {period:.0f} us "
                   f"({100 * (period - length) / length:+.2f}%), single steps {min(steps)} to {max(steps)} us")
         turning(browser, url)
+        floor.floors(browser, sys.modules[__name__])
         browser.quit()
         browser = None
         lighthouse(url, work)

@@ -6,7 +6,8 @@
 #   built as the page is against viewer_bench), the presenting of a view, the
 #   fades' steps in steady state and the CPU of the page's renderer process
 #   while the demo waits for a key, and the turntable's frames a second and
-#   the renderer's and GPU process's CPU while it turns; the bytes on the
+#   the renderer's and GPU process's CPU while it turns, and the same CPU on
+#   pages that do next to nothing (floor.py: its floor); the bytes on the
 #   wire, the first frame on a throttled link (400 kbit/s, 400 ms), and
 #   Lighthouse's mobile scores (lighthouse@12.2.3 from bench/web's
 #   package-lock.json, installed here by npm ci). Headless Chromium on the
@@ -17,7 +18,7 @@
 #   (default: build); --views: only the views' figures.
 set -euo pipefail
 
-usage() { sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; }
 
 build=""
 views=()
