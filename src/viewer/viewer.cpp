@@ -345,4 +345,26 @@ platform::Array<FaceRecord>& faces() { return faceTable; }
 const platform::Array<int16_t>& upperProfile() { return upperEdge; }
 const platform::Array<int16_t>& lowerProfile() { return lowerEdge; }
 
+std::string surfaceFault(std::string_view bytes) {
+  constexpr size_t kLargest = 1 << 20;
+  if (bytes.empty()) return "is empty";
+  if (bytes.size() > kLargest) return "is larger than 1 MB (a surface is a few KB)";
+  // Text: printable bytes, blanks and line ends, and an end-of-file mark.
+  const bool text = std::all_of(bytes.begin(), bytes.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 0x20 ? b != 0x7F : b == '\t' || b == '\n' || b == '\r' || b == '\f' || b == 0x1A;
+  });
+  if (!text) return "is not text";
+  const ViewerSettings settings;
+  const auto count = static_cast<size_t>(settings.ringCount) * static_cast<size_t>(settings.sectorCount);
+  try {
+    platform::readNumbers(bytes, count);
+  } catch (const platform::RuntimeError& error) {
+    if (std::string_view(error.what()) == platform::kOverflow) return "holds a number outside -32768..32767";
+    return "holds fewer than " + std::to_string(count) + " numbers (" + std::to_string(settings.ringCount) +
+           " rings of " + std::to_string(settings.sectorCount) + ")";
+  }
+  return "";
+}
+
 }  // namespace viewer
