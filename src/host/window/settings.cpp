@@ -107,14 +107,65 @@ std::string formatSettings(const WindowSettings& settings) {
   return text;
 }
 
-std::filesystem::path settingsPath() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config != nullptr && std::filesystem::path(config).is_absolute()) {
-    return std::filesystem::path(config) / "taluko" / kFileName;
-  }
+namespace {
+
+std::filesystem::path home() {
   const char* home = std::getenv("HOME");
-  if (home != nullptr && *home != '\0') return std::filesystem::path(home) / ".config" / "taluko" / kFileName;
-  return {};
+  return home != nullptr && *home != '\0' ? std::filesystem::path(home) : std::filesystem::path();
+}
+
+std::filesystem::path configFolder() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && std::filesystem::path(config).is_absolute()) return config;
+  return home().empty() ? std::filesystem::path() : home() / ".config";
+}
+
+// XDG_PICTURES_DIR="$HOME/Pictures" in user-dirs.dirs, if it is there.
+std::filesystem::path picturesInUserDirs() {
+  const std::filesystem::path folder = configFolder();
+  if (folder.empty()) return {};
+  std::FILE* in = std::fopen((folder / "user-dirs.dirs").c_str(), "r");
+  if (in == nullptr) return {};
+  std::filesystem::path found;
+  char buffer[4096];
+  while (std::fgets(buffer, sizeof buffer, in) != nullptr) {
+    std::string_view line = trimmed(buffer);
+    while (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+    constexpr std::string_view kName = "XDG_PICTURES_DIR=\"";
+    if (!line.starts_with(kName) || !line.ends_with('"') || line.size() <= kName.size()) continue;
+    std::string_view value = line.substr(kName.size(), line.size() - kName.size() - 1);
+    if (value.starts_with("$HOME")) {
+      value.remove_prefix(5);
+      while (value.starts_with('/')) value.remove_prefix(1);
+      if (!home().empty()) found = value.empty() ? home() : home() / value;
+    } else if (value.starts_with('/')) {
+      found = value;
+    }
+  }
+  std::fclose(in);
+  return found;
+}
+
+}  // namespace
+
+std::filesystem::path settingsPath() {
+  const std::filesystem::path folder = configFolder();
+  return folder.empty() ? folder : folder / "taluko" / kFileName;
+}
+
+std::filesystem::path picturesFolder() {
+  const char* pictures = std::getenv("XDG_PICTURES_DIR");
+  if (pictures != nullptr && std::filesystem::path(pictures).is_absolute()) return pictures;
+  if (std::filesystem::path found = picturesInUserDirs(); !found.empty()) return found;
+  return home().empty() ? home() : home() / "Pictures";
+}
+
+std::filesystem::path snapshotFolderFor(const std::optional<std::filesystem::path>& given,
+                                        const std::filesystem::path& start, bool startHoldsData) {
+  if (given) return *given;
+  const std::filesystem::path pictures = picturesFolder();
+  if (startHoldsData || pictures.empty()) return start / "screenshots";
+  return pictures / "Taluko";
 }
 
 WindowSettings loadSettings(const std::filesystem::path& path, std::string& warning) {

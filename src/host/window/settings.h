@@ -50,6 +50,16 @@ std::string formatSettings(const WindowSettings& settings);
 // XDG_CONFIG_HOME nor HOME gives a place.
 std::filesystem::path settingsPath();
 
+// The user's pictures folder: $XDG_PICTURES_DIR, else XDG_PICTURES_DIR in
+// user-dirs.dirs of the config folder ("$HOME/..." or absolute), else
+// ~/Pictures; empty without HOME.
+std::filesystem::path picturesFolder();
+// Where snapshots go: `given` (--screenshots) when there is one, else
+// screenshots/ of `start` when it holds the demo's data, else Taluko/ of the
+// pictures folder (`start`'s screenshots/ without one).
+std::filesystem::path snapshotFolderFor(const std::optional<std::filesystem::path>& given,
+                                        const std::filesystem::path& start, bool startHoldsData);
+
 // The settings kept at `path`: the defaults when there is no file; when it
 // cannot be read or is damaged, the defaults and a `warning` naming it.
 WindowSettings loadSettings(const std::filesystem::path& path, std::string& warning);

@@ -27,6 +27,7 @@
 #include "platform/error.h"
 #include "platform/keyboard.h"
 #include "platform/pc.h"
+#include "viewer/viewer.h"
 
 // SDL keeps its D-Bus connection until the process ends, by design; a leak
 // checker (the sanitizer builds) is told so. Other builds never call this.
@@ -41,7 +42,7 @@ std::filesystem::path nextSnapshotPath(const std::filesystem::path& folder) {
   for (int n = 1;; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "taluko-%04d.png", n);
-    std::filesystem::path path = folder / "screenshots" / name;
+    std::filesystem::path path = folder / name;
     std::error_code ec;
     if (!std::filesystem::exists(path, ec) && !ec) return path;
   }
@@ -67,6 +68,8 @@ constexpr std::array<std::string_view, 16> kArrow = {
 constexpr std::string_view kPressAnyKey = "Press any key";
 // How long the title confirms a snapshot.
 constexpr uint64_t kTitleNoticeMicros = 2'000'000;
+// How long the title says whether a dropped surface was taken.
+constexpr uint64_t kSurfaceNoticeMicros = 5'000'000;
 constexpr uint64_t kNoDeadline = UINT64_MAX;
 
 // The signal that asks the program to end (SIGINT, SIGTERM), or 0. The
@@ -181,14 +184,16 @@ class WindowHost : public platform::Host {
 
   bool open(const WindowOptions& options, std::string& error) {
     snapshotFolder_ = options.snapshotFolder;
+    startFolder_ = options.startFolder;
+    useSurface_ = options.useSurface;
+    scaling_ = options.scaling;
     started_ = Clock::now();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    // One 640 x 480 picture scaled by whole pixels needs no GPU, and setting
-    // one up (and the framebuffer behind it) takes longer than the start-up
-    // may; SDL_RENDER_DRIVER still chooses another.
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (options.softwareRenderer) {
+      SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
       // The drivers of a real display only; without a runtime folder the
@@ -201,12 +206,30 @@ class WindowHost : public platform::Host {
     }
     SDL_Rect usable{0, 0, kDisplayWidth, kDisplayHeight};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-    const int scale = options.scale > 0 ? options.scale : firstWindowScale(usable.w, usable.h, kMaxFirstScale);
+    int width = kDisplayWidth * firstWindowScale(usable.w, usable.h, kMaxFirstScale);
+    int height = width * kDisplayHeight / kDisplayWidth;
+    if (options.scale > 0) {
+      // Never larger than the usable area: the title bar stays in reach.
+      const int fits = firstWindowScale(usable.w, usable.h, options.scale);
+      if (fits < options.scale) {
+        std::fprintf(stderr, "taluko: --scale %d does not fit the screen's usable %d x %d; using --scale %d\n",
+                     options.scale, usable.w, usable.h, fits);
+      }
+      width = kDisplayWidth * fits;
+      height = kDisplayHeight * fits;
+    } else if (options.width && options.height) {
+      width = std::clamp(*options.width, kDisplayWidth, std::max(usable.w, kDisplayWidth));
+      height = std::clamp(*options.height, kDisplayHeight, std::max(usable.h, kDisplayHeight));
+    }
+    windowedWidth_ = width;
+    windowedHeight_ = height;
     const uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                            (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDisplayWidth * scale,
-                               kDisplayHeight * scale, flags);
-    if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (window_ != nullptr && !options.softwareRenderer) {
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    }
+    if (window_ != nullptr && renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (renderer_ == nullptr) {
       error = SDL_GetError();
       close();
@@ -219,6 +242,7 @@ class WindowHost : public platform::Host {
       framePeriod_ = 1000000 / static_cast<uint64_t>(mode.refresh_rate);
     }
     SDL_StartTextInput();
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     wakeEvent = SDL_RegisterEvents(1);
     sem_init(&signalPosted, 0, 0);
     watching = true;
@@ -230,6 +254,7 @@ class WindowHost : public platform::Host {
   }
 
   void close() {
+    if (window_ != nullptr) keepSettings();
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -248,6 +273,8 @@ class WindowHost : public platform::Host {
   }
 
   WindowStats stats() const { return WindowStats{framesPresented_, turntableSteps_}; }
+
+  WindowSettings settings() const { return settings_; }
 
  private:
   uint64_t micros(Clock::time_point t) const {
@@ -345,6 +372,12 @@ class WindowHost : public platform::Host {
       case SDL_MOUSEMOTION:
         moveMouseTo(event.motion.x, event.motion.y);
         break;
+      case SDL_DROPFILE:
+        if (event.drop.file != nullptr) {
+          takeSurface(event.drop.file);
+          SDL_free(event.drop.file);
+        }
+        break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
         moveMouseTo(event.button.x, event.button.y);
@@ -385,6 +418,7 @@ class WindowHost : public platform::Host {
     switch (hostCommandFor(keysym.sym, keysym.mod)) {
       case HostCommand::toggleFullscreen: {
         const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        if (!full) SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
         SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
         dirty_ = true;
         return;
@@ -408,12 +442,13 @@ class WindowHost : public platform::Host {
     turntable_.keyHandedOver(key);
   }
 
-  // Saves the display into screenshots/ and says so in the title (named
-  // as from the folder it was started in) and on standard error.
+  // Saves the display into the snapshot folder and says so in the title
+  // (named as from the folder it was started in, when it lies inside) and
+  // on standard error.
   void saveSnapshot() {
     std::error_code ec;
     const std::filesystem::path path = nextSnapshotPath(snapshotFolder_);
-    const std::string shown = path.lexically_relative(snapshotFolder_).string();
+    const std::string shown = shownName(path);
     std::string notice;
     std::filesystem::create_directories(path.parent_path(), ec);
     if (ec) {
@@ -424,8 +459,76 @@ class WindowHost : public platform::Host {
       notice = "saved " + shown;
     }
     std::fprintf(stderr, "taluko: %s\n", notice.c_str());
+    showNotice(notice, kTitleNoticeMicros);
+  }
+
+  // A path as the user knows it: from the folder taluko started in when it
+  // lies inside, else whole.
+  std::string shownName(const std::filesystem::path& path) const {
+    const std::filesystem::path relative = path.lexically_relative(startFolder_);
+    if (relative.empty() || *relative.begin() == "..") return path.string();
+    return relative.string();
+  }
+
+  // `notice` in the title, in brackets after the name, for `micros`.
+  void showNotice(const std::string& notice, uint64_t micros) {
     SDL_SetWindowTitle(window_, (std::string(kTitle) + " (" + notice + ")").c_str());
-    titleResetAt_ = now() + kTitleNoticeMicros;
+    titleResetAt_ = now() + micros;
+  }
+
+  // A file dropped on the window: the surface from the next view on when it
+  // is one; the title and standard error say which.
+  void takeSurface(const char* file) {
+    const std::filesystem::path path(file);
+    const std::string name = path.filename().string();
+    std::string notice;
+    std::string bytes;
+    std::string error;
+    if (!useSurface_) {
+      notice = name + " not taken: this window takes no surface";
+    } else if (!readSurface(path, bytes, error)) {
+      notice = name + " not taken: " + error;
+    } else if (const std::string fault = viewer::surfaceFault(bytes); !fault.empty()) {
+      notice = name + " not taken: it " + fault;
+    } else if (!useSurface_(bytes, error)) {
+      notice = name + " not taken: " + error;
+    } else {
+      notice = "surface " + name + " from the next view on";
+    }
+    std::fprintf(stderr, "taluko: %s\n", notice.c_str());
+    showNotice(notice, kSurfaceNoticeMicros);
+  }
+
+  // Up to one byte more than a surface may hold, so that surfaceFault sees
+  // a file too large without the whole of it read.
+  static bool readSurface(const std::filesystem::path& path, std::string& bytes, std::string& error) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+      error = "not a file";
+      return false;
+    }
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr) {
+      error = std::strerror(errno);
+      return false;
+    }
+    constexpr size_t kLimit = 1024 * 1024 + 1;
+    bytes.resize(kLimit);
+    bytes.resize(std::fread(bytes.data(), 1, kLimit, in));
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    if (failed) error = "cannot read it";
+    return !failed;
+  }
+
+  // The settings as they stand, for the next run.
+  void keepSettings() {
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (!full) SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+    settings_.width = windowedWidth_;
+    settings_.height = windowedHeight_;
+    settings_.fullscreen = full;
+    settings_.scaling = scaling_;
   }
 
   Viewport viewport() const {
@@ -558,7 +661,12 @@ class WindowHost : public platform::Host {
   bool keyPressed_ = false;
   bool clicked_ = false;
   bool errorShown_ = false;
-  std::filesystem::path snapshotFolder_ = ".";
+  std::filesystem::path snapshotFolder_ = "screenshots";
+  std::filesystem::path startFolder_ = ".";
+  std::function<bool(std::string_view, std::string&)> useSurface_;
+  Scaling scaling_ = Scaling::integer;
+  int windowedWidth_ = kDisplayWidth, windowedHeight_ = kDisplayHeight;
+  WindowSettings settings_;
   uint64_t titleResetAt_ = kNoDeadline;
   bool pointerInside_ = false;
   uint64_t shownChanges_ = 0;
@@ -595,5 +703,7 @@ bool endedFromOutside() { return windowHost.endedFromOutside(); }
 void closeWindow() { windowHost.close(); }
 
 WindowStats windowStats() { return windowHost.stats(); }
+
+WindowSettings windowSettings() { return windowHost.settings(); }
 
 }  // namespace host

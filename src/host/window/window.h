@@ -18,8 +18,11 @@
 //   (turntable.h): the host types the next angle at each view, one step a
 //   refresh, and presents only the views; Left, Right, Up and Down steer it.
 // - F11 and Alt+Enter toggle fullscreen, F12 and PrintScreen save a snapshot
-//   into screenshots/ of the options' folder, confirmed in the window's title
-//   for two seconds; these keys never reach the program.
+//   into the options' folder, confirmed in the window's title for two
+//   seconds; these keys never reach the program.
+// - A file dropped on the window is checked as a surface (viewer.h's
+//   surfaceFault) and, when it is one, handed to the options' useSurface;
+//   the title says for five seconds whether it was taken, or why not.
 // - The window is never smaller than 640 x 480.
 // - What fails: openWindow returns false with SDL's reason when there is no
 //   display; a snapshot that cannot be written is reported in the title and
@@ -31,17 +34,33 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+
+#include "host/window/settings.h"
 
 namespace host {
 
-// The first free name screenshots/taluko-NNNN.png (from 0001) in `folder`.
+// The first free name taluko-NNNN.png (from 0001) in `folder`.
 std::filesystem::path nextSnapshotPath(const std::filesystem::path& folder);
 
 struct WindowOptions {
   bool fullscreen = false;
-  int scale = 0;  // the window as this multiple of 640 x 480; 0: the largest of 1 and 2 that fits
-  std::filesystem::path snapshotFolder = ".";  // screenshots/ goes in here
+  // The window as this multiple of 640 x 480, at most what fits the screen's
+  // usable area (a note on standard error when that is less); 0: `size`.
+  int scale = 0;
+  // The window's size kept from the last run, within the usable area; none:
+  // the largest of 1x and 2x that fits.
+  std::optional<int> width, height;
+  Scaling scaling = Scaling::integer;
+  bool softwareRenderer = false;  // else SDL's accelerated renderer with vsync, where there is one
+  std::filesystem::path snapshotFolder = "screenshots";  // created at the first snapshot
+  std::filesystem::path startFolder = ".";  // the title names snapshots from here when they lie inside
+  // Puts a surface dropped on the window in place for the next view (the
+  // bytes were checked with viewer::surfaceFault); false with a reason.
+  // None: drops are refused.
+  std::function<bool(std::string_view bytes, std::string& error)> useSurface;
 };
 
 // Opens the window. Returns false with the reason in `error` when there is
@@ -59,6 +78,10 @@ int runInWindow(const std::function<void()>& program);
 // window was closed, a signal came, or a run-time error was already shown
 // until a key.
 void holdFinalScreen();
+
+// The settings to keep for the next run, as the window was before it closed
+// (its size is the windowed one, also when it closed in fullscreen).
+WindowSettings windowSettings();
 
 // Whether the run ended because the window was closed or a signal came.
 bool endedFromOutside();

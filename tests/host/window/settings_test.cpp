@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <optional>
 
 #include "support/machine.h"
 
@@ -13,6 +15,26 @@ namespace {
 
 using host::Scaling;
 using host::WindowSettings;
+
+// Sets environment variables for a test and puts them back after it.
+class Environment {
+ public:
+  ~Environment() {
+    for (const auto& [name, value] : saved_) {
+      if (value) setenv(name.c_str(), value->c_str(), 1); else unsetenv(name.c_str());
+    }
+  }
+  void set(const std::string& name, const std::optional<std::string>& value) {
+    if (!saved_.contains(name)) {
+      const char* old = std::getenv(name.c_str());
+      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value) setenv(name.c_str(), value->c_str(), 1); else unsetenv(name.c_str());
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
 
 WindowSettings sized(int width, int height, Scaling scaling, bool fullscreen) {
   WindowSettings settings;
@@ -75,16 +97,13 @@ TEST(Settings, ADamagedFileGivesTheDefaultsAndSaysWhere) {
 TEST(Settings, KeptUnderTheConfigFolderAndWrittenWhole) {
   testsupport::Machine machine;
   const std::filesystem::path dir = machine.useTempDir();
-  const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
-  const char* oldHome = std::getenv("HOME");
-  const std::string savedConfig = oldConfig ? oldConfig : "", savedHome = oldHome ? oldHome : "";
-
-  setenv("HOME", (dir / "home").c_str(), 1);
-  unsetenv("XDG_CONFIG_HOME");
+  Environment environment;
+  environment.set("HOME", (dir / "home").string());
+  environment.set("XDG_CONFIG_HOME", std::nullopt);
   EXPECT_EQ(host::settingsPath(), dir / "home" / ".config" / "taluko" / "window.conf");
-  setenv("XDG_CONFIG_HOME", "relative/config", 1);  // not absolute: ignored
+  environment.set("XDG_CONFIG_HOME", "relative/config");  // not absolute: ignored
   EXPECT_EQ(host::settingsPath(), dir / "home" / ".config" / "taluko" / "window.conf");
-  setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+  environment.set("XDG_CONFIG_HOME", (dir / "config").string());
   const std::filesystem::path path = host::settingsPath();
   EXPECT_EQ(path, dir / "config" / "taluko" / "window.conf");
 
@@ -109,9 +128,45 @@ TEST(Settings, KeptUnderTheConfigFolderAndWrittenWhole) {
   EXPECT_EQ(warning, "cannot read " + path.string() + "; using the defaults");
   EXPECT_FALSE(host::saveSettings(path, kept, error));
   EXPECT_EQ(error.rfind("cannot write " + path.string() + ": ", 0), 0u) << error;
+}
 
-  if (oldConfig) setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
-  if (oldHome) setenv("HOME", savedHome.c_str(), 1); else unsetenv("HOME");
+TEST(SnapshotFolder, GivenElseADataFolderElseThePictures) {
+  testsupport::Machine machine;
+  const std::filesystem::path dir = machine.useTempDir();
+  Environment environment;
+  environment.set("HOME", (dir / "home").string());
+  environment.set("XDG_CONFIG_HOME", (dir / "config").string());
+  environment.set("XDG_PICTURES_DIR", std::nullopt);
+  const std::filesystem::path start = dir / "start";
+  const std::optional<std::filesystem::path> none;
+
+  EXPECT_EQ(host::snapshotFolderFor(dir / "given", start, true), dir / "given");
+  EXPECT_EQ(host::snapshotFolderFor(none, start, true), start / "screenshots");
+  EXPECT_EQ(host::snapshotFolderFor(none, start, false), dir / "home" / "Pictures" / "Taluko");
+
+  // user-dirs.dirs names the pictures folder, from HOME or whole.
+  struct Case {
+    std::string line;
+    std::filesystem::path pictures;
+  };
+  const Case cases[] = {
+      {"XDG_PICTURES_DIR=\"$HOME/Bilder\"", dir / "home" / "Bilder"},
+      {"# a comment\nXDG_MUSIC_DIR=\"$HOME/Music\"\nXDG_PICTURES_DIR=\"/srv/pictures\"", "/srv/pictures"},
+      {"XDG_PICTURES_DIR=\"relative\"", dir / "home" / "Pictures"},
+      {"XDG_PICTURES_DIR=$HOME/unquoted", dir / "home" / "Pictures"},
+  };
+  std::filesystem::create_directories(dir / "config");
+  for (const Case& c : cases) {
+    std::ofstream(dir / "config" / "user-dirs.dirs") << c.line << "\n";
+    EXPECT_EQ(host::picturesFolder(), c.pictures) << c.line;
+  }
+  environment.set("XDG_PICTURES_DIR", (dir / "mine").string());
+  EXPECT_EQ(host::snapshotFolderFor(none, start, false), dir / "mine" / "Taluko");
+  // Without a home there is no pictures folder: the start folder's screenshots/.
+  environment.set("XDG_PICTURES_DIR", std::nullopt);
+  environment.set("HOME", std::nullopt);
+  environment.set("XDG_CONFIG_HOME", std::nullopt);
+  EXPECT_EQ(host::snapshotFolderFor(none, start, false), start / "screenshots");
 }
 
 }  // namespace
