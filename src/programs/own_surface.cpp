@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "programs/data_folder.h"
+#include "cli/data_folder.h"
 
 namespace programs {
 namespace {
@@ -36,7 +36,7 @@ bool OwnSurface::makeFolder(std::string& error) {
   // The data folder's other files, each by the name the demo opens it with,
   // found as the machine finds them: the exact name, else the first in byte
   // order that matches it ignoring case.
-  for (const std::string_view wanted : kDataFiles) {
+  for (const std::string_view wanted : cli::kDataFiles) {
     if (wanted == kSurface) continue;
     std::optional<std::string> found;
     for (const auto& entry : std::filesystem::directory_iterator(data, ec)) {

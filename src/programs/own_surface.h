@@ -5,7 +5,7 @@
 // dropped on the window), in a folder made for it: a scratch folder in the
 // system's temporary folder (fileio::ScratchFolder, removed at the end, also
 // on SIGINT and SIGTERM) that holds 3D.DAT, written whole, and a symbolic link
-// to each of the data folder's other files (data_folder.h). The next view
+// to each of the data folder's other files (cli/data_folder.h). The next view
 // reads the new 3D.DAT; a view already drawn keeps its own.
 #pragma once
 

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "programs/data_folder.h"
+#include "cli/data_folder.h"
 #include "support/runner.h"
 
 namespace {
@@ -38,7 +38,7 @@ TEST_F(Installed, EverythingLandsInItsPlace) {
   for (const char* program : {"taluko-headless", "taluko-text", "taluko-sprite", "make-surface"}) {
     EXPECT_TRUE(fs::exists(prefix / "bin" / program)) << program;
   }
-  for (std::string_view name : programs::kDataFiles) {
+  for (std::string_view name : cli::kDataFiles) {
     EXPECT_TRUE(fs::exists(prefix / "share" / "taluko" / name)) << name;
   }
   EXPECT_TRUE(fs::exists(prefix / "share" / "applications" / "taluko.desktop"));

@@ -1,12 +1,12 @@
 // The search for the demo's data folder (see data_folder.h).
-#include "programs/data_folder.h"
+#include "cli/data_folder.h"
 
 #include <algorithm>
 #include <string>
 #include <system_error>
 #include <vector>
 
-namespace programs {
+namespace cli {
 namespace {
 
 std::string upper(std::string text) {
@@ -47,4 +47,4 @@ std::filesystem::path chooseDataFolder(const std::optional<std::filesystem::path
   return ".";
 }
 
-}  // namespace programs
+}  // namespace cli
