@@ -1,11 +1,13 @@
 // The user's own surface in a folder of its own (own_surface.h).
 #include "programs/own_surface.h"
 
+#include <cstdio>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
 
 #include "cli/data_folder.h"
+#include "viewer/viewer.h"
 
 namespace programs {
 namespace {
@@ -21,7 +23,42 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The whole of `path` into `bytes`, but at most one byte more than a surface
+// may hold; false when it cannot be read.
+bool readSurface(const std::filesystem::path& path, std::string& bytes) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) return false;
+  constexpr size_t kLimit = 1024 * 1024 + 1;
+  bytes.resize(kLimit);
+  bytes.resize(std::fread(bytes.data(), 1, kLimit, in));
+  const bool read = std::ferror(in) == 0;
+  std::fclose(in);
+  return read;
+}
+
 }  // namespace
+
+OwnSurface::OwnSurface(const std::filesystem::path& dataFolder) {
+  std::error_code ec;
+  dataFolder_ = std::filesystem::absolute(dataFolder, ec);
+  if (ec) dataFolder_ = dataFolder;
+}
+
+bool OwnSurface::take(const std::filesystem::path& file, std::string& why) {
+  std::string bytes;
+  if (!readSurface(file, bytes)) {
+    why = "cannot be read";
+    return false;
+  }
+  why = viewer::surfaceFault(bytes);
+  if (!why.empty()) return false;
+  std::string error;
+  if (use(bytes, error)) return true;
+  why = "cannot be put in place: " + error;
+  return false;
+}
 
 bool OwnSurface::makeFolder(std::string& error) {
   std::unique_ptr<fileio::ScratchFolder> scratch;
@@ -31,7 +68,7 @@ bool OwnSurface::makeFolder(std::string& error) {
     error = e.what();
     return false;
   }
-  const std::filesystem::path data = std::filesystem::absolute(dataFolder_);
+  const std::filesystem::path& data = dataFolder_;
   std::error_code ec;
   // The data folder's other files, each by the name the demo opens it with,
   // found as the machine finds them: the exact name, else the first in byte

@@ -20,19 +20,23 @@ namespace programs {
 
 class OwnSurface {
  public:
-  explicit OwnSurface(std::filesystem::path dataFolder) : dataFolder_(std::move(dataFolder)) {}
+  // `dataFolder`: where the other files are (made absolute here).
+  explicit OwnSurface(const std::filesystem::path& dataFolder);
 
-  // Puts `bytes` in place as the 3D.DAT of the folder the program runs in,
-  // making that folder and changing to it the first time. False with `error`
-  // when the folder cannot be made or the file cannot be written; the surface
+  // Puts the surface file `file` in place as the 3D.DAT of the folder the
+  // program runs in, making that folder and changing to it the first time.
+  // A file is first checked as viewer::surfaceFault checks it. False with
+  // `why` when it is not taken, as a phrase after the file's name ("is not
+  // text", "cannot be read", "cannot be put in place: REASON"); the surface
   // is then as it was.
-  bool use(std::string_view bytes, std::string& error);
+  bool take(const std::filesystem::path& file, std::string& why);
 
   // The folder made, or empty before the first use.
   std::filesystem::path folder() const { return scratch_ ? scratch_->path() : std::filesystem::path(); }
 
  private:
   bool makeFolder(std::string& error);
+  bool use(std::string_view bytes, std::string& error);
 
   std::filesystem::path dataFolder_;
   std::unique_ptr<fileio::ScratchFolder> scratch_;

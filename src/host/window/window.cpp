@@ -27,7 +27,6 @@
 #include "platform/error.h"
 #include "platform/keyboard.h"
 #include "platform/pc.h"
-#include "viewer/viewer.h"
 
 // SDL keeps its D-Bus connection until the process ends, by design; a leak
 // checker (the sanitizer builds) is told so. Other builds never call this.
@@ -481,44 +480,15 @@ class WindowHost : public platform::Host {
   void takeSurface(const char* file) {
     const std::filesystem::path path(file);
     const std::string name = path.filename().string();
+    std::string why = "cannot be taken by this window";
     std::string notice;
-    std::string bytes;
-    std::string error;
-    if (!useSurface_) {
-      notice = name + " not taken: this window takes no surface";
-    } else if (!readSurface(path, bytes, error)) {
-      notice = name + " not taken: " + error;
-    } else if (const std::string fault = viewer::surfaceFault(bytes); !fault.empty()) {
-      notice = name + " not taken: it " + fault;
-    } else if (!useSurface_(bytes, error)) {
-      notice = name + " not taken: " + error;
-    } else {
+    if (useSurface_ && useSurface_(path, why)) {
       notice = "surface " + name + " from the next view on";
+    } else {
+      notice = name + " not taken: it " + why;
     }
     std::fprintf(stderr, "taluko: %s\n", notice.c_str());
     showNotice(notice, kSurfaceNoticeMicros);
-  }
-
-  // Up to one byte more than a surface may hold, so that surfaceFault sees
-  // a file too large without the whole of it read.
-  static bool readSurface(const std::filesystem::path& path, std::string& bytes, std::string& error) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-      error = "not a file";
-      return false;
-    }
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (in == nullptr) {
-      error = std::strerror(errno);
-      return false;
-    }
-    constexpr size_t kLimit = 1024 * 1024 + 1;
-    bytes.resize(kLimit);
-    bytes.resize(std::fread(bytes.data(), 1, kLimit, in));
-    const bool failed = std::ferror(in) != 0;
-    std::fclose(in);
-    if (failed) error = "cannot read it";
-    return !failed;
   }
 
   // The settings as they stand, for the next run.
@@ -663,7 +633,7 @@ class WindowHost : public platform::Host {
   bool errorShown_ = false;
   std::filesystem::path snapshotFolder_ = "screenshots";
   std::filesystem::path startFolder_ = ".";
-  std::function<bool(std::string_view, std::string&)> useSurface_;
+  std::function<bool(const std::filesystem::path&, std::string&)> useSurface_;
   Scaling scaling_ = Scaling::integer;
   int windowedWidth_ = kDisplayWidth, windowedHeight_ = kDisplayHeight;
   WindowSettings settings_;

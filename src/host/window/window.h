@@ -20,9 +20,8 @@
 // - F11 and Alt+Enter toggle fullscreen, F12 and PrintScreen save a snapshot
 //   into the options' folder, confirmed in the window's title for two
 //   seconds; these keys never reach the program.
-// - A file dropped on the window is checked as a surface (viewer.h's
-//   surfaceFault) and, when it is one, handed to the options' useSurface;
-//   the title says for five seconds whether it was taken, or why not.
+// - A file dropped on the window is handed to the options' useSurface; the
+//   title says for five seconds whether it was taken, or why not.
 // - The window is never smaller than 640 x 480.
 // - What fails: openWindow returns false with SDL's reason when there is no
 //   display; a snapshot that cannot be written is reported in the title and
@@ -57,10 +56,10 @@ struct WindowOptions {
   bool softwareRenderer = false;  // else SDL's accelerated renderer with vsync, where there is one
   std::filesystem::path snapshotFolder = "screenshots";  // created at the first snapshot
   std::filesystem::path startFolder = ".";  // the title names snapshots from here when they lie inside
-  // Puts a surface dropped on the window in place for the next view (the
-  // bytes were checked with viewer::surfaceFault); false with a reason.
-  // None: drops are refused.
-  std::function<bool(std::string_view bytes, std::string& error)> useSurface;
+  // Takes a surface file dropped on the window for the next view; false with
+  // why not, as a phrase after the file's name ("is not text"). None: drops
+  // are refused.
+  std::function<bool(const std::filesystem::path& file, std::string& why)> useSurface;
 };
 
 // Opens the window. Returns false with the reason in `error` when there is

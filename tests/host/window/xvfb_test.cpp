@@ -273,14 +273,17 @@ class OnXvfb : public ::testing::Test {
     return out;
   }
 
-  // Starts build/taluko in the test folder; returns its window.
+  // Starts build/taluko in the test folder, with the software renderer and
+  // its settings kept in config/ of the test folder; returns its window.
   unsigned long startTaluko(std::vector<std::string> args = {}) {
-    args.insert(args.begin(), std::filesystem::absolute(testsupport::buildDir() / "taluko").string());
+    args.insert(args.begin(), {std::filesystem::absolute(testsupport::buildDir() / "taluko").string(), "--renderer",
+                               "software"});
     for (int launch = 0; launch < 3; ++launch) {
-      taluko = spawn(args, dir, {{"DISPLAY", display}}, dir / "taluko.out", dir / "taluko.err");
+      taluko = spawn(args, dir, {{"DISPLAY", display}, {"XDG_CONFIG_HOME", (dir / "config").string()}},
+                     dir / "taluko.out", dir / "taluko.err");
       // A loaded machine may take a moment to map the window.
       for (int attempt = 0; attempt < 5; ++attempt) {
-        const std::string id = xdotool("search --sync --onlyvisible --name '^Taluko$'");
+        const std::string id = xdotool("search --sync --onlyvisible --name '^Taluko'");
         if (const unsigned long window = std::strtoul(id.c_str(), nullptr, 10); window != 0) return window;
         std::this_thread::sleep_for(500ms);
       }
