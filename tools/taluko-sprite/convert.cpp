@@ -106,7 +106,10 @@ SixteenColours toSixteenColours(const RgbPicture& picture, bool dither, const st
     reduce::Settings settings;
     settings.dither = dither;
     if (fixed) std::copy(fixed->begin(), fixed->end(), settings.held.begin());
-    if (blackBackground) settings.held[0] = platform::DacColour{0, 0, 0};
+    if (blackBackground) {
+      settings.held[0] = platform::DacColour{0, 0, 0};
+      settings.entryZeroOnlyWhereNearest = true;
+    }
     const reduce::Reduction reduction = reduce::reduceToSixteen(colours, picture.width, picture.height, settings);
     out.palette = reduction.palette;
     out.pixels = reduction.pixels;
