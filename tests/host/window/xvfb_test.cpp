@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -21,7 +22,12 @@
 #include <thread>
 #include <vector>
 
+#include <SDL.h>
+
 #include "fileio/png_codec.h"
+#include "host/window/window.h"
+#include "platform/keyboard.h"
+#include "programs/own_surface.h"
 #include "host/window/viewport.h"
 #include "support/demo.h"
 #include "support/machine.h"
@@ -312,6 +318,39 @@ class OnXvfb : public ::testing::Test {
     return readXwd(slurp(file), error);
   }
 
+  // The window's size as the X server has it, "WIDTHxHEIGHT".
+  std::string windowSize(unsigned long window) {
+    const std::string geometry = xdotool("getwindowgeometry " + std::to_string(window));
+    const size_t at = geometry.find("Geometry: ");
+    if (at == std::string::npos) return geometry;
+    return geometry.substr(at + 10, geometry.find('\n', at) - at - 10);
+  }
+
+  std::string title(unsigned long window) {
+    std::string name = xdotool("getwindowname " + std::to_string(window));
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    return name;
+  }
+
+  // The emulated display a capture shows once it equals `expected`, within
+  // `limit`; what differed last otherwise.
+  std::string awaitPicture(unsigned long window, const RgbPicture& expected, std::chrono::seconds limit) {
+    std::string last = "no capture", error;
+    for (const auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
+      const auto picture = capture(window, error);
+      last = picture ? difference(unscale(*picture, expected.width, expected.height), expected) : error;
+      if (last.empty()) break;
+      std::this_thread::sleep_for(250ms);
+    }
+    return last;
+  }
+
+  // Closes the window and waits for the status.
+  std::optional<int> closeTaluko(unsigned long window) {
+    if (!askWindowToClose(display, window)) return std::nullopt;
+    return taluko.wait(10s);
+  }
+
   std::string out() { return slurp(dir / "taluko.out"); }
   std::string err() { return slurp(dir / "taluko.err"); }
 
@@ -572,4 +611,151 @@ TEST_F(OnXvfb, F9TurnsTheViewAndStopsItAgain) {
   xdotool("click --window " + std::to_string(window) + " 1");
   EXPECT_EQ(taluko.wait(10s), std::optional<int>(0)) << err();
   EXPECT_NE(out().find("K    A    L    D"), std::string::npos) << out();
+}
+
+TEST_F(OnXvfb, TheSettingsAreKeptBetweenRunsAndADamagedFileGivesTheDefaults) {
+  testsupport::copyData(dir, kDemoData);
+  const std::filesystem::path kept = dir / "config" / "taluko" / "window.conf";
+
+  // The options of one run are the next run's settings.
+  unsigned long window = startTaluko({"--scale", "1", "--scaling", "sharp"});
+  ASSERT_NE(window, 0u) << err();
+  EXPECT_EQ(windowSize(window), "640x480");
+  EXPECT_EQ(closeTaluko(window), std::optional<int>(0)) << err();
+  EXPECT_EQ(slurp(kept), "# taluko's window, as it was last closed\nwidth=640\nheight=480\nscaling=sharp\n"
+                         "fullscreen=no\n");
+
+  std::ofstream(kept) << "width=800\nheight=600\nscaling=sharp\n";
+  window = startTaluko();
+  ASSERT_NE(window, 0u) << err();
+  EXPECT_EQ(windowSize(window), "800x600");
+  EXPECT_EQ(closeTaluko(window), std::optional<int>(0)) << err();
+  EXPECT_EQ(err(), "");
+
+  // A damaged file: a warning, the defaults (2x on this screen), and the
+  // file written whole again at the end.
+  std::ofstream(kept) << "width=800\nheight=600\nscaling=blurry\n";
+  window = startTaluko();
+  ASSERT_NE(window, 0u) << err();
+  EXPECT_EQ(windowSize(window), "1280x960");
+  EXPECT_EQ(closeTaluko(window), std::optional<int>(0)) << err();
+  EXPECT_EQ(err(), "taluko: ignoring the damaged " + kept.string() +
+                       " (line 3: scaling wants integer or sharp, not 'blurry'); using the defaults\n");
+  EXPECT_EQ(slurp(kept), "# taluko's window, as it was last closed\nwidth=1280\nheight=960\nscaling=integer\n"
+                         "fullscreen=no\n");
+}
+
+TEST_F(OnXvfb, AScaleTooLargeForTheScreenIsLoweredWithANote) {
+  testsupport::copyData(dir, kDemoData);
+  const unsigned long window = startTaluko({"--scale", "8"});
+  ASSERT_NE(window, 0u) << err();
+  EXPECT_EQ(windowSize(window), "1280x960");  // 2x is the most that fits 1600 x 1200
+  EXPECT_EQ(closeTaluko(window), std::optional<int>(0)) << err();
+  EXPECT_EQ(err(), "taluko: --scale 8 does not fit the screen's usable 1600 x 1200; using --scale 2\n");
+}
+
+TEST_F(OnXvfb, ASurfaceOfOnesOwnIsViewedInPlaceOf3dDat) {
+  testsupport::copyData(dir, kDemoData);
+  const std::filesystem::path bell = testsupport::sourceDir() / "data" / "surfaces" / "bell.dat";
+  const std::filesystem::path headlessDir = dir / "headless";
+  std::filesystem::create_directories(headlessDir);
+  testsupport::copyData(headlessDir, kDemoData);
+  std::filesystem::copy_file(bell, headlessDir / "3D.DAT", std::filesystem::copy_options::overwrite_existing);
+  const auto reference =
+      testsupport::runHeadless(headlessDir, {"--mouse", "2", "--keys", "xx45\\r{shot view.png}x0\\r"});
+  ASSERT_EQ(reference.status, 0) << reference.errors;
+  RgbPicture expected;
+  std::string error;
+  ASSERT_TRUE(fileio::readRgbPng((headlessDir / "view.png").string(), expected.width, expected.height,
+                                 expected.rgb, error))
+      << error;
+
+  const std::string before = slurp(dir / "3D.DAT");
+  const unsigned long window = startTaluko({"--surface", bell.string()});
+  ASSERT_NE(window, 0u) << err();
+  const std::string target = " --window " + std::to_string(window) + " ";
+  xdotool("type" + target + "xx45");
+  xdotool("key" + target + "Return");
+  EXPECT_EQ(awaitPicture(window, expected, 30s), "");
+  EXPECT_EQ(closeTaluko(window), std::optional<int>(0)) << err();
+  EXPECT_EQ(slurp(dir / "3D.DAT"), before);  // the data folder's own is left alone
+  EXPECT_EQ(err(), "");
+}
+
+TEST_F(OnXvfb, ASurfaceThatCannotBeViewedIsRefusedWithItsReason) {
+  testsupport::copyData(dir, kDemoData);
+  struct Case {
+    std::string bytes, message;
+  };
+  const Case cases[] = {
+      {"1 2 3\n", "holds fewer than 1440 numbers (20 rings of 72)"},
+      {std::string("\x89PNG\r\n\x1A\n\0\0\0\x0D", 12), "is not text"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir / "mine.dat", std::ios::binary) << c.bytes;
+    Child run = spawn({std::filesystem::absolute(testsupport::buildDir() / "taluko").string(), "--renderer", "software",
+                       "--surface", "mine.dat"},
+                      dir, {{"DISPLAY", display}, {"XDG_CONFIG_HOME", (dir / "config").string()}}, dir / "taluko.out",
+                      dir / "taluko.err");
+    EXPECT_EQ(run.wait(20s), std::optional<int>(1)) << c.message;
+    run.stop();
+    EXPECT_EQ(err(), "taluko: the surface " + (std::filesystem::canonical(dir) / "mine.dat").string() + " " +
+                         c.message + "\n");
+  }
+}
+
+// A file dropped on the window, in this process: the drop is an SDL event
+// pushed as the window system would, and the program waits for a key after
+// it, as a view does.
+TEST_F(OnXvfb, ADroppedSurfaceIsTakenForTheNextViewOrRefusedWithItsReason) {
+  testsupport::copyData(dir, kDemoData);
+  const std::filesystem::path bell = testsupport::sourceDir() / "data" / "surfaces" / "bell.dat";
+  std::ofstream(dir / "short.dat") << "1, 2, 3\n";
+  setenv("DISPLAY", display.c_str(), 1);
+  programs::OwnSurface ownSurface(dir);
+  host::WindowOptions options;
+  options.softwareRenderer = true;
+  options.scale = 1;
+  options.useSurface = [&](const std::filesystem::path& file, std::string& why) { return ownSurface.take(file, why); };
+  std::string error;
+  ASSERT_TRUE(host::openWindow(options, error)) << error;
+
+  struct Case {
+    std::filesystem::path dropped;
+    std::string title;
+    std::string surface;  // the 3D.DAT the next view reads
+  };
+  const Case cases[] = {
+      {bell, "Taluko (surface bell.dat from the next view on)", slurp(bell)},
+      {dir / "short.dat", "Taluko (short.dat not taken: it holds fewer than 1440 numbers (20 rings of 72))",
+       slurp(bell)},
+      {dir / "missing.dat", "Taluko (missing.dat not taken: it cannot be read)", slurp(bell)},
+      {dir, "Taluko (" + dir.filename().string() + " not taken: it cannot be read)", slurp(bell)},
+  };
+  std::vector<std::string> titles, surfaces;
+  const int status = host::runInWindow([&] {
+    for (const Case& c : cases) {
+      SDL_Event drop{};
+      drop.type = SDL_DROPFILE;
+      drop.drop.file = SDL_strdup(c.dropped.c_str());
+      SDL_PushEvent(&drop);
+      SDL_Event key{};
+      key.type = SDL_TEXTINPUT;
+      std::strcpy(key.text.text, "a");
+      SDL_PushEvent(&key);
+      platform::waitKey();
+      titles.push_back(SDL_GetWindowTitle(SDL_GetWindowFromID(1)) ? SDL_GetWindowTitle(SDL_GetWindowFromID(1)) : "");
+      surfaces.push_back(slurp("3D.DAT"));
+    }
+  });
+  host::closeWindow();
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(titles.size(), std::size(cases));
+  for (size_t i = 0; i < titles.size(); ++i) {
+    EXPECT_EQ(titles[i], cases[i].title) << cases[i].dropped;
+    EXPECT_EQ(surfaces[i], cases[i].surface) << cases[i].dropped;
+  }
+  EXPECT_NE(std::filesystem::current_path(), std::filesystem::canonical(dir));  // run in a folder of its own
+  EXPECT_EQ(slurp(dir / "3D.DAT"), slurp(testsupport::sourceDir() / "data" / "3D.DAT"));  // left alone
+  for (const char* name : {"QEL.PAL", "HANGUL.FNT"}) EXPECT_EQ(slurp(name), slurp(dir / name)) << name;
 }
