@@ -20,6 +20,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -128,14 +129,17 @@ int main(int argc, char** argv) {
   }
 
   std::string error;
-  if (!host::openWindow({}, error)) {
+  // The software renderer, as the figures are compared across machines.
+  host::WindowOptions options;
+  options.softwareRenderer = true;
+  if (!host::openWindow(options, error)) {
     std::fprintf(stderr, "window_timing: no display (%s)\n", error.c_str());
     return 1;
   }
   // openWindow returns once the first frame is shown.
   const double startupMs = static_cast<double>(realtimeNanos() - launchedNanos) / 1e6;
 
-  double fadeMs = 0, cpuPercent = 0, introMs = 0, turntableFps = 0, turntableCpu = 0;
+  double fadeMs = 0, cpuPercent = 0, introMs = 0, turntableFps = 0, turntableCpu = 0, turntableRows = 0;
   uint64_t fadeFrames = 0;
   const int status = host::runInWindow([&] {
     drawBars();
@@ -194,11 +198,15 @@ int main(int argc, char** argv) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const uint64_t frames = host::windowStats().framesPresented;
+        const uint64_t rows = host::windowStats().rowsConverted;
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = cpuSeconds();
         std::this_thread::sleep_for(std::chrono::duration<double>(waitSeconds));
         const double wall = secondsSince(start);
-        turntableFps = static_cast<double>(host::windowStats().framesPresented - frames) / wall;
+        const uint64_t framesShown = host::windowStats().framesPresented - frames;
+        turntableFps = static_cast<double>(framesShown) / wall;
+        turntableRows = static_cast<double>(host::windowStats().rowsConverted - rows) /
+                        static_cast<double>(std::max<uint64_t>(framesShown, 1));
         turntableCpu = (cpuSeconds() - cpuStart) / wall * 100;
         SDL_Event quit{};
         quit.type = SDL_QUIT;
@@ -231,7 +239,8 @@ int main(int argc, char** argv) {
   if (!turntableDir.empty()) {
     std::printf("turntable_fps %.1f frames a second over %.0f s (target: the display's rate, 60)\n", turntableFps,
                 waitSeconds);
-    std::printf("turntable_cpu %.1f %% of one core over %.0f s\n", turntableCpu, waitSeconds);
+    std::printf("turntable_cpu %.1f %% of one core over %.0f s (target <= 10)\n", turntableCpu, waitSeconds);
+    std::printf("turntable_rows %.0f of the frame's rows converted a frame\n", turntableRows);
   }
   return 0;
 }

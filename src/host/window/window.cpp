@@ -22,6 +22,7 @@
 #include "host/snapshot.h"
 #include "host/turntable.h"
 #include "host/window/keys.h"
+#include "host/window/picture.h"
 #include "host/window/viewport.h"
 #include "platform/display.h"
 #include "platform/error.h"
@@ -56,13 +57,6 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kTitle = "Taluko";
 constexpr int kMaxFirstScale = 2;
 constexpr int kMouseButtons = 2;
-
-// The pointer the host draws while the program shows it: X outline, . fill.
-constexpr std::array<std::string_view, 16> kArrow = {
-    "X          ", "XX         ", "X.X        ", "X..X       ", "X...X      ", "X....X     ",
-    "X.....X    ", "X......X   ", "X.......X  ", "X........X ", "X.....XXXXX", "X..X..X    ",
-    "X.X X..X   ", "XX  X..X   ", "     X..X  ", "      XX   ",
-};
 
 constexpr std::string_view kPressAnyKey = "Press any key";
 // How long the title confirms a snapshot.
@@ -254,10 +248,9 @@ class WindowHost : public platform::Host {
 
   void close() {
     if (window_ != nullptr) keepSettings();
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    picture_.destroy();
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
-    texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
     std::signal(SIGINT, SIG_DFL);
@@ -271,7 +264,7 @@ class WindowHost : public platform::Host {
     SDL_Quit();
   }
 
-  WindowStats stats() const { return WindowStats{framesPresented_, turntableSteps_}; }
+  WindowStats stats() const { return WindowStats{framesPresented_, turntableSteps_, rowsConverted_}; }
 
   WindowSettings settings() const { return settings_; }
 
@@ -371,6 +364,11 @@ class WindowHost : public platform::Host {
       case SDL_MOUSEMOTION:
         moveMouseTo(event.motion.x, event.motion.y);
         break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        picture_.invalidate();
+        dirty_ = true;
+        break;
       case SDL_DROPFILE:
         if (event.drop.file != nullptr) {
           takeSurface(event.drop.file);
@@ -405,6 +403,7 @@ class WindowHost : public platform::Host {
       case SDL_WINDOWEVENT_SIZE_CHANGED:
       case SDL_WINDOWEVENT_RESTORED:
         dirty_ = true;
+        picture_.invalidate();
         // Redraw at once: a resize must not wait for the program to poll.
         nextFrameAt_ = 0;
         break;
@@ -548,16 +547,13 @@ class WindowHost : public platform::Host {
     shownChanges_ = changes;
     shownPointer_ = pointer;
 
-    const platform::Frame frame = platform::currentFrame();
-    if (frame.width > 0 && frame.height > 0) draw(frame, pointer);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    if (texture_ != nullptr) {
-      const Viewport v = viewport();
-      const SDL_Rect target{v.x, v.y, v.width, v.height};
-      SDL_RenderCopy(renderer_, texture_, nullptr, &target);
-    }
+    const Viewport v = viewport();
+    const PictureSpot spot{v.x, v.y, v.width, v.height, std::max(v.scale, 1), false};
+    std::optional<PointerTip> tip;
+    if (pointer.shown) tip = PointerTip{pointer.x, pointer.y};
+    picture_.show(renderer_, platform::currentFrame(), platform::shownColours(), tip, spot);
     SDL_RenderPresent(renderer_);
+    rowsConverted_ = picture_.rowsConverted();
     ++framesPresented_;
   }
 
@@ -573,57 +569,10 @@ class WindowHost : public platform::Host {
     return pointer;
   }
 
-  // The frame through the DAC into the texture, the pointer over it.
-  void draw(const platform::Frame& frame, const Pointer& pointer) {
-    if (texture_ == nullptr || textureWidth_ != frame.width || textureHeight_ != frame.height) {
-      if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, frame.width,
-                                   frame.height);
-      textureWidth_ = frame.width;
-      textureHeight_ = frame.height;
-      if (texture_ == nullptr) return;
-    }
-    const std::array<platform::Rgb, 16> colours = platform::shownColours();
-    std::array<uint32_t, 16> rgb{};
-    for (size_t i = 0; i < rgb.size(); ++i) {
-      const platform::Rgb c = colours[i];
-      rgb[i] = 0xFF000000u | static_cast<uint32_t>(c.red) << 16 | static_cast<uint32_t>(c.green) << 8 | c.blue;
-    }
-    void* locked = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &locked, &pitch) != 0) return;
-    auto* base = static_cast<uint8_t*>(locked);
-    for (int y = 0; y < frame.height; ++y) {
-      auto* row = reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(y) * pitch);
-      const uint8_t* source = frame.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(frame.width);
-      for (int x = 0; x < frame.width; ++x) row[x] = rgb[source[x] & 15];
-    }
-    if (pointer.shown) drawPointer(base, pitch, frame, pointer.x, pointer.y);
-    SDL_UnlockTexture(texture_);
-  }
-
-  // The arrow's tip at the pointer position, in frame pixels (the text mode's
-  // 400 rows stand for the display's 480).
-  static void drawPointer(uint8_t* base, int pitch, const platform::Frame& frame, int x, int y) {
-    const int tipY = y * frame.height / kDisplayHeight;
-    for (size_t dy = 0; dy < kArrow.size(); ++dy) {
-      for (size_t dx = 0; dx < kArrow[dy].size(); ++dx) {
-        const char c = kArrow[dy][dx];
-        if (c == ' ') continue;
-        const int px = x + static_cast<int>(dx);
-        const int py = tipY + static_cast<int>(dy);
-        if (px < 0 || py < 0 || px >= frame.width || py >= frame.height) continue;
-        auto* row = reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(py) * pitch);
-        row[px] = c == 'X' ? 0xFF000000u : 0xFFFFFFFFu;
-      }
-    }
-  }
-
   Clock::time_point started_{};
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  int textureWidth_ = 0, textureHeight_ = 0;
+  Picture picture_;
   uint64_t framePeriod_ = 1000000 / 60;
   uint64_t nextFrameAt_ = 0;
   bool dirty_ = true;
@@ -644,6 +593,7 @@ class WindowHost : public platform::Host {
   // Read by the benchmarks from another thread.
   std::atomic<uint64_t> framesPresented_{0};
   std::atomic<uint64_t> turntableSteps_{0};
+  std::atomic<uint64_t> rowsConverted_{0};
   Turntable turntable_;
 };
 

@@ -93,6 +93,7 @@ void closeWindow();
 struct WindowStats {
   uint64_t framesPresented;
   uint64_t turntableSteps;  // steps the turntable typed
+  uint64_t rowsConverted;   // frame rows converted and uploaded into the texture
 };
 WindowStats windowStats();
 
