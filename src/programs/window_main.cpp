@@ -41,7 +41,9 @@ constexpr const char* kUsage =
     "  --window            start in a window\n"
     "  --scale N           the window N times 640 x 480, 1..8, at most what fits the screen\n"
     "                      (default: the size it last had, else 2 when it fits, else 1)\n"
-    "  --scaling MODE      integer: whole multiples, letterboxed; sharp: smoothed to fill\n"
+    "  --scaling MODE      integer: whole multiples, letterboxed; sharp: whole multiples\n"
+    "                      smoothed to fill; auto (the default): integer where it fills\n"
+    "                      the window well, else sharp\n"
     "  --renderer NAME     software, or auto: accelerated with vsync where there is one\n"
     "  --surface FILE      view FILE in place of 3D.DAT (a surface can also be dropped on\n"
     "                      the window)\n"
@@ -91,8 +93,8 @@ int start(int argc, char** argv) {
       }
       options.scale = *scale;
     } else if (const auto value = args.value("--scaling")) {
-      const std::optional<host::Scaling> scaling = host::scalingNamed(*value);
-      if (!scaling) throw cli::UsageError("--scaling wants integer or sharp, not '" + *value + "'");
+      const std::optional<host::ScalingChoice> scaling = host::scalingNamed(*value);
+      if (!scaling) throw cli::UsageError("--scaling wants auto, integer or sharp, not '" + *value + "'");
       options.scaling = *scaling;
     } else if (const auto value = args.value("--renderer")) {
       if (*value != "software" && *value != "auto") {

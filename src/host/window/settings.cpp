@@ -40,8 +40,8 @@ std::string takeLine(std::string_view name, std::string_view value, WindowSettin
     }
     (name == "width" ? settings.width : settings.height) = size;
   } else if (name == "scaling") {
-    const std::optional<Scaling> scaling = scalingNamed(value);
-    if (!scaling) return "scaling wants integer or sharp, not " + quoted;
+    const std::optional<ScalingChoice> scaling = scalingNamed(value);
+    if (!scaling) return "scaling wants auto, integer or sharp, not " + quoted;
     settings.scaling = *scaling;
   } else if (name == "fullscreen") {
     if (value != "yes" && value != "no") return "fullscreen wants yes or no, not " + quoted;
@@ -54,12 +54,35 @@ std::string takeLine(std::string_view name, std::string_view value, WindowSettin
 
 }  // namespace
 
-std::string_view scalingName(Scaling scaling) { return scaling == Scaling::sharp ? "sharp" : "integer"; }
+std::string_view scalingName(ScalingChoice scaling) {
+  switch (scaling) {
+    case ScalingChoice::integer:
+      return "integer";
+    case ScalingChoice::sharp:
+      return "sharp";
+    case ScalingChoice::automatic:
+      break;
+  }
+  return "auto";
+}
 
-std::optional<Scaling> scalingNamed(std::string_view name) {
-  if (name == "integer") return Scaling::integer;
-  if (name == "sharp") return Scaling::sharp;
+std::optional<ScalingChoice> scalingNamed(std::string_view name) {
+  for (const ScalingChoice choice : {ScalingChoice::automatic, ScalingChoice::integer, ScalingChoice::sharp}) {
+    if (name == scalingName(choice)) return choice;
+  }
   return std::nullopt;
+}
+
+Scaling scalingFor(ScalingChoice choice, int outputWidth, int outputHeight) {
+  switch (choice) {
+    case ScalingChoice::integer:
+      return Scaling::integer;
+    case ScalingChoice::sharp:
+      return Scaling::sharp;
+    case ScalingChoice::automatic:
+      break;
+  }
+  return defaultScaling(outputWidth, outputHeight);
 }
 
 WindowSettings parseSettings(std::string_view text, std::string& warning) {

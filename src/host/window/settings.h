@@ -4,7 +4,7 @@
 //
 //   width=1280
 //   height=960
-//   scaling=integer        integer or sharp
+//   scaling=auto           auto, integer or sharp
 //   fullscreen=no          yes or no
 //
 // The file is $XDG_CONFIG_HOME/taluko/window.conf, or ~/.config/taluko/
@@ -20,14 +20,19 @@
 #include <string>
 #include <string_view>
 
+#include "host/kit/viewport.h"
+
 namespace host {
 
-// How the picture fills the window: by whole multiples, letterboxed, or
-// sharp-bilinear (whole multiples, then smoothed to the nearest fit).
-enum class Scaling { integer, sharp };
+// How the picture fills the window (host/kit/viewport.h): the kit's
+// choice for the window's size (auto), or always by whole multiples,
+// letterboxed (integer), or always sharp-bilinear (sharp).
+enum class ScalingChoice { automatic, integer, sharp };
 
-std::string_view scalingName(Scaling scaling);
-std::optional<Scaling> scalingNamed(std::string_view name);
+std::string_view scalingName(ScalingChoice scaling);  // "auto", "integer", "sharp"
+std::optional<ScalingChoice> scalingNamed(std::string_view name);
+// The mode the choice gives an output of width x height.
+Scaling scalingFor(ScalingChoice choice, int outputWidth, int outputHeight);
 
 // The window's size in screen coordinates, each within these bounds.
 inline constexpr int kSmallestKeptSize = 1;
@@ -35,7 +40,7 @@ inline constexpr int kLargestKeptSize = 16384;
 
 struct WindowSettings {
   std::optional<int> width, height;  // both or neither
-  Scaling scaling = Scaling::integer;
+  ScalingChoice scaling = ScalingChoice::automatic;
   bool fullscreen = false;
   bool operator==(const WindowSettings&) const = default;
 };

@@ -15,19 +15,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <thread>
 
 #include "fileio/png_codec.h"
+#include "host/kit/kit.h"
 #include "host/snapshot.h"
-#include "host/turntable.h"
 #include "host/window/keys.h"
 #include "host/window/picture.h"
-#include "host/window/viewport.h"
 #include "platform/display.h"
 #include "platform/error.h"
-#include "platform/keyboard.h"
-#include "platform/pc.h"
 
 // SDL keeps its D-Bus connection until the process ends, by design; a leak
 // checker (the sanitizer builds) is told so. Other builds never call this.
@@ -58,7 +54,6 @@ constexpr const char* kTitle = "Taluko";
 constexpr int kMaxFirstScale = 2;
 constexpr int kMouseButtons = 2;
 
-constexpr std::string_view kPressAnyKey = "Press any key";
 // How long the title confirms a snapshot.
 constexpr uint64_t kTitleNoticeMicros = 2'000'000;
 // How long the title says whether a dropped surface was taken.
@@ -73,16 +68,6 @@ sem_t signalPosted;
 std::thread signalWatcher;
 std::atomic<bool> watching{false};
 uint32_t wakeEvent = 0;
-
-uint64_t localTimeOfDayMicros() {
-  const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
-  const std::time_t seconds = std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch).count();
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(sinceEpoch).count() % 1000000;
-  return (static_cast<uint64_t>(local.tm_hour) * 3600 + static_cast<uint64_t>(local.tm_min) * 60 +
-          static_cast<uint64_t>(local.tm_sec)) * 1000000 + static_cast<uint64_t>(micros);
-}
 
 extern "C" void onSignal(int signal) {
   caughtSignal = signal;
@@ -115,11 +100,11 @@ class WindowHost : public platform::Host {
       endIfAsked();
       uint64_t t = now();
       if (t >= deadline) return;
-      if (t >= nextFrameAt_) presentFrame();
+      if (frames_.due(t)) presentFrame();
       t = now();
       if (t >= deadline) return;
       // Nothing new to show: sleep to the deadline (or the title's).
-      const uint64_t wake = std::min({deadline, frameWanted() ? nextFrameAt_ : kNoDeadline, titleResetAt_});
+      const uint64_t wake = std::min({deadline, frameWanted() ? frames_.nextAt() : kNoDeadline, titleResetAt_});
       if (wake <= t) continue;
       // Sleep in events to the last millisecond, then precisely.
       if (wake - t > 1500) {
@@ -133,19 +118,18 @@ class WindowHost : public platform::Host {
   void keyboardEmpty() override {
     takeEvents(0);
     endIfAsked();
-    if (!platform::keyBufferEmpty()) return;
-    const KeyWait wait = keyWaitShown();
-    turntable_.keyWait(wait);
-    if (turntable_.running() && wait == KeyWait::view) {
+    if (feed_.keysWaiting()) return;
+    if (feed_.atKeyWait()) {
       turnOneFrame();
       return;
     }
     uint64_t t = now();
-    if (t >= nextFrameAt_) presentFrame();
+    if (frames_.due(t)) presentFrame();
     if (frameWanted()) {
       // The program draws between its key polls: show it at the refresh.
       t = now();
-      takeEvents(nextFrameAt_ > t ? static_cast<int>((nextFrameAt_ - t + 999) / 1000) : 0);
+      const uint64_t next = frames_.nextAt();
+      takeEvents(next > t ? static_cast<int>((next - t + 999) / 1000) : 0);
     } else {
       waitForInput();
     }
@@ -155,7 +139,7 @@ class WindowHost : public platform::Host {
   void poll() override {
     takeEvents(0);
     endIfAsked();
-    if (now() >= nextFrameAt_) presentFrame();
+    if (frames_.due(now())) presentFrame();
   }
 
   void modeChanged() override { dirty_ = true; }
@@ -163,6 +147,7 @@ class WindowHost : public platform::Host {
   // A run-time error: the message is on the screen; show it until a key, the
   // window's close or Ctrl+C.
   void showError() {
+    feed_.errorShown();
     holdScreen(false);
     errorShown_ = true;
   }
@@ -232,7 +217,7 @@ class WindowHost : public platform::Host {
     SDL_SetWindowMinimumSize(window_, kDisplayWidth, kDisplayHeight);
     SDL_DisplayMode mode;
     if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) {
-      framePeriod_ = 1000000 / static_cast<uint64_t>(mode.refresh_rate);
+      frames_.setPeriod(1000000 / static_cast<uint64_t>(mode.refresh_rate));
     }
     SDL_StartTextInput();
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
@@ -268,6 +253,8 @@ class WindowHost : public platform::Host {
 
   WindowSettings settings() const { return settings_; }
 
+  void ended(int status) { feed_.ended(status); }
+
  private:
   uint64_t micros(Clock::time_point t) const {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(t - started_).count());
@@ -294,27 +281,27 @@ class WindowHost : public platform::Host {
   // At a view's key wait while the turntable turns: shows the view at the
   // next refresh, then types the next step when it is due.
   void turnOneFrame() {
-    uint64_t t = now();
-    if (t < nextFrameAt_) {
-      if (nextFrameAt_ - t > 1500) {
-        takeEvents(static_cast<int>((nextFrameAt_ - t) / 1000) - 1);
+    const uint64_t t = now();
+    const uint64_t next = frames_.nextAt();
+    if (t < next) {
+      if (next - t > 1500) {
+        takeEvents(static_cast<int>((next - t) / 1000) - 1);
       } else {
-        std::this_thread::sleep_for(std::chrono::microseconds(nextFrameAt_ - t));
+        std::this_thread::sleep_for(std::chrono::microseconds(next - t));
         takeEvents(0);
       }
       endIfAsked();
       // An event may have stopped the turntable; the program asks again.
-      if (now() < nextFrameAt_ || !turntable_.running()) return;
+      if (!frames_.due(now()) || !feed_.turning()) return;
     }
     presentFrame();
-    for (const PcKey& key : turntable_.frameShown()) platform::pushKey(key.character, key.scanCode);
-    if (!platform::keyBufferEmpty()) ++turntableSteps_;
+    if (feed_.typeStep()) turntableSteps_ = feed_.stepsTyped();
   }
 
   // Whether a frame would show something new.
   bool frameWanted() const {
-    if (!turntable_.showsFrames()) return false;
-    return dirty_ || platform::displayChanges() != shownChanges_ || currentPointer() != shownPointer_;
+    if (!feed_.turntable().showsFrames()) return false;
+    return dirty_ || changes_.moved() || currentPointer() != shownPointer_;
   }
 
   // Sleeps in SDL until an event comes or the host's next deadline passes.
@@ -405,7 +392,7 @@ class WindowHost : public platform::Host {
         dirty_ = true;
         picture_.invalidate();
         // Redraw at once: a resize must not wait for the program to poll.
-        nextFrameAt_ = 0;
+        frames_.dueNow();
         break;
       default:
         break;
@@ -434,11 +421,7 @@ class WindowHost : public platform::Host {
   }
 
   // A key the user typed, to the program unless the turntable keeps it.
-  void handOver(const PcKey& key) {
-    if (turntable_.keepsUserKey(key)) return;
-    platform::pushKey(key.character, key.scanCode);
-    turntable_.keyHandedOver(key);
-  }
+  void handOver(const PcKey& key) { feed_.handOver(key); }
 
   // Saves the display into the snapshot folder and says so in the title
   // (named as from the folder it was started in, when it lies inside) and
@@ -500,10 +483,12 @@ class WindowHost : public platform::Host {
     settings_.scaling = scaling_;
   }
 
-  Viewport viewport() const {
+  // Where the picture goes for the scaling chosen (the text mode's 640 x 400
+  // is drawn sharp in either mode).
+  Placement viewport() const {
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_, &width, &height);
-    return letterbox(width, height);
+    return place(scalingFor(scaling_, width, height), width, height, frameWidth_, frameHeight_);
   }
 
   void moveMouseTo(int windowX, int windowY) {
@@ -530,28 +515,28 @@ class WindowHost : public platform::Host {
   // display's change count moved, the pointer moved, or the window needs
   // redrawing.
   void presentFrame() {
-    const uint64_t t = now();
     // Keep the refresh cadence; after a long stretch without polls, restart it.
-    nextFrameAt_ += framePeriod_;
-    if (nextFrameAt_ <= t) nextFrameAt_ = t + framePeriod_;
+    frames_.framePassed(now());
 
     // While the turntable turns, only a view's key wait is shown.
-    if (!turntable_.showsFrames()) return;
+    if (!feed_.turntable().showsFrames()) return;
     const Pointer pointer = currentPointer();
     if (pointer.shown != shownPointer_.shown || framesPresented_ == 0) {
       SDL_ShowCursor(pointer.shown ? SDL_DISABLE : SDL_ENABLE);
     }
-    const uint64_t changes = platform::displayChanges();
-    if (!dirty_ && framesPresented_ > 0 && changes == shownChanges_ && pointer == shownPointer_) return;
+    if (!dirty_ && framesPresented_ > 0 && !changes_.moved() && pointer == shownPointer_) return;
     dirty_ = false;
-    shownChanges_ = changes;
+    changes_.take();
     shownPointer_ = pointer;
 
-    const Viewport v = viewport();
-    const PictureSpot spot{v.x, v.y, v.width, v.height, std::max(v.scale, 1), false};
+    const platform::Frame frame = platform::currentFrame();
+    frameWidth_ = frame.width > 0 ? frame.width : kDisplayWidth;
+    frameHeight_ = frame.height > 0 ? frame.height : kDisplayHeight;
+    const Placement v = viewport();
+    const PictureSpot spot{v.x, v.y, v.width, v.height, v.prescale, v.smooth};
     std::optional<PointerTip> tip;
     if (pointer.shown) tip = PointerTip{pointer.x, pointer.y};
-    picture_.show(renderer_, platform::currentFrame(), platform::shownColours(), tip, spot);
+    picture_.show(renderer_, frame, platform::shownColours(), tip, spot);
     SDL_RenderPresent(renderer_);
     rowsConverted_ = picture_.rowsConverted();
     ++framesPresented_;
@@ -573,8 +558,8 @@ class WindowHost : public platform::Host {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   Picture picture_;
-  uint64_t framePeriod_ = 1000000 / 60;
-  uint64_t nextFrameAt_ = 0;
+  int frameWidth_ = kDisplayWidth, frameHeight_ = kDisplayHeight;  // of the frame last shown
+  FrameClock frames_;
   bool dirty_ = true;
   bool closeAsked_ = false;
   bool keyPressed_ = false;
@@ -583,18 +568,18 @@ class WindowHost : public platform::Host {
   std::filesystem::path snapshotFolder_ = "screenshots";
   std::filesystem::path startFolder_ = ".";
   std::function<bool(const std::filesystem::path&, std::string&)> useSurface_;
-  Scaling scaling_ = Scaling::integer;
+  ScalingChoice scaling_ = ScalingChoice::automatic;
   int windowedWidth_ = kDisplayWidth, windowedHeight_ = kDisplayHeight;
   WindowSettings settings_;
   uint64_t titleResetAt_ = kNoDeadline;
   bool pointerInside_ = false;
-  uint64_t shownChanges_ = 0;
+  ChangeWatch changes_;
   Pointer shownPointer_;
   // Read by the benchmarks from another thread.
   std::atomic<uint64_t> framesPresented_{0};
   std::atomic<uint64_t> turntableSteps_{0};
   std::atomic<uint64_t> rowsConverted_{0};
-  Turntable turntable_;
+  KeyFeed feed_;
 };
 
 WindowHost windowHost;
@@ -604,16 +589,9 @@ WindowHost windowHost;
 bool openWindow(const WindowOptions& options, std::string& error) { return windowHost.open(options, error); }
 
 int runInWindow(const std::function<void()>& program) {
-  platform::MachineSettings settings = platform::machineSettings();
-  settings.mouseButtons = kMouseButtons;
-  platform::configureMachine(settings);
-  platform::attachHost(windowHost);
-  platform::setTimeOfDayAtStart(localTimeOfDayMicros());
-  platform::resetMachine();
-  return platform::runProgram(program, [](const std::string&) {
-    platform::printText(kPressAnyKey, true);
-    windowHost.showError();
-  });
+  const int status = runInteractive(windowHost, program, {kMouseButtons, {}, [] { windowHost.showError(); }});
+  windowHost.ended(status);
+  return status;
 }
 
 void holdFinalScreen() { windowHost.holdFinalScreen(); }

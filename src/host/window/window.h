@@ -26,8 +26,9 @@
 // - What fails: openWindow returns false with SDL's reason when there is no
 //   display; a snapshot that cannot be written is reported in the title and
 //   on standard error, and the program goes on.
-// The viewport arithmetic (viewport.h) and the key mapping (keys.h) live in
-// files of their own.
+// The rules it shares with the page (the key feed, the frames, the viewport
+// arithmetic) are the host kit's (host/kit/kit.h); the key mapping (keys.h)
+// lives in a file of its own.
 #pragma once
 
 #include <cstdint>
@@ -52,7 +53,7 @@ struct WindowOptions {
   // The window's size kept from the last run, within the usable area; none:
   // the largest of 1x and 2x that fits.
   std::optional<int> width, height;
-  Scaling scaling = Scaling::integer;
+  ScalingChoice scaling = ScalingChoice::automatic;
   bool softwareRenderer = false;  // else SDL's accelerated renderer with vsync, where there is one
   std::filesystem::path snapshotFolder = "screenshots";  // created at the first snapshot
   std::filesystem::path startFolder = ".";  // the title names snapshots from here when they lie inside

@@ -13,7 +13,7 @@
 
 namespace {
 
-using host::Scaling;
+using host::ScalingChoice;
 using host::WindowSettings;
 
 // Sets environment variables for a test and puts them back after it.
@@ -36,7 +36,7 @@ class Environment {
   std::map<std::string, std::optional<std::string>> saved_;
 };
 
-WindowSettings sized(int width, int height, Scaling scaling, bool fullscreen) {
+WindowSettings sized(int width, int height, ScalingChoice scaling, bool fullscreen) {
   WindowSettings settings;
   settings.width = width;
   settings.height = height;
@@ -53,11 +53,16 @@ TEST(Settings, ReadsWhatItWritesAndTheHandWrittenForms) {
   const Case cases[] = {
       {"", WindowSettings{}},
       {"# nothing\n\n", WindowSettings{}},
-      {"width=1279\nheight=959\nscaling=sharp\nfullscreen=yes\n", sized(1279, 959, Scaling::sharp, true)},
-      {" width = 800 \r\n\theight=600\r\nfullscreen=no", sized(800, 600, Scaling::integer, false)},
+      {"width=1279\nheight=959\nscaling=sharp\nfullscreen=yes\n", sized(1279, 959, ScalingChoice::sharp, true)},
+      {" width = 800 \r\n\theight=600\r\nfullscreen=no", sized(800, 600, ScalingChoice::automatic, false)},
+      {"scaling=integer\n", [] {
+         WindowSettings s;
+         s.scaling = ScalingChoice::integer;
+         return s;
+       }()},
       {"scaling=sharp\n", [] {
          WindowSettings s;
-         s.scaling = Scaling::sharp;
+         s.scaling = ScalingChoice::sharp;
          return s;
        }()},
   };
@@ -78,7 +83,7 @@ TEST(Settings, ADamagedFileGivesTheDefaultsAndSaysWhere) {
   const Case cases[] = {
       {"scaling=sharp\ncolour=red\n", "line 2: unknown setting 'colour'"},
       {"scaling=sharp\nwidth\n", "line 2: not name=value"},
-      {"scaling=blurry\n", "line 1: scaling wants integer or sharp, not 'blurry'"},
+      {"scaling=blurry\n", "line 1: scaling wants auto, integer or sharp, not 'blurry'"},
       {"fullscreen=1\n", "line 1: fullscreen wants yes or no, not '1'"},
       {"width=0\nheight=480\n", "line 1: width wants a whole number from 1 to 16384, not '0'"},
       {"width=640px\nheight=480\n", "line 1: width wants a whole number from 1 to 16384, not '640px'"},
@@ -110,7 +115,7 @@ TEST(Settings, KeptUnderTheConfigFolderAndWrittenWhole) {
   std::string warning, error;
   EXPECT_EQ(host::loadSettings(path, warning), WindowSettings{});  // none yet
   EXPECT_EQ(warning, "");
-  const WindowSettings kept = sized(1279, 959, Scaling::sharp, false);
+  const WindowSettings kept = sized(1279, 959, ScalingChoice::sharp, false);
   ASSERT_TRUE(host::saveSettings(path, kept, error)) << error;
   EXPECT_EQ(host::loadSettings(path, warning), kept);
   EXPECT_EQ(warning, "");

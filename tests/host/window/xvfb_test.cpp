@@ -25,10 +25,10 @@
 #include <SDL.h>
 
 #include "fileio/png_codec.h"
+#include "host/kit/viewport.h"
 #include "host/window/window.h"
 #include "platform/keyboard.h"
 #include "programs/own_surface.h"
-#include "host/window/viewport.h"
 #include "support/demo.h"
 #include "support/machine.h"
 #include "support/runner.h"
@@ -640,8 +640,8 @@ TEST_F(OnXvfb, TheSettingsAreKeptBetweenRunsAndADamagedFileGivesTheDefaults) {
   EXPECT_EQ(windowSize(window), "1280x960");
   EXPECT_EQ(closeTaluko(window), std::optional<int>(0)) << err();
   EXPECT_EQ(err(), "taluko: ignoring the damaged " + kept.string() +
-                       " (line 3: scaling wants integer or sharp, not 'blurry'); using the defaults\n");
-  EXPECT_EQ(slurp(kept), "# taluko's window, as it was last closed\nwidth=1280\nheight=960\nscaling=integer\n"
+                       " (line 3: scaling wants auto, integer or sharp, not 'blurry'); using the defaults\n");
+  EXPECT_EQ(slurp(kept), "# taluko's window, as it was last closed\nwidth=1280\nheight=960\nscaling=auto\n"
                          "fullscreen=no\n");
 }
 
