@@ -76,7 +76,7 @@ extern "C" void onSignal(int signal) {
 
 void watchSignals() {
   while (watching) {
-    if (sem_wait(&signalPosted) != 0) continue;
+    if (sem_wait(&signalPosted) != 0 || !watching) continue;
     SDL_Event event{};
     event.type = wakeEvent;
     SDL_PushEvent(&event);
@@ -232,12 +232,7 @@ class WindowHost : public platform::Host {
   }
 
   void close() {
-    if (window_ != nullptr) keepSettings();
-    picture_.destroy();
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-    if (window_ != nullptr) SDL_DestroyWindow(window_);
-    renderer_ = nullptr;
-    window_ = nullptr;
+    // The watcher first: an event it pushed would wake a window that is gone.
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
     if (signalWatcher.joinable()) {
@@ -246,6 +241,12 @@ class WindowHost : public platform::Host {
       signalWatcher.join();
       sem_destroy(&signalPosted);
     }
+    if (window_ != nullptr) keepSettings();
+    picture_.destroy();
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    renderer_ = nullptr;
+    window_ = nullptr;
     SDL_Quit();
   }
 
