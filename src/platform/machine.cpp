@@ -123,7 +123,8 @@ int runProgram(const std::function<void()>& program, const std::function<void(co
     message = kOutOfMemory;
   }
   trace("error " + message);
-  std::cerr << program_invocation_short_name << ": " << message << (detail.empty() ? "" : ": " + detail) << '\n';
+  const std::string reported = message + (detail.empty() ? "" : ": " + detail);
+  std::cerr << program_invocation_short_name << ": " << reported << '\n';
   try {
     closeAllFiles();
   } catch (const RuntimeError& error) {
@@ -132,7 +133,7 @@ int runProgram(const std::function<void()>& program, const std::function<void(co
   showError(message);
   if (onError) {
     try {
-      onError(message);
+      onError(reported);
     } catch (const ProgramEnd&) {
     }
   }

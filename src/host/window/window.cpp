@@ -44,6 +44,11 @@ std::filesystem::path nextSnapshotPath(const std::filesystem::path& folder) {
   }
 }
 
+std::string turntableState(int direction, int framesPerStep) {
+  const std::string speed = framesPerStep <= 1 ? "1 step a frame" : "1 step every " + std::to_string(framesPerStep) + " frames";
+  return std::string("turntable: ") + (direction < 0 ? "\u25C0" : "\u25B6") + ", " + speed;
+}
+
 // ---- The window ----------------------------------------------------------------
 
 namespace {
@@ -148,9 +153,15 @@ class WindowHost : public platform::Host {
   // window's close or Ctrl+C.
   void showError() {
     feed_.errorShown();
+    updateTitle();
     holdScreen(false);
     errorShown_ = true;
+    errorReport_.clear();
+    updateTitle();
   }
+
+  // A run-time error as standard error got it, for the title until the next key.
+  void errorReported(const std::string& report) { errorReport_ = report; }
 
   // The screen left after the end, until a key, a click, the close or a signal.
   void holdFinalScreen() {
@@ -276,7 +287,7 @@ class WindowHost : public platform::Host {
       handle(event);
     }
     while (SDL_PollEvent(&event)) handle(event);
-    restoreTitleWhenDue();
+    updateTitle();
   }
 
   // At a view's key wait while the turntable turns: shows the view at the
@@ -327,11 +338,21 @@ class WindowHost : public platform::Host {
     }
   }
 
-  void restoreTitleWhenDue() {
+  // The title for what the window shows now: a run-time error's report
+  // until the next key; else a notice until its time is up; else the
+  // turntable's state while it turns; else the name alone.
+  void updateTitle() {
     if (titleResetAt_ != kNoDeadline && now() >= titleResetAt_) {
-      SDL_SetWindowTitle(window_, kTitle);
+      notice_.clear();
       titleResetAt_ = kNoDeadline;
     }
+    std::string detail = !errorReport_.empty() ? errorReport_ : notice_;
+    const Turntable& turntable = feed_.turntable();
+    if (detail.empty() && turntable.running()) detail = turntableState(turntable.direction(), turntable.framesPerStep());
+    const std::string title = detail.empty() ? std::string(kTitle) : std::string(kTitle) + " (" + detail + ")";
+    if (title == title_ || window_ == nullptr) return;
+    SDL_SetWindowTitle(window_, title.c_str());
+    title_ = title;
   }
 
   void handle(const SDL_Event& event) {
@@ -454,8 +475,9 @@ class WindowHost : public platform::Host {
 
   // `notice` in the title, in brackets after the name, for `micros`.
   void showNotice(const std::string& notice, uint64_t micros) {
-    SDL_SetWindowTitle(window_, (std::string(kTitle) + " (" + notice + ")").c_str());
+    notice_ = notice;
     titleResetAt_ = now() + micros;
+    updateTitle();
   }
 
   // A file dropped on the window: the surface from the next view on when it
@@ -573,6 +595,9 @@ class WindowHost : public platform::Host {
   int windowedWidth_ = kDisplayWidth, windowedHeight_ = kDisplayHeight;
   WindowSettings settings_;
   uint64_t titleResetAt_ = kNoDeadline;
+  std::string notice_;       // a snapshot's or a dropped surface's, for a while
+  std::string errorReport_;  // a run-time error's, until the next key
+  std::string title_ = kTitle;
   bool pointerInside_ = false;
   ChangeWatch changes_;
   Pointer shownPointer_;
@@ -590,7 +615,9 @@ WindowHost windowHost;
 bool openWindow(const WindowOptions& options, std::string& error) { return windowHost.open(options, error); }
 
 int runInWindow(const std::function<void()>& program) {
-  const int status = runInteractive(windowHost, program, {kMouseButtons, {}, [] { windowHost.showError(); }});
+  const int status = runInteractive(windowHost, program,
+                                    {kMouseButtons, {}, [] { windowHost.showError(); },
+                                     [](const std::string& report) { windowHost.errorReported(report); }});
   windowHost.ended(status);
   return status;
 }

@@ -17,6 +17,9 @@
 // - F9 starts the turntable at a view's key wait and stops it again
 //   (turntable.h): the host types the next angle at each view, one step a
 //   refresh, and presents only the views; Left, Right, Up and Down steer it.
+//   While it turns the title says its direction and speed.
+// - After a run-time error the title also gives its report as standard
+//   error has it (the file and folder of "File not found"), until the key.
 // - F11 and Alt+Enter toggle fullscreen, F12 and PrintScreen save a snapshot
 //   into the options' folder, confirmed in the window's title for two
 //   seconds; these keys never reach the program.
@@ -87,6 +90,11 @@ WindowSettings windowSettings();
 bool endedFromOutside();
 
 void closeWindow();
+
+// The turntable's state as the title shows it while it turns:
+// "turntable: ◀, 1 step a frame" (◀ backward, ▶ forward; "1 step every 4
+// frames" slower).
+std::string turntableState(int direction, int framesPerStep);
 
 // Figures the benchmarks read (from any thread). openWindow returns once the first frame is
 // shown; a frame is presented only when the display's change count or the

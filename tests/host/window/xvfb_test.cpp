@@ -472,6 +472,9 @@ TEST_F(OnXvfb, RunTimeErrorWaitsForAKeyThenEndsWithStatus1) {
   const unsigned long window = startTaluko({"--data", dir.string()});
   ASSERT_NE(window, 0u) << err();
   EXPECT_EQ(taluko.wait(1s), std::nullopt) << "ended before a key";
+  // The title gives the file and its folder, as standard error does, until the key.
+  const std::string where = "File not found: QEL.PAL (in " + std::filesystem::canonical(dir).string() + ")";
+  EXPECT_EQ(title(window), "Taluko (" + where + ")");
   xdotool("key --window " + std::to_string(window) + " space");
   EXPECT_EQ(taluko.wait(10s), std::optional<int>(1)) << err();
   EXPECT_EQ(err(), "taluko: File not found: QEL.PAL (in " + std::filesystem::canonical(dir).string() + ")\n");
@@ -579,8 +582,11 @@ TEST_F(OnXvfb, F9TurnsTheViewAndStopsItAgain) {
   }
   ASSERT_EQ(shown, 10);
 
-  // Turning, every capture is a view (the prompt never shows) and the views change.
+  // Turning, every capture is a view (the prompt never shows) and the views
+  // change; the title says which way and how fast it turns.
   xdotool("key" + target + "F9");
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(title(window), "Taluko (turntable: \u25B6, 1 step a frame)");
   std::vector<int> angles;
   for (int i = 0; i < 8; ++i) {
     std::this_thread::sleep_for(150ms);
@@ -591,6 +597,10 @@ TEST_F(OnXvfb, F9TurnsTheViewAndStopsItAgain) {
   }
   EXPECT_GT(std::set<int>(angles.begin(), angles.end()).size(), 2u);
 
+  xdotool("key" + target + "Left Down Down");
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(title(window), "Taluko (turntable: \u25C0, 1 step every 3 frames)");
+
   // F9 again stops at the view shown: it stays.
   xdotool("key" + target + "F9");
   std::this_thread::sleep_for(300ms);
@@ -598,6 +608,7 @@ TEST_F(OnXvfb, F9TurnsTheViewAndStopsItAgain) {
   ASSERT_TRUE(stopped) << error;
   const int stoppedAt = angleShown(*stopped);
   EXPECT_NE(stoppedAt, 0);
+  EXPECT_EQ(title(window), "Taluko");
   std::this_thread::sleep_for(500ms);
   const auto later = capture(window, error);
   ASSERT_TRUE(later) << error;
