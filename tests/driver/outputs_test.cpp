@@ -44,8 +44,7 @@ std::map<std::string, std::string> contents(const fs::path& folder) {
 }
 
 std::string tool(const std::string& name) {
-  if (name == "taluko-headless") return (testsupport::buildDir() / name).string();
-  return (testsupport::buildDir() / "tools" / name / name).string();
+  return (testsupport::buildDir() / name).string();
 }
 
 struct Finished {
@@ -276,7 +275,7 @@ TEST_F(OutputsTest, AToolKilledWhileItWritesLeavesTheOldFile) {
     std::string command;  // writing OUT
   };
   const Case cases[] = {
-      {"make-surface", tool("make-surface") + " vase --no-check --output OUT"},
+      {"taluko-surface", tool("taluko-surface") + " vase --no-check --output OUT"},
       {"taluko-text", tool("taluko-text") + " --out OUT hello"},
   };
   for (const Case& c : cases) {
@@ -300,7 +299,7 @@ TEST_F(OutputsTest, AToolKilledWhileItWritesLeavesTheOldFile) {
   }
 }
 
-// make-surface's check reads the surface from a scratch folder; a signal
+// taluko-surface's check reads the surface from a scratch folder; a signal
 // during the check (as it enters the folder) takes the folder with it.
 TEST_F(OutputsTest, MakeSurfaceEndedDuringItsCheckLeavesNoScratchFolder) {
   if (std::system("command -v strace >/dev/null") != 0) GTEST_SKIP() << "strace is not installed";
@@ -308,7 +307,7 @@ TEST_F(OutputsTest, MakeSurfaceEndedDuringItsCheckLeavesNoScratchFolder) {
   put(dir / "3D.DAT", "old");
   for (const char* signal : {"SIGTERM", "SIGINT"}) {
     const Finished r = run(dir, "TMPDIR='" + (dir / "tmp").string() + "' strace -f -o /dev/null -e trace=chdir -e inject=chdir:signal=" +
-                                    signal + ":when=1 " + tool("make-surface") + " vase --output 3D.DAT");
+                                    signal + ":when=1 " + tool("taluko-surface") + " vase --output 3D.DAT");
     EXPECT_NE(r.status, 0) << signal;
     EXPECT_TRUE(fs::is_empty(dir / "tmp")) << signal;
     EXPECT_EQ(slurp(dir / "3D.DAT"), "old") << signal;
