@@ -3,6 +3,9 @@
 #include "host/window/window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <semaphore.h>
 #include <unistd.h>
 
@@ -50,6 +53,26 @@ std::string turntableState(int direction, int framesPerStep) {
 }
 
 // ---- The window ----------------------------------------------------------------
+
+// Whether `window` is on an X display that no window manager looks after
+// (the root names no _NET_SUPPORTING_WM_CHECK window).
+bool withoutWindowManager(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  Display* display = info.info.x11.display;
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return true;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int got = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                     &format, &count, &after, &data);
+  const bool managed = got == Success && data != nullptr && count == 1;
+  if (data != nullptr) XFree(data);
+  return !managed;
+}
 
 namespace {
 
@@ -227,8 +250,9 @@ class WindowHost : public platform::Host {
     }
     windowedWidth_ = width;
     windowedHeight_ = height;
-    const uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
-                           (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // Fullscreen comes after the window is there: how depends on whether a
+    // window manager runs.
+    const uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (window_ != nullptr) setWindowIcon(window_);
     if (window_ != nullptr && !options.softwareRenderer) {
@@ -246,6 +270,7 @@ class WindowHost : public platform::Host {
     if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) {
       frames_.setPeriod(1000000 / static_cast<uint64_t>(mode.refresh_rate));
     }
+    if (options.fullscreen) setFullscreen(true);
     SDL_StartTextInput();
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     wakeEvent = SDL_RegisterEvents(1);
@@ -439,13 +464,9 @@ class WindowHost : public platform::Host {
 
   void handleKey(const SDL_Keysym& keysym) {
     switch (hostCommandFor(keysym.sym, keysym.mod)) {
-      case HostCommand::toggleFullscreen: {
-        const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-        if (!full) SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
-        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-        dirty_ = true;
+      case HostCommand::toggleFullscreen:
+        setFullscreen(!fullscreen());
         return;
-      }
       case HostCommand::saveSnapshot:
         saveSnapshot();
         return;
@@ -512,9 +533,42 @@ class WindowHost : public platform::Host {
     showNotice(notice, kSurfaceNoticeMicros);
   }
 
+  bool fullscreen() const {
+    return coveringScreen_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  }
+
+  // Fullscreen through the window manager; without one (nobody to take the
+  // request, while SDL would draw as if it had been granted) the window
+  // itself is moved over its display and sized to it, and put back where
+  // it was with its size after.
+  void setFullscreen(bool on) {
+    if (on == fullscreen()) return;
+    if (on) {
+      SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+      SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+      SDL_Rect bounds{0, 0, 0, 0};
+      if (withoutWindowManager(window_) && SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &bounds) == 0) {
+        SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+        SDL_SetWindowSize(window_, bounds.w, bounds.h);
+        coveringScreen_ = true;
+      } else {
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+      }
+    } else if (coveringScreen_) {
+      SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
+      SDL_SetWindowPosition(window_, windowedX_, windowedY_);
+      coveringScreen_ = false;
+    } else {
+      SDL_SetWindowFullscreen(window_, 0);
+    }
+    dirty_ = true;
+    picture_.invalidate();
+    frames_.dueNow();
+  }
+
   // The settings as they stand, for the next run.
   void keepSettings() {
-    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    const bool full = fullscreen();
     if (!full) SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
     settings_.width = windowedWidth_;
     settings_.height = windowedHeight_;
@@ -609,6 +663,8 @@ class WindowHost : public platform::Host {
   std::function<bool(const std::filesystem::path&, std::string&)> useSurface_;
   ScalingChoice scaling_ = ScalingChoice::automatic;
   int windowedWidth_ = kDisplayWidth, windowedHeight_ = kDisplayHeight;
+  int windowedX_ = 0, windowedY_ = 0;
+  bool coveringScreen_ = false;  // fullscreen without a window manager
   WindowSettings settings_;
   uint64_t titleResetAt_ = kNoDeadline;
   std::string notice_;       // a snapshot's or a dropped surface's, for a while

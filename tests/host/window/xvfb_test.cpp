@@ -812,3 +812,43 @@ TEST_F(OnXvfb, ADroppedSurfaceIsTakenForTheNextViewOrRefusedWithItsReason) {
   EXPECT_EQ(slurp(dir / "3D.DAT"), slurp(testsupport::sourceDir() / "data" / "3D.DAT"));  // left alone
   for (const char* name : {"QEL.PAL", "HANGUL.FNT"}) EXPECT_EQ(slurp(name), slurp(dir / name)) << name;
 }
+
+// No window manager runs on the test's display: F11 can only move the
+// window over the screen and size it to it, and put it back after.
+TEST_F(OnXvfb, WithoutAWindowManagerF11CoversTheScreenAndASecondRestoresTheWindow) {
+  testsupport::copyData(dir, kDemoData);
+  const unsigned long window = startTaluko({"--scale", "1", "--scaling", "integer"});
+  ASSERT_NE(window, 0u) << err();
+  auto geometry = [&] {
+    const std::string text = xdotool("getwindowgeometry " + std::to_string(window));
+    const size_t at = text.find("Position: ");
+    return at == std::string::npos ? text : text.substr(at + 10, text.find(' ', at + 10) - at - 10) + " " + windowSize(window);
+  };
+  // The panel once its fade is over: two captures alike.
+  std::string error;
+  std::optional<RgbPicture> before;
+  for (const auto end = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < end;) {
+    std::this_thread::sleep_for(400ms);
+    auto picture = capture(window, error);
+    if (picture && before && picture->rgb == before->rgb) break;
+    before = picture;
+  }
+  ASSERT_TRUE(before) << error;
+  const std::string windowed = geometry();
+
+  xdotool("key --window " + std::to_string(window) + " F11");
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(geometry(), "0,0 1600x1200");
+  const auto full = capture(window, error);
+  ASSERT_TRUE(full) << error;
+  EXPECT_EQ(difference(unscale(*full, host::kDisplayWidth, host::kDisplayHeight), *before), "");
+
+  xdotool("key --window " + std::to_string(window) + " F11");
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(geometry(), windowed);
+  const auto after = capture(window, error);
+  ASSERT_TRUE(after) << error;
+  EXPECT_EQ(difference(*after, *before), "");
+  EXPECT_EQ(closeTaluko(window), std::optional<int>(0)) << err();
+  EXPECT_NE(slurp(dir / "config" / "taluko" / "window.conf").find("fullscreen=no"), std::string::npos);
+}
