@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -28,6 +29,8 @@
 #include "host/kit/viewport.h"
 #include "host/window/window.h"
 #include "platform/keyboard.h"
+#include "palette/palette.h"
+#include "presentation/presentation.h"
 #include "programs/own_surface.h"
 #include "support/demo.h"
 #include "support/machine.h"
@@ -851,4 +854,98 @@ TEST_F(OnXvfb, WithoutAWindowManagerF11CoversTheScreenAndASecondRestoresTheWindo
   EXPECT_EQ(difference(*after, *before), "");
   EXPECT_EQ(closeTaluko(window), std::optional<int>(0)) << err();
   EXPECT_NE(slurp(dir / "config" / "taluko" / "window.conf").find("fullscreen=no"), std::string::npos);
+}
+
+// The closing banner in a window of 1279 x 959, where no whole multiple of
+// 640 x 480 fills the window well: the text mode's 640 x 400 is scaled sharp
+// to fill the window's height, and every emulated pixel row comes out as
+// tall as the others (959 / 400 output rows), measured on the letters'
+// white strokes, whose red is their own (the bar is cyan, the rest black).
+TEST_F(OnXvfb, TheBannerFillsA1279By959WindowWithRowsOfEvenHeight) {
+  testsupport::copyData(dir, kDemoData);
+  // The banner as the machine draws it.
+  platform::Frame banner;
+  machine.run([] {
+    palette::createSharedPalette();
+    presentation::showClosingScreen();
+  });
+  banner = platform::currentFrame();
+  ASSERT_EQ(banner.width, 640);
+  ASSERT_EQ(banner.height, 400);
+  const uint8_t white = 15;
+
+  std::filesystem::create_directories(dir / "config" / "taluko");
+  std::ofstream(dir / "config" / "taluko" / "window.conf") << "width=1279\nheight=959\n";
+  const unsigned long window = startTaluko();
+  ASSERT_NE(window, 0u) << err();
+  EXPECT_EQ(windowSize(window), "1279x959");
+  const std::string target = " --window " + std::to_string(window) + " ";
+  xdotool("type" + target + "xx0");
+  xdotool("key" + target + "Return");
+  std::string error;
+  std::optional<RgbPicture> shown;
+  auto at = [&](int x, int y) { return &shown->rgb[(static_cast<size_t>(y) * 1279 + x) * 3]; };
+  for (const auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;) {
+    std::this_thread::sleep_for(300ms);
+    shown = capture(window, error);
+    // The banner once its bar is at full colour.
+    if (shown && shown->width == 1279 && shown->height == 959 && at(5, 57)[1] == 170 && at(5, 0)[1] == 0) break;
+  }
+  ASSERT_TRUE(shown) << error;
+  ASSERT_EQ(at(5, 57)[1], 170) << "no banner";
+  // Scaled by 959 / 400 from the top left: 1278 x 959, the largest 4:3 that fits.
+  const double s = 959.0 / 400;
+  EXPECT_EQ(at(1277, 57)[1], 170);
+  EXPECT_EQ(at(1278, 57)[1], 0);
+  double barMass = 0, barMoment = 0;
+  for (int y = 0; y < 120; ++y) {
+    const double cover = at(5, y)[1] / 170.0;
+    barMass += cover;
+    barMoment += cover * (y + 0.5);
+  }
+  EXPECT_NEAR(barMass, 16 * s, 0.5);  // text row 1: pixel rows 16..31
+  EXPECT_NEAR(barMoment / barMass, 24 * s, 0.5);
+
+  // Each vertical white stroke of the banner (k rows in a column whose
+  // neighbours are white along it too, so that the smoothing across does
+  // not touch it) covers k times 959 / 400 output rows in the output column
+  // at its middle; strokes as tall in the picture are as tall on the screen.
+  std::map<int, std::set<int>> heights;  // output rows at least half white, by k
+  int strokes = 0;
+  auto isWhite = [&](int c, int r) { return (banner.pixels[static_cast<size_t>(r) * 640 + c] & 15) == white; };
+  for (int c = 1; c < 639; ++c) {
+    for (int r = 0; r < 400;) {
+      if (!isWhite(c, r)) {
+        ++r;
+        continue;
+      }
+      int end = r;
+      bool alone = true;
+      while (end < 400 && isWhite(c, end)) {
+        alone = alone && isWhite(c - 1, end) && isWhite(c + 1, end);
+        ++end;
+      }
+      const int k = end - r;
+      const int x = static_cast<int>((c + 0.5) * 1278 / 640);
+      if (alone && r > 0 && end < 400 && !isWhite(c - 1, r - 1) && !isWhite(c + 1, r - 1) && !isWhite(c - 1, end) &&
+          !isWhite(c + 1, end)) {
+        double mass = 0;
+        int tall = 0;
+        for (int y = std::max(0, static_cast<int>(r * s) - 2); y < std::min(959, static_cast<int>(end * s) + 3); ++y) {
+          mass += at(x, y)[0] / 255.0;
+          tall += at(x, y)[0] >= 128 ? 1 : 0;
+        }
+        EXPECT_NEAR(mass, k * s, 0.25) << "column " << c << ", rows " << r << ".." << end - 1;
+        heights[k].insert(tall);
+        ++strokes;
+      }
+      r = end;
+    }
+  }
+  EXPECT_GT(strokes, 20);
+  for (const auto& [k, tall] : heights) {
+    EXPECT_LE(*tall.rbegin() - *tall.begin(), 1) << k << " rows tall";
+  }
+  xdotool("mousemove --window " + std::to_string(window) + " 100 100 click 1");
+  EXPECT_EQ(taluko.wait(10s), std::optional<int>(0)) << err();
 }
