@@ -551,6 +551,8 @@ TEST(CommandLine, OptionsOfTaluko) {
       {{"--bogus"}, 2, "", "taluko: unknown option '--bogus' (try 'taluko --help')\n"},
       {{"--scale", "0"}, 2, "", "taluko: --scale wants a whole number from 1 to 8, not '0'"},
       {{"--scale"}, 2, "", "taluko: --scale needs a value"},
+      {{"--scaling", "blurry"}, 2, "", "taluko: --scaling wants auto, integer or sharp, not 'blurry'"},
+      {{"--renderer=gpu"}, 2, "", "taluko: --renderer wants software or auto, not 'gpu'"},
       {{"--data", "/nonexistent-folder"}, 1, "", "taluko: cannot use the data folder /nonexistent-folder: "},
   };
   for (const Case& c : cases) {
