@@ -54,6 +54,26 @@ std::string turntableState(int direction, int framesPerStep) {
 
 // ---- The window ----------------------------------------------------------------
 
+// Whether `renderer` is OpenGL that the processor draws (Mesa's llvmpipe
+// and softpipe, its software rasterizer, SwiftShader): the context is
+// current once the renderer is made.
+bool rasterizedInSoftware(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::string_view(info.name).find("opengl") == std::string_view::npos) {
+    return false;
+  }
+  using GetString = const unsigned char* (*)(unsigned int);
+  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* name = getString != nullptr ? getString(kGlRenderer) : nullptr;
+  if (name == nullptr) return false;
+  const std::string_view text(reinterpret_cast<const char*>(name));
+  for (const std::string_view software : {"llvmpipe", "softpipe", "Software Rasterizer", "SwiftShader"}) {
+    if (text.find(software) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 // Whether `window` is on an X display that no window manager looks after
 // (the root names no _NET_SUPPORTING_WM_CHECK window).
 bool withoutWindowManager(SDL_Window* window) {
@@ -257,8 +277,17 @@ class WindowHost : public platform::Host {
     if (window_ != nullptr) setWindowIcon(window_);
     if (window_ != nullptr && !options.softwareRenderer) {
       renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+      // OpenGL drawn by the processor costs more than SDL's own software renderer.
+      if (renderer_ != nullptr && rasterizedInSoftware(renderer_)) {
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+      }
     }
-    if (window_ != nullptr && renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (window_ != nullptr && renderer_ == nullptr) {
+      // The window's own surface, not a texture of another renderer behind it.
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (renderer_ == nullptr) {
       error = SDL_GetError();
       close();

@@ -57,7 +57,9 @@ struct WindowOptions {
   // the largest of 1x and 2x that fits.
   std::optional<int> width, height;
   ScalingChoice scaling = ScalingChoice::automatic;
-  bool softwareRenderer = false;  // else SDL's accelerated renderer with vsync, where there is one
+  // Else SDL's accelerated renderer with vsync, where there is one (OpenGL
+  // that the processor draws does not count).
+  bool softwareRenderer = false;
   std::filesystem::path snapshotFolder = "screenshots";  // created at the first snapshot
   std::filesystem::path startFolder = ".";  // the title names snapshots from here when they lie inside
   // Takes a surface file dropped on the window for the next view; false with
