@@ -895,10 +895,11 @@ TEST_F(OnXvfb, TheBannerFillsA1279By959WindowWithRowsOfEvenHeight) {
   }
   ASSERT_TRUE(shown) << error;
   ASSERT_EQ(at(5, 57)[1], 170) << "no banner";
-  // Scaled by 959 / 400 from the top left: 1278 x 959, the largest 4:3 that fits.
+  // Scaled by 959 / 400 to the whole window: the bar spans all 1279 columns
+  // (1279 x 959 is 4:3 to the pixel), so the picture has all 959 rows.
   const double s = 959.0 / 400;
-  EXPECT_EQ(at(1277, 57)[1], 170);
-  EXPECT_EQ(at(1278, 57)[1], 0);
+  EXPECT_EQ(at(0, 57)[1], 170);
+  EXPECT_EQ(at(1278, 57)[1], 170);
   double barMass = 0, barMoment = 0;
   for (int y = 0; y < 120; ++y) {
     const double cover = at(5, y)[1] / 170.0;
@@ -928,7 +929,7 @@ TEST_F(OnXvfb, TheBannerFillsA1279By959WindowWithRowsOfEvenHeight) {
         ++end;
       }
       const int k = end - r;
-      const int x = static_cast<int>((c + 0.5) * 1278 / 640);
+      const int x = static_cast<int>((c + 0.5) * 1279 / 640);
       if (alone && r > 0 && end < 400 && !isWhite(c - 1, r - 1) && !isWhite(c + 1, r - 1) && !isWhite(c - 1, end) &&
           !isWhite(c + 1, end)) {
         double mass = 0;
