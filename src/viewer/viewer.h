@@ -89,6 +89,7 @@ void setFaceCount(int16_t count);
 // settings, for hosts that take a surface from the user before the program
 // reads it: "" when buildFaces would read it whole; otherwise one of
 // "is empty", "is larger than 1 MB (a surface is a few KB)", "is not text",
+// "holds \"WORD\", which is no number" (buildFaces would read a word as 0),
 // "holds fewer than 1440 numbers (20 rings of 72)" and "holds a number
 // outside -32768..32767". The numbers are read as buildFaces reads them.
 std::string surfaceFault(std::string_view bytes);

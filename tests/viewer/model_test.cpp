@@ -189,7 +189,10 @@ TEST(SurfaceFault, NamesWhatIsWrong) {
       {std::string((1 << 20) + 1, '1'), "is larger than 1 MB (a surface is a few KB)"},
       {whole.substr(0, 100) + std::string(1, '\0') + whole.substr(100), "is not text"},
       {std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "is not text"},
-      {"12, 34\n56 seven\n", "holds fewer than 1440 numbers (20 rings of 72)"},
+      {"12, 34\n56 seven\n", "holds \"seven\", which is no number"},
+      {"# A surface\n" + whole, "holds \"#\", which is no number"},
+      {"1.5e3, -2.25, +7, .5, 3D2, " + whole, ""},
+      {"12, 34\n56\n", "holds fewer than 1440 numbers (20 rings of 72)"},
       {whole.substr(0, whole.rfind(',')), "holds fewer than 1440 numbers (20 rings of 72)"},
       {"40000," + whole, "holds a number outside -32768..32767"},
   };
