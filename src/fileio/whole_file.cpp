@@ -582,9 +582,13 @@ bool samePlace(const std::string& a, const std::string& b) {
   // Not both there: the same file once links are followed and the folder is
   // made absolute.
   std::error_code ec;
-  const std::filesystem::path x = std::filesystem::weakly_canonical(followedLinks(a), ec);
+  auto placeOf = [&ec](const std::string& path) {
+    const std::filesystem::path whole = std::filesystem::absolute(followedLinks(path), ec);
+    return ec ? whole : std::filesystem::weakly_canonical(whole, ec);
+  };
+  const std::filesystem::path x = placeOf(a);
   if (ec) return false;
-  const std::filesystem::path y = std::filesystem::weakly_canonical(followedLinks(b), ec);
+  const std::filesystem::path y = placeOf(b);
   return !ec && x == y;
 }
 

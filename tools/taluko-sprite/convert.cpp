@@ -152,9 +152,9 @@ void writeSpriteFiles(const SixteenColours& image, const std::filesystem::path& 
                          image.pixels[static_cast<size_t>(y) * image.width + x]);
     }
   }
-  // The machine writes the block into a scratch folder; both files are then
-  // put in place together, so the pair is both old or both new.
-  fileio::ScratchFolder scratch;
+  // The machine writes the block into a scratch folder beside the target;
+  // both files are then written in full and put in place together.
+  fileio::ScratchFolder scratch(spr);
   const std::filesystem::path drawn = scratch.file("PICTURE.SPR");
   try {
     inDirectoryOf(drawn, [&](const std::string& name) {

@@ -9,7 +9,8 @@
 // colours than the free entries is reduced to them (and says so). from-spr draws a memory-image
 // file's block with a palette file's colours. Output is deterministic, and
 // written whole: a failure (status 1, with its reason) or a kill leaves the
-// old files; to-spr's pair is both old or both new.
+// old files; to-spr's pair is written in full beside its targets before
+// either is renamed, so only a SIGKILL between the two renames can split it.
 #include <filesystem>
 #include <optional>
 #include <iostream>
@@ -19,6 +20,7 @@
 
 #include "convert.h"
 #include "fileio/png_codec.h"
+#include "fileio/whole_file.h"
 
 namespace {
 
@@ -41,6 +43,10 @@ void printHelp() {
                "          640 x 480 pixels, and ceil(width / 8) x height at most 16381.\n"
                "from-spr  draws a memory-image file's block in a palette file's colours\n"
                "          and writes it as an indexed PNG.\n"
+               "\n"
+               "to-spr's two files are written in full beside their targets before either\n"
+               "replaces anything: a failure leaves both old files. Only a kill (SIGKILL)\n"
+               "between the two renames at the end can leave one new and one old.\n"
                "\n"
                "Files are named as on the demo's machine: no directory separators in the\n"
                "name itself, and an existing file is matched without regard to case.\n"
@@ -144,6 +150,7 @@ int main(int argc, char** argv) {
     if (args[0] == "to-spr") {
       if (args.size() != 4) return usageError("to-spr takes IN.png OUT.SPR OUT.PAL");
       if (freeBackground && !fixedPal.empty()) return usageError("--palette gives entry 0 itself; leave out --free-background");
+      if (fileio::samePlace(args[2], args[3])) return usageError("OUT.SPR and OUT.PAL are one file: " + args[3]);
       return toSpr(args[1], args[2], args[3], fixedPal, dither, freeBackground);
     }
     if (args[0] == "from-spr") {
