@@ -266,6 +266,75 @@ TEST_F(OutputsTest, ToSprLeavesBothFilesOldOrBothNew) {
   }
 }
 
+// A set of outputs (to-spr's pair, make-picture's files and preview) under
+// a kill or a refused call at each step of its end: every file is written,
+// synced and named beside its target before the first rename, so a kill or
+// a failure before the renames leaves every old file, and a SIGKILL after
+// the k-th rename leaves exactly the first k new. A refused k-th rename says
+// which files were already replaced. What a SIGKILL leaves behind (a named
+// temporary, a scratch folder) is gone after the next run.
+TEST_F(OutputsTest, ASetIsAllOldOrAllNewUnlessKilledDuringItsRenames) {
+  if (std::system("command -v strace >/dev/null") != 0) GTEST_SKIP() << "strace is not installed";
+  struct Set {
+    const char* name;
+    std::string command;
+    std::vector<std::string> files;  // in the order they are renamed
+    std::vector<std::string> points;  // "SIGNAL@call:when=N" or "call:error=E:when=N"
+  };
+  const fs::path work = dir / "set";
+  fs::create_directories(work / "d");
+  fileio::IndexedImage picture;
+  picture.width = 40;
+  picture.height = 16;
+  for (int i = 0; i < 16; ++i) picture.palette.push_back({uint8_t(i * 16), uint8_t(255 - i * 16), uint8_t(i * 8)});
+  for (int i = 0; i < 40 * 16; ++i) picture.pixels.push_back(uint8_t(i % 16));
+  std::string error;
+  ASSERT_TRUE(fileio::writeIndexedPng((work / "in.png").string(), picture, error)) << error;
+  const Set sets[] = {
+      {"to-spr", tool("taluko-sprite") + " to-spr in.png d/P.SPR d/P.PAL", {"d/P.SPR", "d/P.PAL"},
+       {"SIGKILL@write:when=1", "SIGKILL@fsync:when=2", "SIGKILL@linkat:when=1", "SIGKILL@linkat:when=2",
+        "SIGKILL@rename:when=1", "SIGKILL@rename:when=2", "SIGTERM@rename:when=1", "fsync:error=EIO:when=2",
+        "linkat:error=ENOSPC:when=2+", "rename:error=EXDEV:when=1", "rename:error=EXDEV:when=2"}},
+      {"make-picture", tool("make-picture") + " d --preview d/p.png",
+       {"d/DORAVIN.SPR", "d/DORAVIN.PAL", "d/QEL.PAL", "d/p.png"},
+       {"SIGKILL@linkat:when=3", "SIGKILL@rename:when=2", "fsync:error=EIO:when=4", "linkat:error=EACCES:when=4+", "rename:error=EXDEV:when=3"}},
+  };
+  for (const Set& set : sets) {
+    fs::remove_all(work / "d");
+    fs::create_directories(work / "d");
+    const Finished made = run(work, set.command);
+    ASSERT_EQ(made.status, 0) << set.name << ": " << made.errors;
+    std::map<std::string, std::string> fresh;
+    for (const std::string& file : set.files) fresh[file] = slurp(work / file);
+    for (const std::string& point : set.points) {
+      for (const std::string& file : set.files) put(work / file, "old " + file);
+      const size_t at = point.find('@');
+      const bool kill = at != std::string::npos;
+      const std::string call = kill ? point.substr(at + 1) : point;
+      const std::string syscall = call.substr(0, call.find(':'));
+      const std::string inject = kill ? syscall + ":signal=" + point.substr(0, at) + call.substr(call.find(':')) : call;
+      const Finished r = run(work, "strace -f -o /dev/null -e trace=" + syscall + " -e inject=" + inject + " " + set.command);
+      const size_t when = std::stoul(call.substr(call.rfind('=') + 1));  // "2+" is 2
+      // How many of the set are new: the renames made before the kill or refusal.
+      size_t renamed = syscall == "rename" ? when - 1 : 0;
+      if (kill && point.rfind("SIGKILL", 0) != 0 && syscall == "rename") renamed = set.files.size();
+      for (size_t i = 0; i < set.files.size(); ++i) {
+        const std::string now = slurp(work / set.files[i]);
+        EXPECT_EQ(now, i < renamed ? fresh[set.files[i]] : "old " + set.files[i])
+            << set.name << " " << point << ": " << set.files[i];
+      }
+      if (!kill) {
+        EXPECT_EQ(r.status, 1) << set.name << " " << point;
+        EXPECT_NE(r.errors.find("cannot write "), std::string::npos) << set.name << " " << point << ": " << r.errors;
+        EXPECT_EQ(r.errors.find("already replaced") != std::string::npos, renamed > 0) << point << ": " << r.errors;
+      }
+      // The next run leaves nothing of this one.
+      ASSERT_EQ(run(work, set.command).status, 0) << set.name << " " << point;
+      EXPECT_EQ(contents(work / "d").size(), set.files.size()) << set.name << " " << point;
+    }
+  }
+}
+
 // The other tools: a kill while they write leaves the old file or the new
 // one whole (strace delivers the signal as the call returns: a kill at the
 // rename comes after it).
