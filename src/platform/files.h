@@ -8,6 +8,10 @@
 //       created when something is written to it.
 // Opening a number that is open raises "File already open"; reading or
 // writing a number that is not open raises "Bad file number".
+//
+// Made of: files.cpp (the table, opening, writing, blocks), text_items.cpp
+// (the text readers and their window), memory_images.cpp, all over the disk
+// access of file_access.cpp; the number grammar is number_lexer's.
 #pragma once
 
 #include <cstdint>

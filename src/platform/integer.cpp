@@ -3,48 +3,14 @@
 // 16-bit range; parseNumber reports a text that is no number by its result.
 #include "platform/integer.h"
 
-#include <cmath>
-#include <cstdlib>
-#include <limits>
-#include <string>
-
 #include "platform/error.h"
+#include "platform/number_lexer.h"
 
 namespace platform {
 
 void raiseOverflow() { raiseError(kOverflow); }
 
-}  // namespace platform
-
-namespace platform {
-
-bool parseNumber(std::string_view text, double& value) {
-  size_t i = 0;
-  const auto blank = [&](size_t k) { return k < text.size() && (text[k] == ' ' || text[k] == '\t'); };
-  const auto digit = [&](size_t k) { return k < text.size() && text[k] >= '0' && text[k] <= '9'; };
-  while (blank(i)) ++i;
-  std::string normalized;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) normalized += text[i++];
-  size_t digits = 0;
-  while (digit(i)) normalized += text[i++], ++digits;
-  if (i < text.size() && text[i] == '.') {
-    normalized += text[i++];
-    while (digit(i)) normalized += text[i++], ++digits;
-  }
-  if (digits == 0) return false;
-  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
-    size_t k = i + 1;
-    std::string exponent = "e";
-    if (k < text.size() && (text[k] == '+' || text[k] == '-')) exponent += text[k++];
-    if (!digit(k)) return false;
-    while (digit(k)) exponent += text[k++];
-    normalized += exponent;
-    i = k;
-  }
-  while (blank(i)) ++i;
-  if (i != text.size()) return false;
-  value = std::strtod(normalized.c_str(), nullptr);
-  return true;
-}
+// The grammar and its fast path are number_lexer's, shared with the file readers.
+bool parseNumber(std::string_view text, double& value) { return internal::wholeNumber(text, value); }
 
 }  // namespace platform
