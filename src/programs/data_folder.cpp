@@ -32,6 +32,8 @@ std::optional<std::filesystem::path> bundledDataFolder() {
   if (!ec) {
     candidates.push_back(program.parent_path() / "data");
     candidates.push_back(program.parent_path() / ".." / TALUKO_INSTALL_DATADIR / "taluko");
+    // A tool in the build tree sits two folders below the programs.
+    candidates.push_back(program.parent_path() / ".." / ".." / "data");
   }
   candidates.emplace_back(TALUKO_INSTALL_FULL_DATADIR "/taluko");
   for (const std::filesystem::path& folder : candidates) {

@@ -96,7 +96,9 @@ const std::string kNotFound = "File not found";
 // sized past 32,767 words cannot have its array made ("Overflow"); the
 // garbage picture's header asks for 54,997 bytes, which are there, and its
 // block is 8,794 pixels wide, which is off the screen. Files that are not
-// regular are not found, fonts too.
+// regular are not found; a font that is not regular, or cannot be read,
+// reads as blank glyphs. Every damaged font but one of a font's size (garbage)
+// is warned of, by name.
 const std::vector<Case> kCases = {
     {"3D.DAT", Damage::truncated, kPastEnd},
     {"3D.DAT", Damage::oversized, ""},
@@ -145,9 +147,9 @@ const std::vector<Case> kCases = {
     {"HANGUL.FNT", Damage::garbage, ""},
     {"HANGUL.FNT", Damage::empty, ""},
     {"HANGUL.FNT", Damage::directory, ""},
-    {"HANGUL.FNT", Damage::fifo, kNotFound},
-    {"HANGUL.FNT", Damage::device, kNotFound},
-    {"HANGUL.FNT", Damage::unreadable, kNotFound},
+    {"HANGUL.FNT", Damage::fifo, ""},
+    {"HANGUL.FNT", Damage::device, ""},
+    {"HANGUL.FNT", Damage::unreadable, ""},
     {"ENGLISH.FNT", Damage::truncated, ""},
     {"ENGLISH.FNT", Damage::oversized, ""},
     {"ENGLISH.FNT", Damage::huge, ""},
@@ -155,9 +157,9 @@ const std::vector<Case> kCases = {
     {"ENGLISH.FNT", Damage::garbage, ""},
     {"ENGLISH.FNT", Damage::empty, ""},
     {"ENGLISH.FNT", Damage::directory, ""},
-    {"ENGLISH.FNT", Damage::fifo, kNotFound},
-    {"ENGLISH.FNT", Damage::device, kNotFound},
-    {"ENGLISH.FNT", Damage::unreadable, kNotFound},
+    {"ENGLISH.FNT", Damage::fifo, ""},
+    {"ENGLISH.FNT", Damage::device, ""},
+    {"ENGLISH.FNT", Damage::unreadable, ""},
 };
 
 using testsupport::slurp;
@@ -288,6 +290,9 @@ TEST_P(DamagedFile, EndsWithItsMessageOrGoesOnAndLeavesTheFolderAsItWas) {
   } else {
     EXPECT_EQ(run.status, 1) << run.errors;
     EXPECT_NE(run.errors.find(c.message), std::string::npos) << "expected \"" << c.message << "\", got: " << run.errors;
+  }
+  if (c.file.find(".FNT") != std::string::npos && c.damage != Damage::garbage) {
+    EXPECT_NE(run.errors.find("warning: font file " + c.file + " "), std::string::npos) << run.errors;
   }
   EXPECT_GT(run.peakKilobytes, 0);
   EXPECT_LT(run.peakKilobytes, kMemoryLimitKilobytes) << "peak resident set";

@@ -27,6 +27,7 @@
 #include "fileio/png_codec.h"
 #include "host/snapshot.h"
 #include "platform/screen.h"
+#include "programs/data_folder.h"
 #include "text/text.h"
 
 namespace {
@@ -41,7 +42,8 @@ void usage(std::ostream& out) {
          "(ASCII and the code page 437 symbols such as \xE2\x98\xBA); it reads a byte of 80h or\n"
          "above as the first half of a syllable, so accented letters, box lines and other\n"
          "characters cannot be drawn: each is drawn as '?' and named on standard error.\n"
-         "  --fonts DIR       the folder holding the two font files (default " TALUKO_DATA_DIR ")\n"
+         "  --fonts DIR       the folder holding the two font files (default: the bundled\n"
+         "                    data, found as taluko finds it)\n"
          "  --colour N        ink attribute 0..15 (default 15)\n"
          "  --background N    box attribute 0..15 behind each line, or -1 for none (default -1)\n"
          "  --scale N         enlarge every pixel N times, 1.." << kMaxScale << " (default 1)\n"
@@ -145,7 +147,7 @@ std::string describe(const std::vector<char32_t>& characters) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string fontsDir = TALUKO_DATA_DIR, outPath, utf8;
+  std::string fontsDir, outPath, utf8;
   int colour = 15, background = -1, scale = 1;
   bool haveText = false;
   for (int i = 1; i < argc; ++i) {
@@ -175,6 +177,14 @@ int main(int argc, char** argv) {
   }
   if (outPath.empty()) fail("--out FILE is needed (try 'taluko-text --help')");
   if (!haveText) fail("no text given (try 'taluko-text --help')");
+  if (fontsDir.empty()) {
+    const auto bundled = programs::bundledDataFolder();
+    if (!bundled) fail("no bundled data found beside the program or under its install prefix; say --fonts DIR", 1);
+    fontsDir = bundled->string();
+  }
+  if (std::error_code ec; !std::filesystem::is_directory(fontsDir, ec)) {
+    fail("--fonts " + fontsDir + ": " + (std::filesystem::exists(fontsDir, ec) ? "not a folder" : "no such folder"), 1);
+  }
   for (const char* name : {"HANGUL.FNT", "ENGLISH.FNT"}) {
     if (!std::filesystem::exists(std::filesystem::path(fontsDir) / name)) fail("no " + std::string(name) + " in " + fontsDir, 1);
   }
