@@ -34,7 +34,6 @@
 #include "driver/driver.h"
 #include "platform/files.h"
 #include "platform/host.h"
-#include "platform/internal.h"
 #include "platform/screen.h"
 #include "viewer/viewer.h"
 
@@ -110,7 +109,7 @@ struct Floor {
   size_t fillPixels = 0;
 };
 
-const uint8_t* screen() { return platform::internal::videoMemory(); }
+const uint8_t* screen() { return platform::drawnPixels(); }
 
 // The row runs of pixels that differ between `before` and the screen.
 void addChanges(const std::vector<uint8_t>& before, std::vector<Span>& spans, size_t& pixels) {

@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/integer.h"
-
 namespace host {
 namespace {
 
@@ -112,10 +110,9 @@ void Turntable::takeTypedAhead() {
   // The keys before may have ended the intro's key waits or a view's: the
   // entry is the longest end of the line that is one number.
   size_t start = line_.size();
-  double value = 0;
   for (size_t from = line_.size(); from-- > 0;) {
     const std::string_view tail(reinterpret_cast<const char*>(line_.data()) + from, line_.size() - from);
-    if (platform::parseNumber(tail, value)) start = from;
+    if (platform::isOneNumber(tail)) start = from;
   }
   line_.erase(line_.begin(), line_.begin() + static_cast<std::ptrdiff_t>(start));
   if (line_.empty()) return;
@@ -125,20 +122,14 @@ void Turntable::takeTypedAhead() {
 void Turntable::endOfEntry() {
   const std::string_view text(reinterpret_cast<const char*>(line_.data()), line_.size());
   line_.clear();
-  if (text.find_first_not_of(' ') == std::string_view::npos) {
-    entry_ = Entry::unknown;  // 0: the program ends
-    return;
-  }
   // Not one number, or beyond 16 bits: the prompt asks again.
-  double value = 0;
-  if (!platform::parseNumber(text, value)) return;
-  const int64_t rounded = platform::roundHalfEven(value);
-  if (rounded < -32768 || rounded > 32767) return;
-  if (rounded == 0) {
-    entry_ = Entry::unknown;
+  const std::optional<int16_t> value = platform::promptEntryValue(text);
+  if (!value) return;
+  if (*value == 0) {
+    entry_ = Entry::unknown;  // the program ends
     return;
   }
-  lastAngle_ = static_cast<int>(rounded);
+  lastAngle_ = *value;
   entry_ = Entry::viewShown;
 }
 

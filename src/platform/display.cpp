@@ -6,11 +6,29 @@
 
 #include <cstring>
 
+#include "platform/integer.h"
 #include "platform/internal.h"
 #include "platform/pc.h"
+#include "platform/screen.h"
 
 namespace platform {
 uint64_t displayChanges() { return internal::changeCounts.all; }
+
+void printMessageLine(std::string_view text) { printText(text, true); }
+
+std::optional<int16_t> promptEntryValue(std::string_view line) {
+  if (line.find_first_not_of(' ') == std::string_view::npos) return int16_t{0};
+  double value = 0;
+  if (!parseNumber(line, value)) return std::nullopt;
+  const int64_t rounded = roundHalfEven(value);
+  if (rounded < -32768 || rounded > 32767) return std::nullopt;
+  return static_cast<int16_t>(rounded);
+}
+
+bool isOneNumber(std::string_view text) {
+  double value = 0;
+  return parseNumber(text, value);
+}
 
 Frame currentFrame() {
   Frame frame;

@@ -1,7 +1,10 @@
 // The display door: all that a host reads from the emulated PC and feeds
 // into it. The other half of the contract is host.h (included here): the
 // calls the machine makes into its host when time must pass or a key is
-// wanted, and the run of the program.
+// wanted, and the run of the program. A host includes nothing else of the
+// platform but error.h (ProgramEnd), pc.h (the machine's settings) and
+// cp437.h (the code page); the drawing interface stays the program's
+// (tests/host/door_check.cmake fails the build's tests otherwise).
 //
 // A host presents a frame only when displayChanges() moved since its last
 // frame; it never copies or compares video memory to find out. Everything
@@ -18,7 +21,7 @@
 #include <vector>
 
 #include "platform/host.h"
-#include "platform/screen.h"
+#include "platform/screen_size.h"
 
 namespace platform {
 
@@ -28,6 +31,9 @@ namespace platform {
 // controller or the text screen (once a call, whether or not a pixel moved)
 // and by a mode set. Hosts read it whenever they might present a frame.
 uint64_t displayChanges();
+
+// The mode the display is in: 12 (graphics) or 0 (text).
+int16_t screenMode();
 
 // The picture the display shows now: 640 x 480 attributes in mode 12 (video
 // memory from the display start, wrapping at 64 KiB), 640 x 400 in mode 0
@@ -83,9 +89,29 @@ bool pushKey(uint8_t character, uint8_t scanCode = 0);
 // for any other name. Hosts map their own keys through it.
 std::optional<PcKey> namedKey(std::string_view name);
 
+// Whether the keyboard buffer is empty: a host asked for input
+// (Host::keyboardEmpty) hands over keys only when it still is.
+bool keyBufferEmpty();
+
+// How the prompt reads the line typed at it: the number it takes (an empty
+// or all-blank line is 0; a fraction is rounded half to even), or nothing
+// when it asks again (not one number, or outside -32768..32767). And whether
+// a text is one decimal number as the prompt reads it (blanks around it, a
+// sign, a fraction, an exponent; an empty text is none), whatever its size.
+// For hosts that follow what the user types.
+std::optional<int16_t> promptEntryValue(std::string_view line);
+bool isOneNumber(std::string_view text);
+
 // The scan code of a typed character byte on a US keyboard (0 when it has
 // none), for hosts that receive keys as text.
 uint8_t scanCodeFor(uint8_t character);
+
+// ---- Messages -----------------------------------------------------------------
+
+// Prints `text` (code page 437) on the emulated screen at the cursor in the
+// text colours, then ends the line: a host's own message on the screen, as
+// the one after a run-time error.
+void printMessageLine(std::string_view text);
 
 // ---- The mouse ---------------------------------------------------------------
 

@@ -14,14 +14,9 @@
 #include <span>
 #include <string_view>
 
-namespace platform {
+#include "platform/screen_size.h"
 
-inline constexpr int kScreenWidth = 640;
-inline constexpr int kScreenHeight = 480;
-inline constexpr int kBytesPerRow = 80;
-inline constexpr int kTextColumns = 80;
-inline constexpr int kTextRows = 25;           // mode 0
-inline constexpr int kGraphicsTextRows = 30;   // mode 12, 8 x 16 cells
+namespace platform {
 
 // 12: the graphics mode; 0: the text mode. Entering a mode clears its memory,
 // sets the display start to 0, loads the standard 16 colours into DAC entries
@@ -29,6 +24,11 @@ inline constexpr int kGraphicsTextRows = 30;   // mode 12, 8 x 16 cells
 // Any other mode raises "Illegal function call".
 void setScreenMode(int16_t mode);
 int16_t screenMode();
+
+// Video memory as the drawing leaves it, read-only: one attribute a pixel,
+// 640 pixels a row from row 0 (not from the display start), rows 0..818.
+// For tools that compare what was drawn; valid for the machine's life.
+const uint8_t* drawnPixels();
 
 // All blank (attribute 0), cursor home.
 void clearScreen();

@@ -123,6 +123,8 @@ bool surelyHoldsNo(uint8_t attribute, uint64_t calls) {
 
 }  // namespace
 
+const uint8_t* drawnPixels() { return memory.data(); }
+
 namespace internal {
 
 uint8_t* videoMemory() { return memory.data(); }

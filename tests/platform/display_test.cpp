@@ -86,3 +86,42 @@ TEST_F(DisplayTest, TheTextModeFrameIsItsCellsThroughTheFont) {
 }
 
 }  // namespace
+
+namespace {
+
+// The prompt's reading of a line, as the door tells it, against the prompt
+// itself: where the door says the prompt asks again, it takes the 7 typed
+// after.
+TEST(PromptEntryValue, ReadsALineAsThePromptDoes) {
+  struct Case {
+    const char* line;
+    bool oneNumber;
+  } cases[] = {
+      {"45", true},      {" -10 ", true},    {"", false},      {"   ", false},        {"2.5", true},
+      {"3.5", true},     {"1e2", true},      {"32767", true},  {"32768", true},      {"-32768.4", true},
+      {"-32769", true},  {"4 5", false},     {"x", false},     {"45x", false},       {"+", false},
+      {"1d3", true},     {".5", true},       {"99999999999", true},
+  };
+  for (const Case& c : cases) {
+    testsupport::Machine machine;
+    machine.host.keys = std::string(c.line) + "\r7\r";
+    int16_t read = -1;
+    ASSERT_EQ(machine.run([&] { read = platform::inputNumber("A"); }), 0) << c.line;
+    EXPECT_EQ(platform::promptEntryValue(c.line).value_or(7), read) << '"' << c.line << '"';
+    EXPECT_EQ(platform::isOneNumber(c.line), c.oneNumber) << '"' << c.line << '"';
+  }
+}
+
+TEST(PrintMessageLine, PrintsAtTheCursorAndEndsTheLine) {
+  testsupport::Machine machine;
+  const uint64_t before = platform::displayChanges();
+  platform::printMessageLine("Press any key");
+  platform::printMessageLine("again");
+  EXPECT_NE(platform::displayChanges(), before);
+  const std::vector<std::string> lines = platform::textLines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "Press any key");
+  EXPECT_EQ(lines[1], "again");
+}
+
+}  // namespace

@@ -92,24 +92,19 @@
     return document.getElementById(id);
   }
 
-  // Whole device pixels of 640 x 480 (the text mode's 640 x 400 at 4:3),
-  // centred; below 1x the largest 4:3 that fits.
+  // The canvas's size in the stage (centred by its style), in whole device
+  // pixels, as the host's viewport arithmetic places the picture
+  // (talukoLayout, web_host.cpp): x, y, width, height, prescale, smoothing.
   function layout() {
-    if (!canvas) return;
+    if (!canvas || typeof Module._talukoLayout !== 'function') return;
     const ratio = window.devicePixelRatio || 1;
     const bar = element('bar');
     const barHeight = document.fullscreenElement || !bar ? 0 : bar.offsetHeight;
-    const width = window.innerWidth * ratio;
-    const height = Math.max(1, window.innerHeight - barHeight) * ratio;
-    const scale = Math.floor(Math.min(width / 640, height / 480));
-    let w = 640 * scale;
-    let h = 480 * scale;
-    if (scale < 1) {
-      w = Math.floor(Math.min(width, (height * 4) / 3));
-      h = Math.floor((w * 3) / 4);
-    }
-    canvas.style.width = w / ratio + 'px';
-    canvas.style.height = h / ratio + 'px';
+    const width = Math.floor(window.innerWidth * ratio);
+    const height = Math.floor(Math.max(1, window.innerHeight - barHeight) * ratio);
+    const placed = new Int32Array(HEAPU8.buffer, Module._talukoLayout(width, height), 6);
+    canvas.style.width = placed[2] / ratio + 'px';
+    canvas.style.height = placed[3] / ratio + 'px';
   }
 
   // The frame the host keeps in its memory (RGBA, row by row): the canvas
@@ -287,6 +282,7 @@
     setUpPage();
   });
   Module.onRuntimeInitialized = function () {
+    layout();
     fillSurfaces();
   };
 })();

@@ -7,29 +7,22 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstring>
-#include <ctime>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "host/turntable.h"
+#include "host/kit/kit.h"
 #include "host/web/web_keys.h"
 #include "platform/display.h"
-#include "platform/keyboard.h"
-#include "platform/pc.h"
-#include "platform/screen.h"
 
 namespace host {
 namespace {
 
 constexpr int kMouseButtons = 2;
-constexpr uint64_t kFramePeriod = 1'000'000 / 60;  // microseconds
 // A program that only polls still yields to the browser this often.
 constexpr uint64_t kLongestBusy = 16'000;
 constexpr const char* kCanvas = "#screen";
-constexpr std::string_view kPressAnyKey = "Press any key";
 
 // Suspends the program until `milliseconds` passed (never, when negative) or
 // the page's input wakes it (page.js).
@@ -98,36 +91,30 @@ class WebHost : public platform::Host {
     publish("running");
     for (;;) {
       uint64_t t = now();
-      if (framePending() && t >= nextFrameAt_) present();
+      if (framePending() && frames_.due(t)) present();
       t = now();
       if (t >= deadline) return;
       uint64_t wake = deadline;
-      if (framePending()) wake = std::min(wake, nextFrameAt_);
+      if (framePending()) wake = std::min(wake, frames_.nextAt());
       if (wake > t) waitMicros(wake - t);
     }
   }
 
   void keyboardEmpty() override {
-    if (!platform::keyBufferEmpty()) return;
-    if (!inKeyWait_) {
-      inKeyWait_ = true;
-      ++keyWaits_;
-      keyWaitStart_ = now();
-    }
+    if (feed_.keysWaiting()) return;
+    if (!feed_.inKeyWait()) keyWaitStart_ = now();
     // Unless the turntable turns, the frame goes onto the canvas first:
     // reading where the program waits changes nothing on the screen.
-    if (!turntable_.running() && framePending()) present();
-    const KeyWait wait = keyWaitShown();
-    turntable_.keyWait(wait);
-    if (turntable_.running() && wait == KeyWait::view) {
+    if (!feed_.turning() && framePending()) present();
+    if (feed_.atKeyWait()) {
       turnOneFrame();
       return;
     }
     if (framePending()) present();
     // For scripts that time the program against its trace, on the trace's
     // clock: the start of the wait before the frame is shown, and once it is.
-    if (platform::tracing() && keyWaits_ != markedKeyWaits_) {
-      markedKeyWaits_ = keyWaits_;
+    if (platform::tracing() && feed_.keyWaits() != markedKeyWaits_) {
+      markedKeyWaits_ = feed_.keyWaits();
       EM_ASM(
           {
             performance.mark('taluko-key-wait-start', {detail : $0});
@@ -141,17 +128,16 @@ class WebHost : public platform::Host {
 
   void poll() override {
     const uint64_t t = now();
-    if (framePending() && t >= nextFrameAt_) present();
+    if (framePending() && frames_.due(t)) present();
     if (t - lastYield_ >= kLongestBusy) waitMicros(0);
   }
 
   // A run-time error: the message is on the screen; show it until a key.
   // The turntable stops: the next key is the user's.
   void showError() {
-    if (turntable_.running()) turntable_.toggle();
+    feed_.errorShown();
     publishTurntable();
     keyTyped_ = false;
-    ++keyWaits_;
     present();
     publish("waiting");
     while (!keyTyped_) waitMicros(-1);
@@ -175,13 +161,14 @@ class WebHost : public platform::Host {
   }
 
   void finish(int status) {
+    feed_.ended(status);
     present();
     EM_ASM({ Module.talukoPage.ended($0); }, status);
   }
 
  private:
   // While the turntable turns, only a view's key wait is shown.
-  bool framePending() const { return turntable_.showsFrames() && platform::displayChanges() != shownChanges_; }
+  bool framePending() const { return feed_.turntable().showsFrames() && changes_.moved(); }
 
   // At a view's key wait while the turntable turns: shows the view at the
   // browser's next animation frame, then types the next step when it is due.
@@ -191,22 +178,18 @@ class WebHost : public platform::Host {
     publishTurntable();
     const bool frame = pageFrame() != 0;
     lastYield_ = now();
-    if (!frame || !turntable_.running()) return;
+    if (!frame || !feed_.turning()) return;
     present();
-    const std::vector<platform::PcKey> keys = turntable_.frameShown();
-    for (const platform::PcKey& key : keys) platform::pushKey(key.character, key.scanCode);
-    if (!keys.empty()) {
-      inKeyWait_ = false;
-      ++turntableSteps_;
-    }
+    feed_.typeStep();
     publishTurntable();
   }
 
   // Tells window.taluko.turntable whether it turns, its direction, speed and
   // steps, when any of them moved.
   void publishTurntable() {
-    const TurntableShown shown{turntable_.running(), turntable_.direction(), turntable_.framesPerStep(),
-                               turntableSteps_};
+    const Turntable& turntable = feed_.turntable();
+    const TurntableShown shown{turntable.running(), turntable.direction(), turntable.framesPerStep(),
+                               feed_.stepsTyped()};
     if (shown == turntableShown_) return;
     turntableShown_ = shown;
     EM_ASM({ Module.talukoPage.setTurntable($0, $1, $2, $3); }, shown.running, shown.direction,
@@ -216,13 +199,7 @@ class WebHost : public platform::Host {
   // A key the user typed (or the button), to the program unless the
   // turntable keeps it.
   void handOver(const platform::PcKey& key) {
-    if (turntable_.keepsUserKey(key)) {
-      publishTurntable();
-      return;
-    }
-    platform::pushKey(key.character, key.scanCode);
-    turntable_.keyHandedOver(key);
-    inKeyWait_ = false;
+    if (!feed_.handOver(key)) publishTurntable();
   }
 
   // Waits up to `micros` (negative: until input), then takes the input.
@@ -233,20 +210,18 @@ class WebHost : public platform::Host {
 
   // Tells window.taluko the state and the key waits, when either moved.
   void publish(const char* state) {
-    if (state == state_ && keyWaits_ == publishedKeyWaits_) return;
+    if (state == state_ && feed_.keyWaits() == publishedKeyWaits_) return;
     state_ = state;
-    publishedKeyWaits_ = keyWaits_;
-    EM_ASM({ Module.talukoPage.setState(UTF8ToString($0), $1); }, state, keyWaits_);
+    publishedKeyWaits_ = feed_.keyWaits();
+    EM_ASM({ Module.talukoPage.setState(UTF8ToString($0), $1); }, state, publishedKeyWaits_);
   }
 
   // The display through the DAC onto the canvas: only the band of rows
   // from the first to the last that changed since the last frame shown (all
   // of them when the colours or the size changed).
   void present() {
-    const uint64_t t = now();
-    nextFrameAt_ += kFramePeriod;
-    if (nextFrameAt_ <= t) nextFrameAt_ = t + kFramePeriod;
-    shownChanges_ = platform::displayChanges();
+    frames_.framePassed(now());
+    changes_.take();
     platform::Frame frame = platform::currentFrame();
     const std::array<platform::Rgb, 16> colours = platform::shownColours();
     std::array<uint32_t, 16> rgba{};
@@ -298,9 +273,9 @@ class WebHost : public platform::Host {
       double width = 0, height = 0;
       emscripten_get_element_css_size(kCanvas, &width, &height);
       if (width >= 1 && height >= 1) {
-        const int x = static_cast<int>(std::floor(static_cast<double>(event.targetX) * 640 / width));
-        const int y = static_cast<int>(std::floor(static_cast<double>(event.targetY) * 480 / height));
-        platform::moveMouse(std::clamp(x, 0, 639), std::clamp(y, 0, 479));
+        const ScreenPoint point = pictureToScreen(static_cast<double>(event.targetX),
+                                                  static_cast<double>(event.targetY), width, height);
+        platform::moveMouse(point.x, point.y);
       }
     }
     int buttons = 0;
@@ -311,14 +286,12 @@ class WebHost : public platform::Host {
   }
 
   double startMs_ = 0;
-  uint64_t nextFrameAt_ = 0;
+  FrameClock frames_;
   uint64_t lastYield_ = 0;
   uint64_t keyWaitStart_ = 0;
-  uint64_t shownChanges_ = ~uint64_t{0};
-  int keyWaits_ = 0;
+  ChangeWatch changes_;
   int publishedKeyWaits_ = 0;
   int markedKeyWaits_ = 0;
-  bool inKeyWait_ = false;
   bool keyTyped_ = false;
   std::string state_ = "loading";
   // The frame on the canvas: its attributes, its colours, and its pixels as
@@ -333,8 +306,7 @@ class WebHost : public platform::Host {
     uint64_t steps = 0;
     bool operator==(const TurntableShown&) const = default;
   };
-  Turntable turntable_;
-  uint64_t turntableSteps_ = 0;
+  KeyFeed feed_;
   TurntableShown turntableShown_;
 };
 
@@ -342,31 +314,14 @@ WebHost webHost;
 std::ostringstream traceText;
 std::string traceCopy;
 
-uint64_t localTimeOfDayMicros() {
-  const double ms = emscripten_date_now();
-  const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  const auto micros = static_cast<uint64_t>(std::fmod(ms, 1000.0) * 1000);
-  return (static_cast<uint64_t>(local.tm_hour) * 3600 + static_cast<uint64_t>(local.tm_min) * 60 +
-          static_cast<uint64_t>(local.tm_sec)) * 1'000'000 + micros;
-}
-
 }  // namespace
 
 int runOnPage(const std::function<void()>& program) {
-  platform::MachineSettings settings = platform::machineSettings();
-  settings.mouseButtons = kMouseButtons;
-  platform::configureMachine(settings);
-  platform::attachHost(webHost);
-  if (EM_ASM_INT({ return Module.talukoPage.tracing() ? 1 : 0; })) platform::setTrace(&traceText);
-  webHost.start();
-  platform::setTimeOfDayAtStart(localTimeOfDayMicros());
-  platform::resetMachine();
-  const int status = platform::runProgram(program, [](const std::string&) {
-    platform::printText(kPressAnyKey, true);
-    webHost.showError();
-  });
+  const auto started = [] {
+    if (EM_ASM_INT({ return Module.talukoPage.tracing() ? 1 : 0; })) platform::setTrace(&traceText);
+    webHost.start();
+  };
+  const int status = runInteractive(webHost, program, {kMouseButtons, started, [] { webHost.showError(); }});
   webHost.finish(status);
   return status;
 }
@@ -375,6 +330,21 @@ int runOnPage(const std::function<void()>& program) {
 
 // The page's Turntable button (page.js): does what F9 does.
 extern "C" EMSCRIPTEN_KEEPALIVE void talukoTurntable() { host::webHost.turntableButton(); }
+
+// Where the canvas goes in a stage of width x height device pixels (page.js
+// layout): x, y, width, height, prescale and smoothing (1 or 0), as
+// host::place in the integer mode gives them, in six ints.
+extern "C" EMSCRIPTEN_KEEPALIVE const int* talukoLayout(int width, int height) {
+  static int out[6];
+  const host::Placement p = host::place(host::Scaling::integer, width, height);
+  out[0] = p.x;
+  out[1] = p.y;
+  out[2] = p.width;
+  out[3] = p.height;
+  out[4] = p.prescale;
+  out[5] = p.smooth ? 1 : 0;
+  return out;
+}
 
 // The trace so far, for page.js (window.taluko.trace).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* talukoTrace() {

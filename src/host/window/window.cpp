@@ -15,18 +15,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <thread>
 
 #include "fileio/png_codec.h"
+#include "host/kit/kit.h"
 #include "host/snapshot.h"
-#include "host/turntable.h"
 #include "host/window/keys.h"
-#include "host/window/viewport.h"
 #include "platform/display.h"
 #include "platform/error.h"
-#include "platform/keyboard.h"
-#include "platform/pc.h"
 
 // SDL keeps its D-Bus connection until the process ends, by design; a leak
 // checker (the sanitizer builds) is told so. Other builds never call this.
@@ -64,7 +60,6 @@ constexpr std::array<std::string_view, 16> kArrow = {
     "X.X X..X   ", "XX  X..X   ", "     X..X  ", "      XX   ",
 };
 
-constexpr std::string_view kPressAnyKey = "Press any key";
 // How long the title confirms a snapshot.
 constexpr uint64_t kTitleNoticeMicros = 2'000'000;
 constexpr uint64_t kNoDeadline = UINT64_MAX;
@@ -77,16 +72,6 @@ sem_t signalPosted;
 std::thread signalWatcher;
 std::atomic<bool> watching{false};
 uint32_t wakeEvent = 0;
-
-uint64_t localTimeOfDayMicros() {
-  const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
-  const std::time_t seconds = std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch).count();
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(sinceEpoch).count() % 1000000;
-  return (static_cast<uint64_t>(local.tm_hour) * 3600 + static_cast<uint64_t>(local.tm_min) * 60 +
-          static_cast<uint64_t>(local.tm_sec)) * 1000000 + static_cast<uint64_t>(micros);
-}
 
 extern "C" void onSignal(int signal) {
   caughtSignal = signal;
@@ -119,11 +104,11 @@ class WindowHost : public platform::Host {
       endIfAsked();
       uint64_t t = now();
       if (t >= deadline) return;
-      if (t >= nextFrameAt_) presentFrame();
+      if (frames_.due(t)) presentFrame();
       t = now();
       if (t >= deadline) return;
       // Nothing new to show: sleep to the deadline (or the title's).
-      const uint64_t wake = std::min({deadline, frameWanted() ? nextFrameAt_ : kNoDeadline, titleResetAt_});
+      const uint64_t wake = std::min({deadline, frameWanted() ? frames_.nextAt() : kNoDeadline, titleResetAt_});
       if (wake <= t) continue;
       // Sleep in events to the last millisecond, then precisely.
       if (wake - t > 1500) {
@@ -137,19 +122,18 @@ class WindowHost : public platform::Host {
   void keyboardEmpty() override {
     takeEvents(0);
     endIfAsked();
-    if (!platform::keyBufferEmpty()) return;
-    const KeyWait wait = keyWaitShown();
-    turntable_.keyWait(wait);
-    if (turntable_.running() && wait == KeyWait::view) {
+    if (feed_.keysWaiting()) return;
+    if (feed_.atKeyWait()) {
       turnOneFrame();
       return;
     }
     uint64_t t = now();
-    if (t >= nextFrameAt_) presentFrame();
+    if (frames_.due(t)) presentFrame();
     if (frameWanted()) {
       // The program draws between its key polls: show it at the refresh.
       t = now();
-      takeEvents(nextFrameAt_ > t ? static_cast<int>((nextFrameAt_ - t + 999) / 1000) : 0);
+      const uint64_t next = frames_.nextAt();
+      takeEvents(next > t ? static_cast<int>((next - t + 999) / 1000) : 0);
     } else {
       waitForInput();
     }
@@ -159,7 +143,7 @@ class WindowHost : public platform::Host {
   void poll() override {
     takeEvents(0);
     endIfAsked();
-    if (now() >= nextFrameAt_) presentFrame();
+    if (frames_.due(now())) presentFrame();
   }
 
   void modeChanged() override { dirty_ = true; }
@@ -167,6 +151,7 @@ class WindowHost : public platform::Host {
   // A run-time error: the message is on the screen; show it until a key, the
   // window's close or Ctrl+C.
   void showError() {
+    feed_.errorShown();
     holdScreen(false);
     errorShown_ = true;
   }
@@ -216,7 +201,7 @@ class WindowHost : public platform::Host {
     SDL_SetWindowMinimumSize(window_, kDisplayWidth, kDisplayHeight);
     SDL_DisplayMode mode;
     if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) {
-      framePeriod_ = 1000000 / static_cast<uint64_t>(mode.refresh_rate);
+      frames_.setPeriod(1000000 / static_cast<uint64_t>(mode.refresh_rate));
     }
     SDL_StartTextInput();
     wakeEvent = SDL_RegisterEvents(1);
@@ -249,6 +234,8 @@ class WindowHost : public platform::Host {
 
   WindowStats stats() const { return WindowStats{framesPresented_, turntableSteps_}; }
 
+  void ended(int status) { feed_.ended(status); }
+
  private:
   uint64_t micros(Clock::time_point t) const {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(t - started_).count());
@@ -275,27 +262,27 @@ class WindowHost : public platform::Host {
   // At a view's key wait while the turntable turns: shows the view at the
   // next refresh, then types the next step when it is due.
   void turnOneFrame() {
-    uint64_t t = now();
-    if (t < nextFrameAt_) {
-      if (nextFrameAt_ - t > 1500) {
-        takeEvents(static_cast<int>((nextFrameAt_ - t) / 1000) - 1);
+    const uint64_t t = now();
+    const uint64_t next = frames_.nextAt();
+    if (t < next) {
+      if (next - t > 1500) {
+        takeEvents(static_cast<int>((next - t) / 1000) - 1);
       } else {
-        std::this_thread::sleep_for(std::chrono::microseconds(nextFrameAt_ - t));
+        std::this_thread::sleep_for(std::chrono::microseconds(next - t));
         takeEvents(0);
       }
       endIfAsked();
       // An event may have stopped the turntable; the program asks again.
-      if (now() < nextFrameAt_ || !turntable_.running()) return;
+      if (!frames_.due(now()) || !feed_.turning()) return;
     }
     presentFrame();
-    for (const PcKey& key : turntable_.frameShown()) platform::pushKey(key.character, key.scanCode);
-    if (!platform::keyBufferEmpty()) ++turntableSteps_;
+    if (feed_.typeStep()) turntableSteps_ = feed_.stepsTyped();
   }
 
   // Whether a frame would show something new.
   bool frameWanted() const {
-    if (!turntable_.showsFrames()) return false;
-    return dirty_ || platform::displayChanges() != shownChanges_ || currentPointer() != shownPointer_;
+    if (!feed_.turntable().showsFrames()) return false;
+    return dirty_ || changes_.moved() || currentPointer() != shownPointer_;
   }
 
   // Sleeps in SDL until an event comes or the host's next deadline passes.
@@ -374,7 +361,7 @@ class WindowHost : public platform::Host {
       case SDL_WINDOWEVENT_RESTORED:
         dirty_ = true;
         // Redraw at once: a resize must not wait for the program to poll.
-        nextFrameAt_ = 0;
+        frames_.dueNow();
         break;
       default:
         break;
@@ -402,11 +389,7 @@ class WindowHost : public platform::Host {
   }
 
   // A key the user typed, to the program unless the turntable keeps it.
-  void handOver(const PcKey& key) {
-    if (turntable_.keepsUserKey(key)) return;
-    platform::pushKey(key.character, key.scanCode);
-    turntable_.keyHandedOver(key);
-  }
+  void handOver(const PcKey& key) { feed_.handOver(key); }
 
   // Saves the display into screenshots/ and says so in the title (named
   // as from the folder it was started in) and on standard error.
@@ -428,10 +411,11 @@ class WindowHost : public platform::Host {
     titleResetAt_ = now() + kTitleNoticeMicros;
   }
 
-  Viewport viewport() const {
+  // Whole multiples, nearest-neighbour (SDL's scale quality), letterboxed.
+  Placement viewport() const {
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_, &width, &height);
-    return letterbox(width, height);
+    return place(Scaling::integer, width, height);
   }
 
   void moveMouseTo(int windowX, int windowY) {
@@ -458,21 +442,18 @@ class WindowHost : public platform::Host {
   // display's change count moved, the pointer moved, or the window needs
   // redrawing.
   void presentFrame() {
-    const uint64_t t = now();
     // Keep the refresh cadence; after a long stretch without polls, restart it.
-    nextFrameAt_ += framePeriod_;
-    if (nextFrameAt_ <= t) nextFrameAt_ = t + framePeriod_;
+    frames_.framePassed(now());
 
     // While the turntable turns, only a view's key wait is shown.
-    if (!turntable_.showsFrames()) return;
+    if (!feed_.turntable().showsFrames()) return;
     const Pointer pointer = currentPointer();
     if (pointer.shown != shownPointer_.shown || framesPresented_ == 0) {
       SDL_ShowCursor(pointer.shown ? SDL_DISABLE : SDL_ENABLE);
     }
-    const uint64_t changes = platform::displayChanges();
-    if (!dirty_ && framesPresented_ > 0 && changes == shownChanges_ && pointer == shownPointer_) return;
+    if (!dirty_ && framesPresented_ > 0 && !changes_.moved() && pointer == shownPointer_) return;
     dirty_ = false;
-    shownChanges_ = changes;
+    changes_.take();
     shownPointer_ = pointer;
 
     const platform::Frame frame = platform::currentFrame();
@@ -480,7 +461,7 @@ class WindowHost : public platform::Host {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     if (texture_ != nullptr) {
-      const Viewport v = viewport();
+      const Placement v = viewport();
       const SDL_Rect target{v.x, v.y, v.width, v.height};
       SDL_RenderCopy(renderer_, texture_, nullptr, &target);
     }
@@ -551,8 +532,7 @@ class WindowHost : public platform::Host {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   int textureWidth_ = 0, textureHeight_ = 0;
-  uint64_t framePeriod_ = 1000000 / 60;
-  uint64_t nextFrameAt_ = 0;
+  FrameClock frames_;
   bool dirty_ = true;
   bool closeAsked_ = false;
   bool keyPressed_ = false;
@@ -561,12 +541,12 @@ class WindowHost : public platform::Host {
   std::filesystem::path snapshotFolder_ = ".";
   uint64_t titleResetAt_ = kNoDeadline;
   bool pointerInside_ = false;
-  uint64_t shownChanges_ = 0;
+  ChangeWatch changes_;
   Pointer shownPointer_;
   // Read by the benchmarks from another thread.
   std::atomic<uint64_t> framesPresented_{0};
   std::atomic<uint64_t> turntableSteps_{0};
-  Turntable turntable_;
+  KeyFeed feed_;
 };
 
 WindowHost windowHost;
@@ -576,16 +556,9 @@ WindowHost windowHost;
 bool openWindow(const WindowOptions& options, std::string& error) { return windowHost.open(options, error); }
 
 int runInWindow(const std::function<void()>& program) {
-  platform::MachineSettings settings = platform::machineSettings();
-  settings.mouseButtons = kMouseButtons;
-  platform::configureMachine(settings);
-  platform::attachHost(windowHost);
-  platform::setTimeOfDayAtStart(localTimeOfDayMicros());
-  platform::resetMachine();
-  return platform::runProgram(program, [](const std::string&) {
-    platform::printText(kPressAnyKey, true);
-    windowHost.showError();
-  });
+  const int status = runInteractive(windowHost, program, {kMouseButtons, {}, [] { windowHost.showError(); }});
+  windowHost.ended(status);
+  return status;
 }
 
 void holdFinalScreen() { windowHost.holdFinalScreen(); }

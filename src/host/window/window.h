@@ -24,8 +24,9 @@
 // - What fails: openWindow returns false with SDL's reason when there is no
 //   display; a snapshot that cannot be written is reported in the title and
 //   on standard error, and the program goes on.
-// The viewport arithmetic (viewport.h) and the key mapping (keys.h) live in
-// files of their own.
+// The rules it shares with the page (the key feed, the frames, the viewport
+// arithmetic) are the host kit's (host/kit/kit.h); the key mapping (keys.h)
+// lives in a file of its own.
 #pragma once
 
 #include <cstdint>

@@ -7,7 +7,8 @@ Serves PAGE_FOLDER (build-web/web), drives headless Chromium through
 chromedriver and types real key events through a whole run: two keys, an
 angle and Enter, a key, then 0 and Enter. At every key wait the canvas must
 equal, pixel for pixel, the snapshot the headless runner (--mouse 2) takes
-at the same wait, and the page's trace must hold the runner's events. Then
+at the same wait, and the page's trace must hold the runner's events. The
+canvas's size follows the window's in whole device pixels. Then
 a surface given through #surface-file is viewed and compared, and a damaged
 surface file must end the run with the runner's message and status 1, and
 the self-contained taluko.html must start from file:// and show the same.
@@ -18,6 +19,7 @@ of an angle it types, and the page's trace that of the runner's
 Exits 0 when all hold, 1 with the reasons otherwise.
 """
 import base64
+import math
 import os
 import shutil
 import struct
@@ -207,6 +209,39 @@ def whole_run(browser, url, shots, trace):
         first = next((i for i, (a, b) in enumerate(zip(ours, theirs)) if a != b), min(len(ours), len(theirs)))
         raise Failure(f"the page's trace leaves the runner's at event {first + 1}: "
                       f"{ours[first:first + 1]} against {theirs[first:first + 1]}")
+
+
+def layout_expected(inner_width, inner_height, bar_height, ratio):
+    """The canvas's CSS size in the stage: the largest whole multiple of 640 x 480 in
+    whole device pixels, or below 1x the largest 4:3 rectangle that fits."""
+    width = math.floor(inner_width * ratio)
+    height = math.floor(max(1, inner_height - bar_height) * ratio)
+    scale = min(width // 640, height // 480)
+    if scale >= 1:
+        w, h = 640 * scale, 480 * scale
+    else:
+        w = min(width, height * 4 // 3)
+        h = min(height, w * 3 // 4)
+    return w / ratio, h / ratio
+
+
+def layout_run(browser, url):
+    browser.get(url)
+    wait_for_key_wait(browser, 1)
+    try:
+        for size in [(1400, 1100), (1700, 700), (900, 1000), (500, 420)]:
+            browser.set_window_size(*size)
+            read = lambda: browser.execute_script("""
+                const c = document.getElementById('screen');
+                return [innerWidth, innerHeight, document.getElementById('bar').offsetHeight,
+                        devicePixelRatio || 1, parseFloat(c.style.width), parseFloat(c.style.height)];""")
+            poll(
+                read, lambda r: abs(r[4] - layout_expected(*r[:4])[0]) < 0.01 and
+                     abs(r[5] - layout_expected(*r[:4])[1]) < 0.01,
+                lambda r: f"in {r[0]} x {r[1]} (bar {r[2]}, ratio {r[3]}) the canvas is {r[4]} x {r[5]}, "
+                          f"not {layout_expected(*r[:4])}")
+    finally:
+        browser.set_window_size(1400, 1100)
 
 
 # ---- The turntable ---------------------------------------------------------------
@@ -399,6 +434,7 @@ def main():
         views = turn_views(runner, data, os.path.join(work, "turn"))
         browser = start_browser(os.path.join(work, "profile"))
         for name, check in [("the whole run", lambda: whole_run(browser, url, shots, trace)),
+                            ("the canvas's layout", lambda: layout_run(browser, url)),
                             ("a surface through #surface-file", lambda: surface_run(browser, url, bell, bell_shots)),
                             ("a damaged surface", lambda: damaged_run(browser, url, damaged, message)),
                             ("the turntable", lambda: turntable_run(browser, url, runner, data,

@@ -1,12 +1,11 @@
-// The window host's own arithmetic and tables: the scale and letterbox, the
-// key mapping and snapshot names.
+// The window host's own tables: the key mapping and snapshot names (its
+// viewport arithmetic is the host kit's: tests/host/kit).
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "host/window/keys.h"
-#include "host/window/viewport.h"
 #include "host/window/window.h"
 #include "platform/display.h"
 #include "support/machine.h"
@@ -15,65 +14,6 @@ namespace {
 
 using host::HostCommand;
 using platform::PcKey;
-
-TEST(FirstWindowScale, LargestMultipleThatFitsAtMostTheLimit) {
-  struct Case {
-    int width, height, maxScale, scale;
-  } cases[] = {
-      {1920, 1080, 2, 2},  // 3 fit across but 2 down
-      {3840, 2160, 2, 2},  // the limit
-      {3840, 2160, 4, 4},  //
-      {1280, 959, 2, 1},   // one row short of 2x
-      {1280, 960, 2, 2},   // exactly 2x
-      {800, 600, 2, 1},    //
-      {600, 400, 2, 1},    // smaller than 1x still opens at 1x
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(host::firstWindowScale(c.width, c.height, c.maxScale), c.scale)
-        << c.width << " x " << c.height << " limit " << c.maxScale;
-  }
-}
-
-TEST(Letterbox, IntegerMultipleCentredWithBars) {
-  struct Case {
-    int width, height;
-    host::Viewport expected;
-  } cases[] = {
-      {640, 480, {0, 0, 640, 480, 1}},
-      {1280, 960, {0, 0, 1280, 960, 2}},
-      {1920, 1080, {320, 60, 1280, 960, 2}},   // fullscreen HD: bars all round
-      {1279, 960, {319, 240, 640, 480, 1}},    // one pixel short of 2x across
-      {2000, 1440, {40, 0, 1920, 1440, 3}},    // pillarbox
-      {640, 1000, {0, 260, 640, 480, 1}},      // letterbox
-      {320, 240, {0, 0, 320, 240, 0}},         // below 1x: the largest 4:3 fit
-      {400, 240, {40, 0, 320, 240, 0}},        //
-      {320, 400, {0, 80, 320, 240, 0}},        //
-  };
-  for (const Case& c : cases) {
-    const host::Viewport v = host::letterbox(c.width, c.height);
-    EXPECT_EQ(v.x, c.expected.x) << c.width << " x " << c.height;
-    EXPECT_EQ(v.y, c.expected.y) << c.width << " x " << c.height;
-    EXPECT_EQ(v.width, c.expected.width) << c.width << " x " << c.height;
-    EXPECT_EQ(v.height, c.expected.height) << c.width << " x " << c.height;
-    EXPECT_EQ(v.scale, c.expected.scale) << c.width << " x " << c.height;
-  }
-}
-
-TEST(OutputToScreen, UndoesTheScaleAndClampsToTheEdges) {
-  const host::Viewport hd = host::letterbox(1920, 1080);  // 2x at (320, 60)
-  struct Case {
-    int x, y, screenX, screenY;
-  } cases[] = {
-      {320, 60, 0, 0},       {321, 61, 0, 0},     {322, 62, 1, 1},       {1599, 1019, 639, 479},
-      {0, 0, 0, 0},          {1919, 1079, 639, 479},  // in the bars: the nearest edge
-      {960, 540, 320, 240},
-  };
-  for (const Case& c : cases) {
-    const host::ScreenPoint p = host::outputToScreen(hd, c.x, c.y);
-    EXPECT_EQ(p.x, c.screenX) << c.x << ", " << c.y;
-    EXPECT_EQ(p.y, c.screenY) << c.x << ", " << c.y;
-  }
-}
 
 TEST(KeyMapping, KeysAsThePcDeliversThem) {
   struct Case {

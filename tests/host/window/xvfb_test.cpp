@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "fileio/png_codec.h"
-#include "host/window/viewport.h"
+#include "host/kit/viewport.h"
 #include "support/demo.h"
 #include "support/machine.h"
 #include "support/runner.h"

@@ -1,0 +1,23 @@
+// The host kit: the rules every interactive host (the window, the page)
+// follows, in one place and free of SDL and the browser. A host keeps only
+// what its toolkit owns: events, the clock, the surface it draws on.
+//
+// - waiting.h     what the program waits for now (Waiting)
+// - feed.h        the user's keys and the turntable's steps (KeyFeed)
+// - frames.h      the display's change count and the refresh (ChangeWatch,
+//                 FrameClock)
+// - viewport.h    the first window, the scaling modes and the pointer's way
+//                 back to screen pixels
+// - time_of_day.h the local time of day the machine starts with
+// - run.h         the run of the program and the message after an error
+//
+// The kit sees the machine only through the display door
+// (platform/display.h), as every host does.
+#pragma once
+
+#include "host/kit/feed.h"
+#include "host/kit/frames.h"
+#include "host/kit/run.h"
+#include "host/kit/time_of_day.h"
+#include "host/kit/viewport.h"
+#include "host/kit/waiting.h"
