@@ -19,6 +19,7 @@
 
 #include "fileio/png_codec.h"
 #include "host/kit/kit.h"
+#include "host/kit/snapshot_name.h"
 #include "host/snapshot.h"
 #include "host/window/keys.h"
 #include "platform/display.h"
@@ -30,18 +31,6 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 
 namespace host {
-
-// ---- Output --------------------------------------------------------------------
-
-std::filesystem::path nextSnapshotPath(const std::filesystem::path& folder) {
-  for (int n = 1;; ++n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "taluko-%04d.png", n);
-    std::filesystem::path path = folder / "screenshots" / name;
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec) && !ec) return path;
-  }
-}
 
 // ---- The window ----------------------------------------------------------------
 
@@ -395,11 +384,13 @@ class WindowHost : public platform::Host {
   // as from the folder it was started in) and on standard error.
   void saveSnapshot() {
     std::error_code ec;
-    const std::filesystem::path path = nextSnapshotPath(snapshotFolder_);
+    const SnapshotName next = nextSnapshotName(snapshotFolder_);
+    const std::filesystem::path& path = next.path;
     const std::string shown = path.lexically_relative(snapshotFolder_).string();
     std::string notice;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    if (ec) {
+    if (!next.error.empty()) {
+      notice = "cannot save a snapshot: " + next.error;
+    } else if (std::filesystem::create_directories(path.parent_path(), ec); ec) {
       notice = "cannot save " + shown + ": " + ec.message();
     } else if (std::string error; !fileio::writeIndexedPng(path.string(), snapshot(), error)) {
       notice = "cannot save " + shown + error.substr(error.rfind(": "));  // its reason

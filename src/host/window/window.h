@@ -36,9 +36,6 @@
 
 namespace host {
 
-// The first free name screenshots/taluko-NNNN.png (from 0001) in `folder`.
-std::filesystem::path nextSnapshotPath(const std::filesystem::path& folder);
-
 struct WindowOptions {
   bool fullscreen = false;
   int scale = 0;  // the window as this multiple of 640 x 480; 0: the largest of 1 and 2 that fits

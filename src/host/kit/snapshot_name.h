@@ -1,0 +1,20 @@
+// The name a window's snapshot is saved under: the first free
+// screenshots/taluko-NNNN.png, from 0001 to 9999, in the folder the program
+// was started in. A name that cannot be looked up (a loop of links, a folder
+// that may not be searched) ends the search with its reason, as do 9999
+// names taken: the search never runs on.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace host {
+
+struct SnapshotName {
+  std::filesystem::path path;  // empty when there is none
+  std::string error;           // why not: "cannot look up screenshots/taluko-0001.png: REASON"
+};
+
+SnapshotName nextSnapshotName(const std::filesystem::path& folder);
+
+}  // namespace host
