@@ -312,4 +312,39 @@ TEST_P(DamagedFile, EndsWithItsMessageOrGoesOnAndLeavesTheFolderAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(EveryFileEveryDamage, DamagedFile, ::testing::ValuesIn(kCases), caseName);
 
+// Standard error names the damaged file, and where known the place in it and
+// what is wrong; the message itself is the program's own.
+TEST(DamagedData, StandardErrorNamesTheFileAndThePlace) {
+  struct Case {
+    const char* file;
+    std::string bytes;
+    std::string said;  // after "taluko-headless: "
+  };
+  const Case cases[] = {
+      {"QEL.PAL", "1,2,3\r\n99999,1,1\r\n", "Overflow: QEL.PAL, byte 14 (in "},
+      {"DORAVIN.PAL", "1,2,3\r\n", "Input past end of file: DORAVIN.PAL (in "},
+      {"DORAVIN.SPR", "\xFD\x00", "Subscript out of range: DORAVIN.SPR (in "},
+      {"DORAVIN.SPR", std::string("\xFD\0\0\0\0\x10\0abc", 10), "Bad file mode: DORAVIN.SPR (in "},
+      {"3D.DAT", "3\r\n", "Input past end of file: 3D.DAT (in "},
+  };
+  const std::string what[] = {"", "", "", "): shorter than the 16 bytes its header announces", ""};
+  testsupport::Machine machine;
+  size_t k = 0;
+  for (const Case& c : cases) {
+    const fs::path dir = machine.useTempDir() / ("named-" + std::to_string(k));
+    fs::create_directories(dir);
+    testsupport::copyData(dir, kDemoData);
+    std::ofstream(dir / c.file, std::ios::binary) << c.bytes;
+    testsupport::RunOptions options;
+    options.outputDir = machine.useTempDir();
+    options.trace = false;
+    options.hangSeconds = kHangSeconds;
+    const auto run = testsupport::runHeadless(dir, {"--keys", kKeys}, options);
+    EXPECT_EQ(run.status, 1) << c.file;
+    const std::string line = "taluko-headless: " + c.said + dir.string();
+    EXPECT_NE(run.errors.find(line + what[k]), std::string::npos) << c.file << ": " << run.errors;
+    ++k;
+  }
+}
+
 }  // namespace
