@@ -336,9 +336,11 @@ TEST_F(OutputsTest, ASetIsAllOldOrAllNewUnlessKilledDuringItsRenames) {
 }
 
 // The other tools: a kill while they write leaves the old file or the new
-// one whole (strace delivers the signal as the call returns: a kill at the
-// rename comes after it).
-TEST_F(OutputsTest, AToolKilledWhileItWritesLeavesTheOldFile) {
+// one whole (strace delivers SIGTERM as the call returns, SIGKILL as it
+// starts); SIGTERM leaves no temporary, nor does SIGKILL once the tool has
+// run again. A refused sync or rename is status 1 with the reason, the old
+// file kept.
+TEST_F(OutputsTest, AToolKilledOrRefusedWhileItWritesLeavesTheOldFile) {
   if (std::system("command -v strace >/dev/null") != 0) GTEST_SKIP() << "strace is not installed";
   struct Case {
     const char* name;
@@ -347,24 +349,41 @@ TEST_F(OutputsTest, AToolKilledWhileItWritesLeavesTheOldFile) {
   const Case cases[] = {
       {"make-surface", tool("make-surface") + " vase --no-check --output OUT"},
       {"taluko-text", tool("taluko-text") + " --out OUT hello"},
+      {"make-fonts", tool("make-fonts") + " --english OUT"},
   };
   for (const Case& c : cases) {
     const fs::path work = dir / c.name;
     fs::create_directories(work);
     ASSERT_EQ(run(work, with(c.command, "OUT.BIN")).status, 0) << c.name;
     const std::string whole = slurp(work / "OUT.BIN");
-    for (const std::string at : {"write:when=1", "write:when=2", "rename"}) {
-      put(work / "OUT.BIN", "old");
-      const std::string syscall = at.substr(0, at.find(':'));
-      const std::string when = at.find(':') == std::string::npos ? "" : ":" + at.substr(at.find(':') + 1);
-      run(work, "strace -f -o /dev/null -e trace=" + syscall + " -e inject=" + syscall + ":signal=SIGTERM" + when + " " +
-                    with(c.command, "OUT.BIN"));
-      const auto now = contents(work);
-      EXPECT_EQ(now.size(), 1u) << c.name << " at " << at << ": no temporary";
-      EXPECT_TRUE(now.at("OUT.BIN") == "old" || now.at("OUT.BIN") == whole) << c.name << " at " << at;
-      if (at == "write:when=1") {
-        EXPECT_EQ(now.at("OUT.BIN"), "old") << c.name << ": its one write is the file's";
+    for (const char* signal : {"SIGTERM", "SIGKILL"}) {
+      for (const std::string at : {"write:when=1", "write:when=2", "linkat", "rename"}) {
+        put(work / "OUT.BIN", "old");
+        const std::string syscall = at.substr(0, at.find(':'));
+        const std::string when = at.find(':') == std::string::npos ? "" : ":" + at.substr(at.find(':') + 1);
+        run(work, "strace -f -o /dev/null -e trace=" + syscall + " -e inject=" + syscall + ":signal=" + signal + when +
+                      " " + with(c.command, "OUT.BIN"));
+        const std::string now = slurp(work / "OUT.BIN");
+        EXPECT_TRUE(now == "old" || now == whole) << c.name << " " << signal << " at " << at;
+        if (at == "write:when=1") {
+          EXPECT_EQ(now, "old") << c.name << ": its first write is the file's";
+        }
+        if (std::string(signal) == "SIGKILL") {
+          ASSERT_EQ(run(work, with(c.command, "OUT.BIN")).status, 0) << c.name;
+        }
+        EXPECT_EQ(contents(work).size(), 1u) << c.name << " " << signal << " at " << at << ": no temporary";
       }
+    }
+    for (const char* fault : {"fsync:error=EIO", "linkat:error=ENOSPC", "rename:error=EXDEV"}) {
+      put(work / "OUT.BIN", "old");
+      const std::string syscall = std::string(fault).substr(0, std::string(fault).find(':'));
+      const Finished r = run(work, "strace -f -o /dev/null -e trace=" + syscall + " -e inject=" + fault + " " +
+                                       with(c.command, "OUT.BIN"));
+      EXPECT_EQ(r.status, 1) << c.name << " " << fault;
+      EXPECT_NE(r.errors.find("OUT.BIN: "), std::string::npos) << c.name << " " << fault << ": " << r.errors;
+      EXPECT_NE(r.errors.find("cannot write "), std::string::npos) << c.name << " " << fault << ": " << r.errors;
+      EXPECT_EQ(slurp(work / "OUT.BIN"), "old") << c.name << " " << fault;
+      EXPECT_EQ(contents(work).size(), 1u) << c.name << " " << fault;
     }
   }
 }
