@@ -1,12 +1,12 @@
 // taluko-headless: the demo on the headless host, for tests and pictures.
 //
 // Reads its options, builds the key script and runs the program on the
-// headless host in the current folder. Every file it writes (snapshots, text
-// dumps, the trace, the recording) is written whole (fileio/whole_file.h). Exit
-// status: the program's (0, 1, or 3 when the key script ran out), 2 for a bad
-// command line; an output that cannot be written is named on standard error
-// with its reason and ends the run with status 1, whatever the program's.
-#include <charconv>
+// headless host in the data folder (cli/data_folder.h). Every file it writes
+// (snapshots, text dumps, the trace, the recording) is written whole
+// (fileio/whole_file.h). Exit status: the program's (0, 1, or 3 when the key
+// script ran out), 2 for a bad command line; an output that cannot be written
+// is named on standard error with its reason and ends the run with status 1,
+// whatever the program's.
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -16,6 +16,8 @@
 #include <string_view>
 #include <utility>
 
+#include "cli/data_folder.h"
+#include "cli/options.h"
 #include "driver/driver.h"
 #include "host/headless.h"
 #include "fileio/whole_file.h"
@@ -26,7 +28,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: taluko-headless [options]\n"
-    "Runs the demo without a window, on the files of the current directory.\n"
+    "Runs the demo without a window, typing the keys of a script.\n"
     "\n"
     "  --keys SCRIPT       keys to type, one at a time, when the program asks for one:\n"
     "                      characters as typed; \\r or \\n Enter, \\\\ backslash, \\{ brace;\n"
@@ -34,8 +36,9 @@ constexpr const char* kUsage =
     "                      {Home} {End} {PgUp} {PgDn} {Ins} {Del} {F1}..{F10}, {Shift+Tab},\n"
     "                      {Shift+F1} {Ctrl+F1} {Alt+F1}..; {shot FILE} snapshot PNG;\n"
     "                      {text FILE} screen text\n"
-    "  --data DIR          read the demo's files from DIR (default: the current directory);\n"
-    "                      the files this program writes stay relative to where it started\n"
+    "  --data DIR          read the demo's files from DIR (default: the current folder when\n"
+    "                      it holds any of them, else the bundled data); the files this\n"
+    "                      program writes stay relative to where it started\n"
     "  --trace FILE        write one line per event: <virtual us> <event>\n"
     "  --realtime          waits take real time (default: a virtual clock)\n"
     "  --record FILE.gif   record everything the display shows as an animated GIF\n"
@@ -48,109 +51,90 @@ constexpr const char* kUsage =
     "  --adapter CODE|none display combination code in hex (default 08); none: not supported\n"
     "  --ega               with --adapter none: the EGA information service answers\n"
     "  --mode N            the video mode the BIOS reports, in decimal\n"
+    "  --version           print the version\n"
     "  --help              this text\n"
     "\n"
     "Exit status: 0 normal end, 1 run-time error (or a turn that found no view), 2 bad usage,\n"
     "3 the key script ran out while the program waits for a key.\n";
 
-int usageError(const std::string& message) {
-  std::cerr << "taluko-headless: " << message << " (try 'taluko-headless --help')\n";
-  return 2;
-}
-
-std::optional<int> parseInt(std::string_view text, int base = 10) {
-  int value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
 // A DOS version as it is written: the minor part is hundredths, so 6.5 is
 // minor 50, 3.3 is 30 and 6.22 is 22; a major alone has minor 0.
 std::optional<std::pair<int, int>> parseDosVersion(std::string_view text) {
   const size_t dot = text.find('.');
-  const auto major = parseInt(text.substr(0, dot));
+  const auto major = cli::wholeNumber(text.substr(0, dot));
   if (!major || *major < 0 || *major > 255) return std::nullopt;
   if (dot == std::string_view::npos) return std::pair{*major, 0};
   const std::string_view minorDigits = text.substr(dot + 1);
   const bool digits = minorDigits.find_first_not_of("0123456789") == std::string_view::npos;
   if (!digits || minorDigits.empty() || minorDigits.size() > 2) return std::nullopt;
-  const int minor = *parseInt(minorDigits) * (minorDigits.size() == 1 ? 10 : 1);
+  const int minor = *cli::wholeNumber(minorDigits) * (minorDigits.size() == 1 ? 10 : 1);
   return std::pair{*major, minor};
 }
 
-}  // namespace
+// A whole number from `low` to `high`, or the usage error "OPTION wants WHAT, not 'TEXT'".
+int numberOption(std::string_view option, const std::string& text, int low, int high, std::string_view what,
+                 int base = 10) {
+  const auto n = cli::wholeNumber(text, base);
+  if (!n || *n < low || *n > high) {
+    throw cli::UsageError(std::string(option) + " wants " + std::string(what) + ", not '" + text + "'");
+  }
+  return *n;
+}
 
-int main(int argc, char** argv) {
-  std::string keys, traceFile, recordFile, dataFolder;
+// The whole program; bad usage is thrown as cli::UsageError.
+int start(int argc, char** argv) {
+  std::string keys, traceFile, recordFile;
+  std::optional<std::filesystem::path> dataFolder;
   bool realTime = false;
   uint64_t timeOfDay = 0;
   int turntableSteps = 0;
   platform::MachineSettings settings;
 
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    auto value = [&]() -> std::optional<std::string_view> {
-      if (i + 1 >= argc) return std::nullopt;
-      return std::string_view(argv[++i]);
-    };
-    if (arg == "--help" || arg == "-h") {
+  cli::Arguments args(argc, argv);
+  while (args.next()) {
+    if (args.flag("--help", "-h")) {
       std::cout << kUsage;
       return 0;
-    } else if (arg == "--realtime") {
+    } else if (args.flag("--version")) {
+      return cli::printVersion("taluko-headless");
+    } else if (args.flag("--realtime")) {
       realTime = true;
-    } else if (arg == "--ega") {
+    } else if (args.flag("--ega")) {
       settings.egaAnswers = true;
-    } else if (arg == "--keys" || arg == "--data" || arg == "--trace" || arg == "--record" || arg == "--time" || arg == "--mouse" || arg == "--dos" ||
-               arg == "--adapter" || arg == "--mode" || arg == "--turntable") {
-      const auto v = value();
-      if (!v) return usageError(std::string(arg) + " needs a value");
-      if (arg == "--keys") {
-        keys = *v;
-      } else if (arg == "--data") {
-        dataFolder = *v;
-      } else if (arg == "--trace") {
-        traceFile = *v;
-      } else if (arg == "--record") {
-        recordFile = *v;
-      } else if (arg == "--time") {
-        const auto t = host::parseTimeOfDay(*v);
-        if (!t) return usageError("--time wants HH:MM:SS, not '" + std::string(*v) + "'");
-        timeOfDay = *t;
-      } else if (arg == "--mouse") {
-        const auto n = parseInt(*v);
-        if (!n || *n < 0 || *n > 32767) return usageError("--mouse wants a button count, not '" + std::string(*v) + "'");
-        settings.mouseButtons = *n;
-      } else if (arg == "--dos") {
-        const auto version = parseDosVersion(*v);
-        if (!version) return usageError("--dos wants MAJOR.MINOR (such as 6.22 or 5.0), not '" + std::string(*v) + "'");
-        settings.dosMajor = version->first;
-        settings.dosMinor = version->second;
-      } else if (arg == "--adapter") {
-        if (*v == "none") {
-          settings.displayCombination = false;
-        } else {
-          const auto code = parseInt(*v, 16);
-          if (!code || *code < 0 || *code > 255) return usageError("--adapter wants a hex code or none, not '" + std::string(*v) + "'");
-          settings.displayCombination = true;
-          settings.displayCode = *code;
-        }
-      } else if (arg == "--turntable") {
-        const auto steps = parseInt(*v);
-        if (!steps || *steps < 1 || *steps > 32767) return usageError("--turntable wants a step count, not '" + std::string(*v) + "'");
-        turntableSteps = *steps;
-      } else if (arg == "--mode") {
-        const auto mode = parseInt(*v);
-        if (!mode || *mode < 0 || *mode > 255) return usageError("--mode wants a mode number, not '" + std::string(*v) + "'");
-        settings.reportedMode = *mode;
-      }
+    } else if (auto v = args.value("--keys")) {
+      keys = *v;
+    } else if (auto v = args.value("--data")) {
+      dataFolder = *v;
+    } else if (auto v = args.value("--trace")) {
+      traceFile = *v;
+    } else if (auto v = args.value("--record")) {
+      recordFile = *v;
+    } else if (auto v = args.value("--time")) {
+      const auto t = host::parseTimeOfDay(*v);
+      if (!t) throw cli::UsageError("--time wants HH:MM:SS, not '" + *v + "'");
+      timeOfDay = *t;
+    } else if (auto v = args.value("--mouse")) {
+      settings.mouseButtons = numberOption("--mouse", *v, 0, 32767, "a button count");
+    } else if (auto v = args.value("--dos")) {
+      const auto version = parseDosVersion(*v);
+      if (!version) throw cli::UsageError("--dos wants MAJOR.MINOR (such as 6.22 or 5.0), not '" + *v + "'");
+      settings.dosMajor = version->first;
+      settings.dosMinor = version->second;
+    } else if (auto v = args.value("--adapter")) {
+      settings.displayCombination = *v != "none";
+      if (settings.displayCombination) settings.displayCode = numberOption("--adapter", *v, 0, 255, "a hex code or none", 16);
+    } else if (auto v = args.value("--turntable")) {
+      turntableSteps = numberOption("--turntable", *v, 1, 32767, "a step count");
+    } else if (auto v = args.value("--mode")) {
+      settings.reportedMode = numberOption("--mode", *v, 0, 255, "a mode number");
     } else {
-      return usageError("unknown option '" + std::string(arg) + "'");
+      args.unknown();
     }
   }
 
   host::ParsedScript script = host::parseKeyScript(keys);
-  if (!dataFolder.empty()) {
+  const std::filesystem::path folder = cli::chooseDataFolder(dataFolder);
+  if (folder != ".") {
     // What is written goes where it was named from; the machine reads its
     // files in the data folder.
     for (host::ScriptItem& item : script.items) {
@@ -159,13 +143,13 @@ int main(int argc, char** argv) {
     if (!recordFile.empty()) recordFile = std::filesystem::absolute(recordFile).string();
     if (!traceFile.empty()) traceFile = std::filesystem::absolute(traceFile).string();
     std::error_code ec;
-    std::filesystem::current_path(dataFolder, ec);
+    std::filesystem::current_path(folder, ec);
     if (ec) {
-      std::cerr << "taluko-headless: cannot use the data folder " << dataFolder << ": " << ec.message() << '\n';
+      std::cerr << "taluko-headless: cannot use the data folder " << folder.string() << ": " << ec.message() << '\n';
       return 1;
     }
   }
-  if (!script.error.empty()) return usageError(script.error);
+  if (!script.error.empty()) throw cli::UsageError(script.error);
   // The trace and the recording are written all run long and put in place at
   // its end: neither may be another output too (shots may repeat a name, as
   // each replaces the one before).
@@ -177,7 +161,7 @@ int main(int argc, char** argv) {
       if (!item.file.empty()) others.push_back(item.file);
     }
     for (const std::string& other : others) {
-      if (fileio::samePlace(*held, other)) return usageError("two outputs are one file: " + other);
+      if (fileio::samePlace(*held, other)) throw cli::UsageError("two outputs are one file: " + other);
     }
   }
 
@@ -216,4 +200,10 @@ int main(int argc, char** argv) {
     status = 1;
   }
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return cli::run("taluko-headless", [&] { return start(argc, argv); });
 }

@@ -1,7 +1,7 @@
 // taluko: the demo in a desktop window.
 //
-// Parses the command line, picks the data folder (data_folder.h) and runs
-// the program in the window host. The screen the program ends on stays in
+// Parses the command line (cli/options.h), picks the data folder
+// (cli/data_folder.h) and runs the program in the window host. The screen the program ends on stays in
 // the window until a key, a click or the close; when the program ended in
 // the text mode (its closing banner, or a run-time error) that screen is
 // also printed to the terminal, as it stayed on the DOS prompt. Exit status:
@@ -9,15 +9,14 @@
 // there is no display or the data folder cannot be entered; 2 for bad usage.
 #include <unistd.h>
 
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <system_error>
 
-#include "programs/data_folder.h"
+#include "cli/data_folder.h"
+#include "cli/options.h"
 #include "driver/driver.h"
 #include "host/terminal.h"
 #include "host/window/window.h"
@@ -40,55 +39,45 @@ constexpr const char* kUsage =
     "  --version     print the version\n"
     "  --help        this text\n"
     "\n"
-    "F12 saves a screenshot into screenshots/ of the folder taluko started in.\n"
+    "Keys: F11 or Alt+Enter switches fullscreen; F12 or Print Screen saves a screenshot\n"
+    "into screenshots/ of the folder taluko started in; at a view, F9 turns the surface\n"
+    "(left and right arrows: direction, up and down: speed) until F9 again.\n"
     "Exit status: 0 normal end or window closed, 1 run-time error or no display,\n"
-    "2 bad usage, 130 Ctrl+C.\n";
+    "2 bad usage, 130 Ctrl+C, 143 SIGTERM.\n";
 
-int usageError(const std::string& message) {
-  std::fprintf(stderr, "taluko: %s (try 'taluko --help')\n", message.c_str());
-  return 2;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
+// The whole program; bad usage is thrown as cli::UsageError.
+int start(int argc, char** argv) {
   host::WindowOptions options;
   std::optional<std::filesystem::path> data;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
+  cli::Arguments args(argc, argv);
+  while (args.next()) {
+    if (args.flag("--help", "-h")) {
       std::fputs(kUsage, stdout);
       return 0;
-    } else if (arg == "--version") {
-      std::puts("taluko " TALUKO_VERSION);
-      return 0;
-    } else if (arg == "--fullscreen") {
+    } else if (args.flag("--version")) {
+      return cli::printVersion("taluko");
+    } else if (args.flag("--fullscreen")) {
       options.fullscreen = true;
-    } else if (arg == "--window") {
+    } else if (args.flag("--window")) {
       options.fullscreen = false;
-    } else if (arg == "--scale" || arg == "--data") {
-      if (i + 1 >= argc) return usageError(std::string(arg) + " needs a value");
-      const std::string_view value = argv[++i];
-      if (arg == "--data") {
-        data = std::filesystem::path(value);
-        continue;
+    } else if (const auto value = args.value("--scale")) {
+      const std::optional<int> scale = cli::wholeNumber(*value);
+      if (!scale || *scale < 1 || *scale > kLargestScale) {
+        throw cli::UsageError("--scale wants a whole number from 1 to " + std::to_string(kLargestScale) + ", not '" +
+                              *value + "'");
       }
-      int scale = 0;
-      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), scale);
-      if (ec != std::errc() || end != value.data() + value.size() || scale < 1 || scale > kLargestScale) {
-        return usageError("--scale wants a whole number from 1 to " + std::to_string(kLargestScale) + ", not '" +
-                          std::string(value) + "'");
-      }
-      options.scale = scale;
+      options.scale = *scale;
+    } else if (const auto value = args.value("--data")) {
+      data = std::filesystem::path(*value);
     } else {
-      return usageError("unknown option '" + std::string(arg) + "'");
+      args.unknown();
     }
   }
 
   std::error_code ec;
   options.snapshotFolder = std::filesystem::current_path(ec);
   if (ec) options.snapshotFolder = ".";
-  const std::filesystem::path folder = programs::chooseDataFolder(data);
+  const std::filesystem::path folder = cli::chooseDataFolder(data);
   std::filesystem::current_path(folder, ec);
   if (ec) {
     std::fprintf(stderr, "taluko: cannot use the data folder %s: %s\n", folder.c_str(), ec.message().c_str());
@@ -110,4 +99,10 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return cli::run("taluko", [&] { return start(argc, argv); });
 }

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "programs/data_folder.h"
+#include "cli/data_folder.h"
 #include "support/runner.h"
 
 namespace {
@@ -35,15 +35,34 @@ class Installed : public ::testing::Test {
 };
 
 TEST_F(Installed, EverythingLandsInItsPlace) {
-  for (const char* program : {"taluko-headless", "taluko-text", "taluko-sprite", "make-surface"}) {
+  for (const char* program : {"taluko-headless", "taluko-text", "taluko-sprite", "taluko-surface"}) {
     EXPECT_TRUE(fs::exists(prefix / "bin" / program)) << program;
   }
-  for (std::string_view name : programs::kDataFiles) {
+  for (std::string_view name : cli::kDataFiles) {
     EXPECT_TRUE(fs::exists(prefix / "share" / "taluko" / name)) << name;
   }
   EXPECT_TRUE(fs::exists(prefix / "share" / "applications" / "taluko.desktop"));
-  EXPECT_TRUE(fs::exists(prefix / "share" / "icons" / "hicolor" / "128x128" / "apps" / "taluko.png"));
-  EXPECT_TRUE(fs::exists(prefix / "share" / "man" / "man6" / "taluko.6"));
+  for (const char* size : {"16x16", "32x32", "48x48", "64x64", "128x128", "256x256"}) {
+    EXPECT_TRUE(fs::exists(prefix / "share" / "icons" / "hicolor" / size / "apps" / "taluko.png")) << size;
+  }
+  for (const char* page : {"man6/taluko.6.gz", "man6/taluko-headless.6.gz", "man1/taluko-text.1.gz",
+                           "man1/taluko-sprite.1.gz", "man1/taluko-surface.1.gz"}) {
+    EXPECT_TRUE(fs::exists(prefix / "share" / "man" / page)) << page;
+  }
+  for (const char* tool : {"make-fonts", "make-picture"}) {
+    EXPECT_FALSE(fs::exists(prefix / "bin" / tool)) << tool << " only makes the bundled data";
+  }
+}
+
+// Without --data, from a folder that holds no demo file, the runner finds
+// the data from its own place under the prefix.
+TEST_F(Installed, TheInstalledRunnerFindsTheInstalledDataByItself) {
+  testsupport::RunOptions options;
+  options.program = prefix / "bin" / "taluko-headless";
+  options.hangSeconds = 60;
+  const auto run = testsupport::runHeadless(elsewhere, {"--keys", "xx45\\r{shot view.png}x0\\r"}, options);
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_TRUE(fs::exists(elsewhere / "view.png"));
 }
 
 TEST_F(Installed, TheInstalledRunnerPlaysTheWholeDemoOnTheInstalledData) {

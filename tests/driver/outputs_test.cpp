@@ -43,9 +43,10 @@ std::map<std::string, std::string> contents(const fs::path& folder) {
   return all;
 }
 
+// A program for users sits at the top of the build, a maker of data in tools/.
 std::string tool(const std::string& name) {
-  if (name == "taluko-headless") return (testsupport::buildDir() / name).string();
-  return (testsupport::buildDir() / "tools" / name / name).string();
+  const fs::path top = testsupport::buildDir() / name;
+  return (fs::exists(top) ? top : testsupport::buildDir() / "tools" / name / name).string();
 }
 
 struct Finished {
@@ -347,7 +348,7 @@ TEST_F(OutputsTest, AToolKilledOrRefusedWhileItWritesLeavesTheOldFile) {
     std::string command;  // writing OUT
   };
   const Case cases[] = {
-      {"make-surface", tool("make-surface") + " vase --no-check --output OUT"},
+      {"taluko-surface", tool("taluko-surface") + " vase --no-check --output OUT"},
       {"taluko-text", tool("taluko-text") + " --out OUT hello"},
       {"make-fonts", tool("make-fonts") + " --english OUT"},
   };
@@ -388,7 +389,7 @@ TEST_F(OutputsTest, AToolKilledOrRefusedWhileItWritesLeavesTheOldFile) {
   }
 }
 
-// make-surface's check reads the surface from a scratch folder; a signal
+// taluko-surface's check reads the surface from a scratch folder; a signal
 // during the check (as it enters the folder) takes the folder with it.
 TEST_F(OutputsTest, MakeSurfaceEndedDuringItsCheckLeavesNoScratchFolder) {
   if (std::system("command -v strace >/dev/null") != 0) GTEST_SKIP() << "strace is not installed";
@@ -396,7 +397,7 @@ TEST_F(OutputsTest, MakeSurfaceEndedDuringItsCheckLeavesNoScratchFolder) {
   put(dir / "3D.DAT", "old");
   for (const char* signal : {"SIGTERM", "SIGINT"}) {
     const Finished r = run(dir, "TMPDIR='" + (dir / "tmp").string() + "' strace -f -o /dev/null -e trace=chdir -e inject=chdir:signal=" +
-                                    signal + ":when=1 " + tool("make-surface") + " vase --output 3D.DAT");
+                                    signal + ":when=1 " + tool("taluko-surface") + " vase --output 3D.DAT");
     EXPECT_NE(r.status, 0) << signal;
     EXPECT_TRUE(fs::is_empty(dir / "tmp")) << signal;
     EXPECT_EQ(slurp(dir / "3D.DAT"), "old") << signal;

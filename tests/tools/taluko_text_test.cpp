@@ -35,7 +35,7 @@ int bigEndian(const std::string& bytes, size_t at) {
 Drawn draw(const std::string& text) {
   const fs::path folder = fs::temp_directory_path() / ("taluko-text-test-" + std::to_string(::getpid()));
   fs::create_directories(folder);
-  const fs::path tool = testsupport::buildDir() / "tools" / "taluko-text" / "taluko-text";
+  const fs::path tool = testsupport::buildDir() / "taluko-text";
   const fs::path png = folder / "out.png", errors = folder / "errors";
   const std::string command = tool.string() + " --out " + png.string() + " -- '" + text + "' 2>" + errors.string();
   Drawn drawn;

@@ -28,9 +28,10 @@ using testsupport::slurp;
 
 void put(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
+// A program for users sits at the top of the build, a maker of data in tools/.
 std::string tool(const std::string& name) {
-  if (name == "taluko-headless") return (testsupport::buildDir() / name).string();
-  return (testsupport::buildDir() / "tools" / name / name).string();
+  const fs::path top = testsupport::buildDir() / name;
+  return (fs::exists(top) ? top : testsupport::buildDir() / "tools" / name / name).string();
 }
 
 struct Finished {
@@ -148,8 +149,8 @@ TEST_F(ToolFiles, InputsThatCannotBeReadAreRefusedAtOnceInSmallMemory) {
       {sprite + " from-spr sparse P.PAL o.png", 1, {"sparse: too large (300000000 bytes"}},
       {sprite + " to-spr small.png o.spr o.pal --palette sparse", 1, {"sparse: too large (300000000 bytes"}},
       {sprite + " to-spr sparse o.spr o.pal", 1, {"sparse: Not a PNG file"}},
-      {tool("taluko-text") + " --fonts missing --out o.png hello", 1, {"--fonts missing: no such folder"}},
-      {tool("taluko-text") + " --fonts small.png --out o.png hello", 1, {"--fonts small.png: not a folder"}},
+      {tool("taluko-text") + " --data missing --out o.png hello", 1, {"--data missing: no such folder"}},
+      {tool("taluko-text") + " --data small.png --out o.png hello", 1, {"--data small.png: not a folder"}},
   };
   for (const Case& c : cases) {
     const Finished r = run(dir, c.command);

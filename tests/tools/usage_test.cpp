@@ -34,11 +34,10 @@ Answer run(const fs::path& program, const std::string& argument) {
 
 std::vector<fs::path> programs() {
   const fs::path build = testsupport::buildDir();
-  std::vector<fs::path> list = {build / "taluko-headless"};
+  std::vector<fs::path> list = {build / "taluko-headless", build / "taluko-sprite", build / "taluko-surface",
+                                build / "taluko-text"};
   if (fs::exists(build / "taluko")) list.push_back(build / "taluko");
-  for (const char* tool : {"make-fonts", "make-picture", "make-surface", "taluko-sprite", "taluko-text"}) {
-    list.push_back(build / "tools" / tool / tool);
-  }
+  for (const char* tool : {"make-fonts", "make-picture"}) list.push_back(build / "tools" / tool / tool);
   return list;
 }
 
@@ -48,6 +47,28 @@ TEST(EveryProgram, AnswersAnUnknownOptionInOneLineWithStatusTwo) {
     const Answer answer = run(program, "--x");
     EXPECT_EQ(answer.status, 2) << name;
     EXPECT_EQ(answer.errors, name + ": unknown option '--x' (try '" + name + " --help')\n");
+  }
+}
+
+TEST(EveryProgram, RefusesAValueForAFlagInOneLine) {
+  for (const fs::path& program : programs()) {
+    const std::string name = program.filename().string();
+    const Answer answer = run(program, "--help=x");
+    EXPECT_EQ(answer.status, 2) << name;
+    EXPECT_EQ(answer.errors, name + ": --help takes no value (try '" + name + " --help')\n");
+  }
+}
+
+TEST(EveryProgram, AnswersVersionWithItsNameAndTheProjectsVersion) {
+  for (const fs::path& program : programs()) {
+    const std::string name = program.filename().string();
+    const std::string command = "'" + program.string() + "' --version";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[256] = {};
+    const std::string said = fgets(buffer, sizeof buffer, pipe) != nullptr ? buffer : "";
+    EXPECT_EQ(pclose(pipe), 0) << name;
+    EXPECT_EQ(said, name + " " TALUKO_VERSION "\n");
   }
 }
 

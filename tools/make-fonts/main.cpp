@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/options.h"
 #include "driver/driver.h"
 #include "fileio/whole_file.h"
 #include "refine.h"
@@ -94,44 +95,37 @@ void usage(std::ostream& out) {
          "                    many syllables compose exactly as Unifont draws them\n"
          "  --report          print how close the Hangul font comes to Unifont's syllables:\n"
          "                    exact and within 4 pixels, the everyday KS X 1001 ones apart\n"
+         "  --version         print the version\n"
          "  --help            show this text\n";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The whole program; bad usage is thrown as cli::UsageError.
+int start(int argc, char** argv) {
   std::string unifontPath = kDefaultUnifont, textFontPath, englishPath, hangulPath;
   bool report = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    std::string* target = nullptr;
-    if (arg == "--help" || arg == "-h") {
+  cli::Arguments args(argc, argv);
+  while (args.next()) {
+    if (args.flag("--help", "-h")) {
       usage(std::cout);
       return 0;
-    } else if (arg == "--report") {
+    } else if (args.flag("--version")) {
+      return cli::printVersion("make-fonts");
+    } else if (args.flag("--report")) {
       report = true;
-      continue;
-    } else if (arg == "--unifont") {
-      target = &unifontPath;
-    } else if (arg == "--text-font") {
-      target = &textFontPath;
-    } else if (arg == "--english") {
-      target = &englishPath;
-    } else if (arg == "--hangul") {
-      target = &hangulPath;
+    } else if (auto v = args.value("--unifont")) {
+      unifontPath = *v;
+    } else if (auto v = args.value("--text-font")) {
+      textFontPath = *v;
+    } else if (auto v = args.value("--english")) {
+      englishPath = *v;
+    } else if (auto v = args.value("--hangul")) {
+      hangulPath = *v;
     } else {
-      std::cerr << "make-fonts: unknown option '" << arg << "' (try 'make-fonts --help')\n";
-      return 2;
+      args.unknown();
     }
-    if (i + 1 >= argc) {
-      std::cerr << "make-fonts: " << arg << " needs a file name\n";
-      return 2;
-    }
-    *target = argv[++i];
   }
   if (textFontPath.empty() && englishPath.empty() && hangulPath.empty() && !report) {
-    std::cerr << "make-fonts: nothing to write (try --help)\n";
-    return 2;
+    throw cli::UsageError("nothing to write");
   }
   Unifont font;
   std::string error;
@@ -175,4 +169,10 @@ int main(int argc, char** argv) {
     }
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return cli::run("make-fonts", [&] { return start(argc, argv); });
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/options.h"
 #include "fileio/whole_file.h"
 #include "fileio/png_codec.h"
 #include "platform/display.h"
@@ -75,17 +76,13 @@ void printHelp() {
                "\n"
                "  --preview FILE.png  also write the picture as an indexed PNG\n"
                "  --zoom N            enlarge the preview N times (1..8, default 1)\n"
+               "  --version           print the version\n"
                "  --help              this text\n";
 }
 
 int fail(const std::string& message) {
   std::cerr << "make-picture: " << message << "\n";
   return 1;
-}
-
-int usageError(const std::string& message) {
-  std::cerr << "make-picture: " << message << " (try 'make-picture --help')\n";
-  return 2;
 }
 
 std::string paletteText(const platform::DacColour (&colours)[16]) {
@@ -149,34 +146,32 @@ reduce::Reduction reducedPicture() {
   return reduce::reduceToSixteen(scene::renderScene(), scene::kWidth, scene::kHeight, settings);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+// The whole program; bad usage is thrown as cli::UsageError.
+int start(int argc, char** argv) {
   std::string folder;
   std::string previewFile;
   int zoom = 1;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
+  cli::Arguments args(argc, argv);
+  while (args.next()) {
+    if (args.flag("--help", "-h")) {
       printHelp();
       return 0;
-    } else if (a == "--preview") {
-      if (i + 1 >= args.size()) return usageError("--preview needs a file name");
-      previewFile = args[++i];
-    } else if (a == "--zoom") {
-      const std::string text = i + 1 < args.size() ? args[++i] : "";
-      if (text.size() != 1 || text[0] < '1' || text[0] > '8') return usageError("--zoom needs a whole number from 1 to 8");
-      zoom = text[0] - '0';
-    } else if (!a.empty() && a[0] == '-') {
-      return usageError("unknown option '" + a + "'");
-    } else if (!folder.empty()) {
-      return usageError("only one folder, please");
+    } else if (args.flag("--version")) {
+      return cli::printVersion("make-picture");
+    } else if (auto v = args.value("--preview")) {
+      previewFile = *v;
+    } else if (auto v = args.value("--zoom")) {
+      const auto n = cli::wholeNumber(*v);
+      if (!n || *n < 1 || *n > 8) throw cli::UsageError("--zoom needs a whole number from 1 to 8");
+      zoom = *n;
+    } else if (auto operand = args.operand()) {
+      if (!folder.empty()) throw cli::UsageError("only one folder, please");
+      folder = *operand;
     } else {
-      folder = a;
+      args.unknown();
     }
   }
-  if (folder.empty()) return usageError("say the folder to write into");
+  if (folder.empty()) throw cli::UsageError("say the folder to write into");
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) return fail(folder + ": no such folder");
   const fs::path target = fs::absolute(folder);
@@ -184,7 +179,7 @@ int main(int argc, char** argv) {
                                           (target / "QEL.PAL").string()};
   for (const std::string& name : names) {
     if (!previewFile.empty() && fileio::samePlace(previewFile, name)) {
-      return usageError("the preview " + previewFile + " would be " + name);
+      throw cli::UsageError("the preview " + previewFile + " would be " + name);
     }
   }
 
@@ -216,4 +211,10 @@ int main(int argc, char** argv) {
   }
   if (!fileio::commitTogether(set)) return fail(fileio::firstError(set));
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return cli::run("make-picture", [&] { return start(argc, argv); });
 }

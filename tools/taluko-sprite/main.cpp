@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/options.h"
 #include "convert.h"
 #include "fileio/input_file.h"
 #include "fileio/png_codec.h"
@@ -68,6 +69,7 @@ void printHelp() {
                "  --fit          scale a larger picture down, keeping its shape, to fit\n"
                "                 " << 640 - kIntroX << " x " << 480 - kIntroY << " (each pixel the mean of those it covers;\n"
                "                 pictures of up to " << kLargestFitted / 1000000 << " million pixels)\n"
+               "  --version      print the version\n"
                "  --help         this text\n"
                "\n"
                "Your own picture in the intro: the intro reads DORAVIN.SPR and DORAVIN.PAL from\n"
@@ -81,11 +83,6 @@ void printHelp() {
 int fail(const std::string& message) {
   std::cerr << "taluko-sprite: " << message << "\n";
   return 1;
-}
-
-int usageError(const std::string& message) {
-  std::cerr << "taluko-sprite: " << message << " (try 'taluko-sprite --help')\n";
-  return 2;
 }
 
 std::filesystem::path absolute(const std::string& path) { return std::filesystem::absolute(path); }
@@ -153,51 +150,61 @@ int fromSpr(const std::string& sprName, const std::string& palName, const std::s
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The whole program; bad usage is thrown as cli::UsageError.
+int start(int argc, char** argv) {
   std::vector<std::string> args;
   bool dither = true, freeBackground = false, fit = false;
   std::string fixedPal;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
+  cli::Arguments arguments(argc, argv);
+  while (arguments.next()) {
+    if (arguments.flag("--help", "-h")) {
       printHelp();
       return 0;
-    } else if (a == "--no-dither") {
+    } else if (arguments.flag("--version")) {
+      return cli::printVersion("taluko-sprite");
+    } else if (arguments.flag("--no-dither")) {
       dither = false;
-    } else if (a == "--free-background") {
+    } else if (arguments.flag("--free-background")) {
       freeBackground = true;
-    } else if (a == "--fit") {
+    } else if (arguments.flag("--fit")) {
       fit = true;
-    } else if (a == "--palette") {
-      if (i + 1 >= argc) return usageError("--palette needs a palette file");
-      fixedPal = argv[++i];
-    } else if (a.size() > 1 && a[0] == '-') {
-      return usageError("unknown option '" + a + "'");
+    } else if (auto v = arguments.value("--palette")) {
+      fixedPal = *v;
+    } else if (auto operand = arguments.operand()) {
+      args.push_back(*operand);
     } else {
-      args.push_back(a);
+      arguments.unknown();
     }
   }
-  if (args.empty()) return usageError("say to-spr or from-spr");
+  if (args.empty()) throw cli::UsageError("say to-spr or from-spr");
   try {
     if (args[0] == "to-spr") {
-      if (args.size() != 4) return usageError("to-spr takes IN.png OUT.SPR OUT.PAL");
-      if (freeBackground && !fixedPal.empty()) return usageError("--palette gives entry 0 itself; leave out --free-background");
+      if (args.size() != 4) throw cli::UsageError("to-spr takes IN.png OUT.SPR OUT.PAL");
+      if (freeBackground && !fixedPal.empty()) {
+        throw cli::UsageError("--palette gives entry 0 itself", "leave out --free-background");
+      }
       if (fileio::samePlace(fileio::matchingName(args[2]), fileio::matchingName(args[3]))) {
-        return usageError("OUT.SPR and OUT.PAL are one file: " + args[3]);
+        throw cli::UsageError("OUT.SPR and OUT.PAL are one file: " + args[3]);
       }
       return toSpr(args[1], args[2], args[3], fixedPal, dither, freeBackground, fit);
     }
     if (args[0] == "from-spr") {
-      if (args.size() != 4) return usageError("from-spr takes IN.SPR IN.PAL OUT.png");
+      if (args.size() != 4) throw cli::UsageError("from-spr takes IN.SPR IN.PAL OUT.png");
       if (!dither || !fixedPal.empty() || freeBackground || fit) {
-        return usageError("--no-dither, --palette, --free-background and --fit belong to to-spr");
+        throw cli::UsageError("--no-dither, --palette, --free-background and --fit belong to to-spr");
       }
       return fromSpr(args[1], args[2], args[3]);
     }
+  } catch (const cli::UsageError&) {
+    throw;
   } catch (const std::exception& e) {
     return fail(e.what());
   }
-  return usageError("unknown command " + args[0]);
+  throw cli::UsageError("unknown command " + args[0]);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return cli::run("taluko-sprite", [&] { return start(argc, argv); });
 }

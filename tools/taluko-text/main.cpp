@@ -1,7 +1,7 @@
 // taluko-text: draws a UTF-8 text in the demo's two bitmap fonts, Korean
 // included, and writes it as an indexed PNG.
 //
-//   taluko-text [--fonts DIR] [--colour N] [--background N] [--scale N] --out FILE TEXT
+//   taluko-text [--data DIR] [--colour N] [--background N] [--scale N] --out FILE TEXT
 //
 // The text is drawn by the program's own text module on the emulated screen
 // (a newline starts the next 16-pixel line), then the drawn area is cut out
@@ -18,16 +18,18 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/data_folder.h"
+#include "cli/options.h"
 #include "driver/driver.h"
 #include "platform/cp437.h"
 #include "platform/error.h"
 #include "fileio/png_codec.h"
 #include "host/snapshot.h"
 #include "platform/screen.h"
-#include "programs/data_folder.h"
 #include "text/text.h"
 
 namespace {
@@ -36,18 +38,20 @@ constexpr int kLineHeight = 16;
 constexpr int kMaxScale = 8;
 
 void usage(std::ostream& out) {
-  out << "usage: taluko-text [--fonts DIR] [--colour N] [--background N] [--scale N] --out FILE TEXT\n"
+  out << "usage: taluko-text [--data DIR] [--colour N] [--background N] [--scale N] --out FILE TEXT\n"
          "Draws a UTF-8 text in the demo's fonts HANGUL.FNT and ENGLISH.FNT and writes an\n"
          "indexed PNG. The demo draws Hangul syllables and the PC's characters below 80h\n"
          "(ASCII and the code page 437 symbols such as \xE2\x98\xBA); it reads a byte of 80h or\n"
          "above as the first half of a syllable, so accented letters, box lines and other\n"
          "characters cannot be drawn: each is drawn as '?' and named on standard error.\n"
-         "  --fonts DIR       the folder holding the two font files (default: the bundled\n"
-         "                    data, found as taluko finds it)\n"
+         "  --data DIR        the folder holding the two font files (default: the current\n"
+         "                    folder when it holds any of the demo's files, else the\n"
+         "                    bundled data)\n"
          "  --colour N        ink attribute 0..15 (default 15)\n"
          "  --background N    box attribute 0..15 behind each line, or -1 for none (default -1)\n"
          "  --scale N         enlarge every pixel N times, 1.." << kMaxScale << " (default 1)\n"
          "  --out FILE        the PNG to write\n"
+         "  --version         print the version\n"
          "  --help            show this text\n"
          "A newline in TEXT starts a new line; at most 30 lines of 640 pixels.\n";
 }
@@ -58,17 +62,12 @@ void usage(std::ostream& out) {
 }
 
 int numberArgument(const std::string& name, const std::string& value, int low, int high) {
-  size_t used = 0;
-  int n = 0;
-  try {
-    n = std::stoi(value, &used);
-  } catch (const std::exception&) {
-    used = 0;
+  const std::optional<int> n = cli::wholeNumber(value);
+  if (!n || *n < low || *n > high) {
+    throw cli::UsageError(name + " wants a number " + std::to_string(low) + ".." + std::to_string(high) + ", not '" +
+                          value + "'");
   }
-  if (used == 0 || used != value.size() || n < low || n > high) {
-    fail(name + " wants a number " + std::to_string(low) + ".." + std::to_string(high) + ", not '" + value + "'");
-  }
-  return n;
+  return *n;
 }
 
 std::vector<std::string> splitLines(const std::string& text) {
@@ -144,46 +143,42 @@ std::string describe(const std::vector<char32_t>& characters) {
   return out;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::string fontsDir, outPath, utf8;
+// The whole program; bad usage is thrown as cli::UsageError.
+int start(int argc, char** argv) {
+  std::optional<std::filesystem::path> data;
+  std::string outPath, utf8;
   int colour = 15, background = -1, scale = 1;
   bool haveText = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
+  cli::Arguments args(argc, argv);
+  while (args.next()) {
+    if (args.flag("--help", "-h")) {
       usage(std::cout);
       return 0;
-    }
-    const bool takesValue = arg == "--fonts" || arg == "--colour" || arg == "--background" || arg == "--scale" ||
-                            arg == "--out";
-    if (takesValue) {
-      if (i + 1 >= argc) fail(arg + " needs a value (try 'taluko-text --help')");
-      const std::string value = argv[++i];
-      if (arg == "--fonts") fontsDir = value;
-      if (arg == "--colour") colour = numberArgument(arg, value, 0, 15);
-      if (arg == "--background") background = numberArgument(arg, value, -1, 15);
-      if (arg == "--scale") scale = numberArgument(arg, value, 1, kMaxScale);
-      if (arg == "--out") outPath = value;
-    } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
-      fail("unknown option '" + arg + "' (try 'taluko-text --help')");
-    } else {
-      if (arg == "--" && i + 1 < argc) utf8 = argv[++i];
-      else utf8 = arg;
-      if (haveText || i + 1 < argc) fail("give the text as one argument (try 'taluko-text --help')");
+    } else if (args.flag("--version")) {
+      return cli::printVersion("taluko-text");
+    } else if (auto v = args.value("--data")) {
+      data = *v;
+    } else if (auto v = args.value("--colour")) {
+      colour = numberArgument("--colour", *v, 0, 15);
+    } else if (auto v = args.value("--background")) {
+      background = numberArgument("--background", *v, -1, 15);
+    } else if (auto v = args.value("--scale")) {
+      scale = numberArgument("--scale", *v, 1, kMaxScale);
+    } else if (auto v = args.value("--out")) {
+      outPath = *v;
+    } else if (auto text = args.operand()) {
+      if (haveText) throw cli::UsageError("give the text as one argument");
+      utf8 = *text;
       haveText = true;
+    } else {
+      args.unknown();
     }
   }
-  if (outPath.empty()) fail("--out FILE is needed (try 'taluko-text --help')");
-  if (!haveText) fail("no text given (try 'taluko-text --help')");
-  if (fontsDir.empty()) {
-    const auto bundled = programs::bundledDataFolder();
-    if (!bundled) fail("no bundled data found beside the program or under its install prefix; say --fonts DIR", 1);
-    fontsDir = bundled->string();
-  }
+  if (outPath.empty()) throw cli::UsageError("--out FILE is needed");
+  if (!haveText) throw cli::UsageError("no text given");
+  const std::string fontsDir = cli::chooseDataFolder(data).string();
   if (std::error_code ec; !std::filesystem::is_directory(fontsDir, ec)) {
-    fail("--fonts " + fontsDir + ": " + (std::filesystem::exists(fontsDir, ec) ? "not a folder" : "no such folder"), 1);
+    fail("--data " + fontsDir + ": " + (std::filesystem::exists(fontsDir, ec) ? "not a folder" : "no such folder"), 1);
   }
   for (const char* name : {"HANGUL.FNT", "ENGLISH.FNT"}) {
     if (!std::filesystem::exists(std::filesystem::path(fontsDir) / name)) fail("no " + std::string(name) + " in " + fontsDir, 1);
@@ -245,4 +240,10 @@ int main(int argc, char** argv) {
   }
   if (std::string error; !fileio::writeIndexedPng(out.string(), image, error)) fail(error, 1);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return cli::run("taluko-text", [&] { return start(argc, argv); });
 }

@@ -62,6 +62,21 @@ std::thread signalWatcher;
 std::atomic<bool> watching{false};
 uint32_t wakeEvent = 0;
 
+// Gives the window the program's icon: 48 x 48 RGB pixels embedded from
+// dist/icons/window-48.rgb. A window manager that shows none loses nothing.
+void setWindowIcon(SDL_Window* window) {
+  static const uint8_t kIcon[] = {
+#include "window_icon.inc"
+  };
+  constexpr int kIconSize = 48;
+  static_assert(sizeof kIcon == kIconSize * kIconSize * 3);
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(kIcon), kIconSize, kIconSize, 24,
+                                                         kIconSize * 3, SDL_PIXELFORMAT_RGB24);
+  if (icon == nullptr) return;
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
+}
+
 extern "C" void onSignal(int signal) {
   caughtSignal = signal;
   sem_post(&signalPosted);
@@ -180,6 +195,7 @@ class WindowHost : public platform::Host {
                            (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDisplayWidth * scale,
                                kDisplayHeight * scale, flags);
+    if (window_ != nullptr) setWindowIcon(window_);
     if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (renderer_ == nullptr) {
       error = SDL_GetError();

@@ -273,6 +273,19 @@ class OnXvfb : public ::testing::Test {
     return out;
   }
 
+  // What xprop says of the window's `property`.
+  std::string xprop(unsigned long window, const std::string& property) {
+    const std::string command =
+        "DISPLAY=" + display + " timeout 20 xprop -id " + std::to_string(window) + " " + property + " 2>/dev/null";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[256];
+      while (fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+      pclose(pipe);
+    }
+    return out;
+  }
+
   // Starts build/taluko in the test folder; returns its window.
   unsigned long startTaluko(std::vector<std::string> args = {}) {
     args.insert(args.begin(), std::filesystem::absolute(testsupport::buildDir() / "taluko").string());
@@ -444,6 +457,35 @@ TEST_F(OnXvfb, FromAFolderWithoutDataTheBundledDataIsRead) {
   EXPECT_EQ(err(), "");
   ASSERT_TRUE(askWindowToClose(display, window));
   EXPECT_EQ(taluko.wait(10s), std::optional<int>(0)) << err();
+}
+
+TEST_F(OnXvfb, SigtermEndsWithStatus143) {
+  testsupport::copyData(dir, kDemoData);
+  ASSERT_NE(startTaluko(), 0u) << err();
+  kill(taluko.pid, SIGTERM);
+  EXPECT_EQ(taluko.wait(10s), std::optional<int>(143)) << err();
+}
+
+// At the closing banner the program has ended: Ctrl+C closes the window
+// with the program's status, and the banner still reaches the terminal.
+TEST_F(OnXvfb, InterruptAtTheBannerEndsWithStatus0AndTheBanner) {
+  testsupport::copyData(dir, kDemoData);
+  const unsigned long window = startTaluko();
+  ASSERT_NE(window, 0u) << err();
+  const std::string target = " --window " + std::to_string(window) + " ";
+  xdotool("type" + target + "xx0");
+  xdotool("key" + target + "Return");
+  // The banner stays in the window past the closing fade, as in the whole run.
+  EXPECT_EQ(taluko.wait(6s), std::nullopt) << "ended without a key or click";
+  kill(taluko.pid, SIGINT);
+  EXPECT_EQ(taluko.wait(10s), std::optional<int>(0)) << err();
+  EXPECT_NE(out().find("K    A    L    D    R    O    N"), std::string::npos) << out();
+}
+
+TEST_F(OnXvfb, TheWindowCarriesTheProgramsIcon) {
+  const unsigned long window = startTaluko();
+  ASSERT_NE(window, 0u) << err();
+  EXPECT_NE(xprop(window, "_NET_WM_ICON").find("Icon (48 x 48)"), std::string::npos);
 }
 
 TEST(CommandLine, OptionsOfTaluko) {

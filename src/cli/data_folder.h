@@ -3,8 +3,8 @@
 //
 // The machine opens files by name in the current folder, so a program picks
 // the folder and changes to it before the run. The bundled data lies in
-// data/ beside the programs in the build tree (two folders up from a tool
-// there), or in share/taluko under the install prefix (found from the program's own place first, so a moved
+// data/ beside the programs in the build tree, or in share/taluko under the
+// install prefix (found from the program's own place first, so a moved
 // prefix still works, then at the prefix it was built for). Nothing here
 // fails: a folder that holds nothing is simply not chosen.
 #pragma once
@@ -14,7 +14,7 @@
 #include <optional>
 #include <string_view>
 
-namespace programs {
+namespace cli {
 
 // The files the demo opens, by the names it opens them with.
 inline constexpr std::array<std::string_view, 6> kDataFiles = {"QEL.PAL",     "DORAVIN.PAL", "DORAVIN.SPR",
@@ -27,10 +27,11 @@ bool holdsDemoData(const std::filesystem::path& folder);
 // The first bundled data folder that holds the demo's data, if any.
 std::optional<std::filesystem::path> bundledDataFolder();
 
-// The folder the window program runs in: `given` (from --data) when there is
-// one; else the current folder when it holds any of the demo's files; else
-// the bundled data; else the current folder, where the run will say which
-// file it did not find.
+// The folder a program reads the demo's files in: `given` (from --data) when
+// there is one; else the current folder when it holds any of the demo's
+// files (a folder missing some of them is still the user's, and the run says
+// which file it did not find); else the bundled data; else the current
+// folder.
 std::filesystem::path chooseDataFolder(const std::optional<std::filesystem::path>& given);
 
-}  // namespace programs
+}  // namespace cli

@@ -1,7 +1,7 @@
-// make-surface: writes a surface of revolution for the viewer (3D.DAT).
+// taluko-surface: writes a surface of revolution for the viewer (3D.DAT).
 //
-//   make-surface SHAPE [--lobes N] [--depth PERCENT] [--output FILE] [--no-check]
-//   make-surface --list
+//   taluko-surface SHAPE [--lobes N] [--depth PERCENT] [--output FILE] [--no-check]
+//   taluko-surface --list
 //
 // The file holds 20 lines (rings, top to bottom) of 72 radii (sectors of 5
 // degrees), comma separated, CR LF line ends: the layout the viewer reads.
@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/options.h"
 #include "fileio/whole_file.h"
 #include "platform/error.h"
 #include "platform/files.h"
@@ -127,8 +128,8 @@ const Shape kShapes[] = {
 };
 
 void printHelp() {
-  std::cout << "usage: make-surface SHAPE [--lobes N] [--depth PERCENT] [--output FILE] [--no-check]\n"
-               "       make-surface --list\n"
+  std::cout << "usage: taluko-surface SHAPE [--lobes N] [--depth PERCENT] [--output FILE] [--no-check]\n"
+               "       taluko-surface --list\n"
                "\n"
                "Writes a surface of revolution for the viewer: 20 lines of 72 radii\n"
                "(ring by ring, top to bottom; sector by sector, 5 degrees each), comma\n"
@@ -141,12 +142,8 @@ void printHelp() {
                "  --output FILE     write to FILE instead of standard output\n"
                "  --no-check        write it even if a view loses its background (see below)\n"
                "  --list            list the shapes\n"
+               "  --version         print the version\n"
                "  --help            this text\n";
-}
-
-int fail(const std::string& message) {
-  std::cerr << "make-surface: " << message << " (try 'make-surface --help')\n";
-  return 2;
 }
 
 bool parseNumber(const std::string& text, double low, double high, double& value) {
@@ -219,51 +216,44 @@ std::optional<int> firstLeakingView(const std::string& text, std::string& error,
   return leaking;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+// The whole program; bad usage is thrown as cli::UsageError.
+int start(int argc, char** argv) {
   const Shape* shape = nullptr;
   std::string output;
   double lobes = -1;
   double depth = -1;
   bool check = true;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& into) {
-      if (i + 1 >= args.size()) return false;
-      into = args[++i];
-      return true;
-    };
-    std::string text;
-    if (a == "--help" || a == "-h") {
+  cli::Arguments args(argc, argv);
+  while (args.next()) {
+    if (args.flag("--help", "-h")) {
       printHelp();
       return 0;
-    } else if (a == "--list") {
+    } else if (args.flag("--version")) {
+      return cli::printVersion("taluko-surface");
+    } else if (args.flag("--list")) {
       for (const Shape& s : kShapes) std::cout << s.name << "\t" << s.about << "\n";
       return 0;
-    } else if (a == "--lobes") {
-      if (!value(text) || !parseNumber(text, 1, 36, lobes) || lobes != std::floor(lobes)) {
-        return fail("--lobes needs a whole number from 1 to 36");
+    } else if (auto v = args.value("--lobes")) {
+      if (!parseNumber(*v, 1, 36, lobes) || lobes != std::floor(lobes)) {
+        throw cli::UsageError("--lobes needs a whole number from 1 to 36");
       }
-    } else if (a == "--depth") {
-      if (!value(text) || !parseNumber(text, 0, 60, depth)) return fail("--depth needs a number from 0 to 60");
-    } else if (a == "--no-check") {
+    } else if (auto v = args.value("--depth")) {
+      if (!parseNumber(*v, 0, 60, depth)) throw cli::UsageError("--depth needs a number from 0 to 60");
+    } else if (args.flag("--no-check")) {
       check = false;
-    } else if (a == "--output" || a == "-o") {
-      if (!value(output)) return fail("--output needs a file name");
-    } else if (!a.empty() && a[0] == '-') {
-      return fail("unknown option '" + a + "'");
-    } else if (shape != nullptr) {
-      return fail("only one shape, please");
-    } else {
+    } else if (auto v = args.value("--output", "-o")) {
+      output = *v;
+    } else if (auto name = args.operand()) {
+      if (shape != nullptr) throw cli::UsageError("only one shape, please");
       for (const Shape& s : kShapes) {
-        if (a == s.name) shape = &s;
+        if (*name == s.name) shape = &s;
       }
-      if (shape == nullptr) return fail("no shape named " + a + " (make-surface --list shows them)");
+      if (shape == nullptr) throw cli::UsageError("no shape named " + *name, "taluko-surface --list names them");
+    } else {
+      args.unknown();
     }
   }
-  if (shape == nullptr) return fail("name a shape");
+  if (shape == nullptr) throw cli::UsageError("name a shape");
 
   Variation v = shape->variation;
   if (lobes >= 0) v.lobes = static_cast<int>(lobes);
@@ -271,30 +261,37 @@ int main(int argc, char** argv) {
 
   std::string error;
   const std::string text = render(*shape, v, error);
-  if (!error.empty()) return fail(error);
+  if (!error.empty()) throw cli::UsageError(error);
   if (check) {
     bool cannotWrite = false;
     const std::optional<int> leaking = firstLeakingView(text, error, cannotWrite);
     if (cannotWrite) {
-      std::cerr << "make-surface: checking the views: " << error << "\n";
+      std::cerr << "taluko-surface: checking the views: " << error << "\n";
       return 1;
     }
-    if (!error.empty()) return fail("checking the views: " + error);
+    if (!error.empty()) throw cli::UsageError("checking the views: " + error);
     if (leaking) {
-      return fail(std::string(shape->name) + ": at viewSteps " + std::to_string(*leaking) +
-                  " a face fills around itself and repaints the background; try other --lobes or --depth");
+      throw cli::UsageError(std::string(shape->name) + ": at viewSteps " + std::to_string(*leaking) +
+                                " a face fills around itself and repaints the background",
+                            "try other --lobes or --depth");
     }
   }
   // A write that fails is not a usage error: say why and end with status 1.
   if (output.empty()) {
     std::cout << text << std::flush;
     if (std::cout) return 0;
-    std::cerr << "make-surface: cannot write to standard output: " << std::strerror(errno) << "\n";
+    std::cerr << "taluko-surface: cannot write to standard output: " << std::strerror(errno) << "\n";
     return 1;
   }
   if (!fileio::writeWhole(output, text, error)) {
-    std::cerr << "make-surface: " << error << "\n";
+    std::cerr << "taluko-surface: " << error << "\n";
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return cli::run("taluko-surface", [&] { return start(argc, argv); });
 }

@@ -1,12 +1,12 @@
 // The search for the demo's data folder (see data_folder.h).
-#include "programs/data_folder.h"
+#include "cli/data_folder.h"
 
 #include <algorithm>
 #include <string>
 #include <system_error>
 #include <vector>
 
-namespace programs {
+namespace cli {
 namespace {
 
 std::string upper(std::string text) {
@@ -32,8 +32,6 @@ std::optional<std::filesystem::path> bundledDataFolder() {
   if (!ec) {
     candidates.push_back(program.parent_path() / "data");
     candidates.push_back(program.parent_path() / ".." / TALUKO_INSTALL_DATADIR / "taluko");
-    // A tool in the build tree sits two folders below the programs.
-    candidates.push_back(program.parent_path() / ".." / ".." / "data");
   }
   candidates.emplace_back(TALUKO_INSTALL_FULL_DATADIR "/taluko");
   for (const std::filesystem::path& folder : candidates) {
@@ -49,4 +47,4 @@ std::filesystem::path chooseDataFolder(const std::optional<std::filesystem::path
   return ".";
 }
 
-}  // namespace programs
+}  // namespace cli

@@ -1,0 +1,67 @@
+// taluko-surface: a file it cannot write is a failure with its reason
+// (status 1), not a usage error; bad usage is one line with one hint
+// (status 2).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "support/runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using testsupport::slurp;
+
+TEST(TalukoSurface, AFailedWriteEndsWithStatus1AndTheReason) {
+  struct Case {
+    const char* output;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"--output /dev/full", "cannot write /dev/full: No space left on device"},
+      {"--output /nonexistent-folder/3D.DAT", "cannot write /nonexistent-folder/3D.DAT: No such file or directory"},
+      {"> /dev/full", "cannot write to standard output: No space left on device"},
+  };
+  const fs::path tool = testsupport::buildDir() / "taluko-surface";
+  const fs::path errors = fs::temp_directory_path() / ("taluko-surface-test-" + std::to_string(::getpid()));
+  for (const Case& c : cases) {
+    const std::string command = tool.string() + " vase --no-check " + c.output + " 2>" + errors.string();
+    const int status = std::system(command.c_str());
+    const std::string said = slurp(errors);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << c.output;
+    EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+    EXPECT_EQ(said.find("--help"), std::string::npos) << said;
+  }
+  fs::remove(errors);
+}
+
+TEST(TalukoSurface, BadUsageIsOneLineWithOneHint) {
+  struct Case {
+    const char* arguments;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"blob", "taluko-surface: no shape named blob (taluko-surface --list names them)\n"},
+      {"vase --lobes=0", "taluko-surface: --lobes needs a whole number from 1 to 36 (try 'taluko-surface --help')\n"},
+      {"vase --depth", "taluko-surface: --depth needs a value (try 'taluko-surface --help')\n"},
+      {"", "taluko-surface: name a shape (try 'taluko-surface --help')\n"},
+  };
+  const fs::path tool = testsupport::buildDir() / "taluko-surface";
+  const fs::path errors = fs::temp_directory_path() / ("taluko-surface-usage-" + std::to_string(::getpid()));
+  for (const Case& c : cases) {
+    const std::string command = tool.string() + " " + c.arguments + " >/dev/null 2>" + errors.string();
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 2) << c.arguments;
+    EXPECT_EQ(slurp(errors), c.said);
+  }
+  fs::remove(errors);
+}
+
+}  // namespace
