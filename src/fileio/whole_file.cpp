@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -561,8 +562,15 @@ bool commitTogether(const std::vector<OutputFile*>& outputs) {
     }
     return false;
   }
+  // Each folder synced once.
   bool synced = true;
-  for (OutputFile* output : outputs) synced = output->syncFolder() && synced;
+  std::vector<std::string> folders;
+  for (OutputFile* output : outputs) {
+    const std::string folder = folderOf(output->target_);
+    if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
+    folders.push_back(folder);
+    synced = output->syncFolder() && synced;
+  }
   return synced;
 }
 
