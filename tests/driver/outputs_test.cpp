@@ -172,6 +172,44 @@ TEST_F(OutputsTest, AnOutputThatCannotBeWrittenEndsTheRunWithStatus1AndItsReason
   }
 }
 
+// The tools on a full disk, and into /dev/full: status 1 with the reason, no
+// file left (not even an empty one), the old files kept.
+TEST_F(OutputsTest, AToolOnAFullDiskEndsWithStatus1AndLeavesNothing) {
+  const bool small = mountSmall();
+  if (!small) {
+    const char* ci = std::getenv("CI");
+    ASSERT_FALSE(ci != nullptr && std::string(ci) == "true") << "cannot mount a small tmpfs in CI";
+    GTEST_SKIP() << "cannot mount a tmpfs here";
+  }
+  fileio::IndexedImage picture;
+  picture.width = 40;
+  picture.height = 16;
+  for (int i = 0; i < 16; ++i) picture.palette.push_back({uint8_t(i * 16), uint8_t(255 - i * 16), uint8_t(i * 8)});
+  for (int i = 0; i < 40 * 16; ++i) picture.pixels.push_back(uint8_t(i % 16));
+  std::string error;
+  ASSERT_TRUE(fileio::writeIndexedPng((dir / "in.png").string(), picture, error)) << error;
+  const std::string full = (dir / "small").string();
+  struct Case {
+    std::string command;
+    std::string said;
+  };
+  const Case cases[] = {
+      // The machine saves the block beside the target first: its own "Disk full".
+      {tool("taluko-sprite") + " to-spr in.png " + full + "/P.SPR " + full + "/P.PAL", full + "/P.SPR: Disk full"},
+      {tool("make-picture") + " " + full, full + "/DORAVIN.SPR: Disk full"},
+      {tool("make-fonts") + " --english " + full + "/E.FNT", "cannot write " + full + "/E.FNT: No space left on device"},
+      {tool("taluko-text") + " --out " + full + "/t.png hello", "cannot write " + full + "/t.png: No space left on device"},
+      {tool("taluko-sprite") + " to-spr in.png /dev/full P.PAL", "cannot write /dev/full: No space left on device"},
+  };
+  for (const Case& c : cases) {
+    const Finished r = run(dir, c.command);
+    EXPECT_EQ(r.status, 1) << c.command << ": " << r.errors;
+    EXPECT_NE(r.errors.find(c.said), std::string::npos) << c.command << ": " << r.errors;
+    EXPECT_EQ(contents(dir / "small").size(), 1u) << c.command << ": only the filler";
+  }
+  EXPECT_FALSE(fs::exists(dir / "P.PAL")) << "the pair is both or neither";
+}
+
 // A signal injected at the n-th write (or at the rename) of the run, as the
 // call returns: the target is the old file or the whole new one, and with
 // SIGINT or SIGTERM the folder holds nothing else.
