@@ -321,7 +321,7 @@ int runOnPage(const std::function<void()>& program) {
     if (EM_ASM_INT({ return Module.talukoPage.tracing() ? 1 : 0; })) platform::setTrace(&traceText);
     webHost.start();
   };
-  const int status = runInteractive(webHost, program, {kMouseButtons, started, [] { webHost.showError(); }});
+  const int status = runInteractive(webHost, program, {kMouseButtons, started, [] { webHost.showError(); }, {}});
   webHost.finish(status);
   return status;
 }

@@ -152,6 +152,14 @@ class WindowHost : public platform::Host {
 
   void modeChanged() override { dirty_ = true; }
 
+  // A run-time error in the title as standard error has it (the file where
+  // known: a window started from a menu has no standard error to read),
+  // until the window closes.
+  void sayError(const std::string& said) {
+    SDL_SetWindowTitle(window_, (std::string(kTitle) + " (" + said + ")").c_str());
+    titleResetAt_ = kNoDeadline;
+  }
+
   // A run-time error: the message is on the screen; show it until a key, the
   // window's close or Ctrl+C.
   void showError() {
@@ -563,7 +571,9 @@ WindowHost windowHost;
 bool openWindow(const WindowOptions& options, std::string& error) { return windowHost.open(options, error); }
 
 int runInWindow(const std::function<void()>& program) {
-  const int status = runInteractive(windowHost, program, {kMouseButtons, {}, [] { windowHost.showError(); }});
+  const int status = runInteractive(windowHost, program,
+                                    {kMouseButtons, {}, [] { windowHost.showError(); },
+                                     [](const std::string& said) { windowHost.sayError(said); }});
   windowHost.ended(status);
   return status;
 }
