@@ -42,6 +42,71 @@ def transferred_size(folder):
     print(f"transferred size, gzip -9: {total / 1024:.1f} KiB ({total} bytes: {parts})")
 
 
+def wire_size(browser, url):
+    """The bytes a first visit takes over the wire (resource timing's
+    transferSize: bodies as sent, with their headers), by file."""
+    browser.get(url)
+    page.wait_for_key_wait(browser, 1)
+    entries = browser.execute_script(
+        "return performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))"
+        ".map(e => [e.name.split('/').pop() || 'index.html', e.transferSize, e.decodedBodySize])")
+    total = sum(size for _, size, _ in entries)
+    parts = ", ".join(f"{name} {size / 1024:.1f}" for name, size, _ in entries)
+    print(f"on the wire, a first visit as scripts/web serves it: {total / 1024:.1f} KiB ({total} bytes: {parts}; "
+          f"{sum(d for _, _, d in entries) / 1024:.1f} KiB unpacked)")
+
+
+def throttled_first_frame(profile, url):
+    """The first frame of a first visit (a new profile: no service worker,
+    nothing cached) on a link of 400 kbit/s each way and 400 ms latency, in
+    ms after navigation."""
+    browser = page.start_browser(profile)
+    try:
+        throttled_load(browser, url)
+    finally:
+        browser.quit()
+
+
+def throttled_load(browser, url):
+    browser.execute_cdp_cmd("Network.enable", {})
+    browser.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
+    browser.execute_cdp_cmd("Network.emulateNetworkConditions", {
+        "offline": False, "latency": 400, "downloadThroughput": 400_000 / 8, "uploadThroughput": 400_000 / 8})
+    try:
+        browser.get(url)
+        page.wait_for_key_wait(browser, 1)
+        first = browser.execute_script("return performance.getEntriesByName('taluko-first-frame')[0].startTime")
+    finally:
+        browser.execute_cdp_cmd("Network.emulateNetworkConditions", {
+            "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+        browser.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": False})
+    print(f"first frame after navigation at 400 kbit/s and 400 ms latency: {first:.0f} ms")
+
+
+def lighthouse(url, work):
+    """Lighthouse's mobile scores (its default: a phone, simulated slow 4G
+    and a slowed CPU) of the page, when bench/web/node_modules holds it."""
+    binary = os.path.join(os.path.dirname(os.path.abspath(__file__)), "node_modules", ".bin", "lighthouse")
+    if not os.path.exists(binary):
+        print("Lighthouse: not installed (npm ci in bench/web)")
+        return
+    out = os.path.join(work, "lighthouse.json")
+    flags = "--headless --disable-gpu --no-first-run --disable-background-networking --disable-component-update " \
+            "--disable-sync" + (" --no-sandbox" if os.geteuid() == 0 else "")
+    subprocess.run([binary, url, "--quiet", f"--chrome-flags={flags}",
+                    "--only-categories=performance,accessibility,best-practices,seo",
+                    "--output=json", f"--output-path={out}"], env={**os.environ, "CHROME_PATH": "/usr/bin/chromium"},
+                   check=True, timeout=300)
+    with open(out) as f:
+        report = json.load(f)
+    scores = ", ".join(f"{c['title']} {round(100 * c['score'])}" for c in report["categories"].values())
+    audits = report["audits"]
+    timings = ", ".join(f"{audits[a]['title']} {audits[a]['displayValue']}" for a in
+                        ["first-contentful-paint", "largest-contentful-paint", "total-blocking-time",
+                         "cumulative-layout-shift", "speed-index"])
+    print(f"Lighthouse {report['lighthouseVersion']}, mobile: {scores} ({timings})")
+
+
 def trace_events(lines):
     return [(int(t), e) for t, e in (line.split(" ", 1) for line in lines if " " in line)]
 
@@ -218,21 +283,22 @@ def cpu_ticks(pid):
     return int(fields[11]) + int(fields[12])
 
 
-def renderers(browser):
+def renderers(browser, kinds=(b"--type=renderer",)):
     found = []
     for pid in process_tree(browser.service.process.pid):
         try:
             with open(f"/proc/{pid}/cmdline", "rb") as f:
-                if b"--type=renderer" in f.read():
-                    found.append(pid)
+                line = f.read()
+            if any(kind in line for kind in kinds):
+                found.append(pid)
         except OSError:
             continue
     return found
 
 
-def renderer_cpu(browser):
-    """The renderers' CPU ticks so far, by process."""
-    return {pid: cpu_ticks(pid) for pid in renderers(browser)}
+def renderer_cpu(browser, kinds=(b"--type=renderer",)):
+    """The CPU ticks so far of the browser's processes of `kinds`, by process."""
+    return {pid: cpu_ticks(pid) for pid in renderers(browser, kinds)}
 
 
 def turning(browser, url):
@@ -256,22 +322,27 @@ def turning(browser, url):
         return [taluko.turntable.steps, taluko.framesShown, window.talukoAnimationFrames, taluko.turntable.running];"""
     browser.execute_script(count)
     time.sleep(0.5)
-    before = renderer_cpu(browser)
+    kinds = (b"--type=renderer", b"--type=gpu-process")
+    before = renderer_cpu(browser, kinds)
+    gpu = set(renderers(browser, (b"--type=gpu-process",)))
     steps0, shown0, frames0, _ = browser.execute_script(count)
     start = time.monotonic()
     time.sleep(TURN_SECONDS)
     steps1, shown1, frames1, running = browser.execute_script(count)
     elapsed = time.monotonic() - start
-    after = renderer_cpu(browser)
+    after = renderer_cpu(browser, kinds)
     if not running:
         raise page.Failure("the turntable stopped by itself")
-    ticks = sum(after[pid] - before.get(pid, 0) for pid in after)
-    share = 100.0 * ticks / os.sysconf("SC_CLK_TCK") / elapsed
+    tick = os.sysconf("SC_CLK_TCK")
+    gpu_ticks = sum(after[pid] - before.get(pid, 0) for pid in after if pid in gpu)
+    ticks = sum(after[pid] - before.get(pid, 0) for pid in after if pid not in gpu)
+    share = 100.0 * ticks / tick / elapsed
     print(f"turntable, {elapsed:.1f} s at one step a frame: {(shown1 - shown0) / elapsed:.1f} frames a second on "
           f"the canvas, {(steps1 - steps0) / elapsed:.1f} steps a second, the browser's animation frames "
           f"{(frames1 - frames0) / elapsed:.1f} a second")
     print(f"renderer CPU while turning: {share:.1f}% of a core ({ticks} ticks over {elapsed:.1f} s, "
-          f"{len(after)} renderer process(es))")
+          f"{len(after) - len(gpu)} renderer process(es)); GPU process {100.0 * gpu_ticks / tick / elapsed:.1f}%; "
+          f"together {100.0 * (ticks + gpu_ticks) / tick / elapsed:.1f}%")
     page.type_key(browser, Keys.F9)
 
 
@@ -295,6 +366,8 @@ def main():
         events = view_figures(runner, viewer_bench, data, work, browser, root_url)
         if views_only:
             return 0
+        wire_size(browser, url)
+        throttled_first_frame(os.path.join(work, "throttled-profile"), url)
 
         firsts = []
         for _ in range(LOADS):
@@ -333,6 +406,9 @@ def main():
             print(f"{what}: {len(steps)} steady steps of {length} us, period {period:.0f} us "
                   f"({100 * (period - length) / length:+.2f}%), single steps {min(steps)} to {max(steps)} us")
         turning(browser, url)
+        browser.quit()
+        browser = None
+        lighthouse(url, work)
     finally:
         if browser is not None:
             browser.quit()

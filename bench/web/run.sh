@@ -6,15 +6,18 @@
 #   built as the page is against viewer_bench), the presenting of a view, the
 #   fades' steps in steady state and the CPU of the page's renderer process
 #   while the demo waits for a key, and the turntable's frames a second and
-#   the renderer's CPU while it turns. Headless Chromium on the page as
-#   scripts/web serves it, on this machine.
+#   the renderer's and GPU process's CPU while it turns; the bytes on the
+#   wire, the first frame on a throttled link (400 kbit/s, 400 ms), and
+#   Lighthouse's mobile scores (lighthouse@12.2.3 from bench/web's
+#   package-lock.json, installed here by npm ci). Headless Chromium on the
+#   page as scripts/web serves it, on this machine.
 #
 # Usage: bench/web/run.sh [--views] [BUILD_DIR]
 #   BUILD_DIR: the native build, for taluko-headless and bench/viewer_bench
 #   (default: build); --views: only the views' figures.
 set -euo pipefail
 
-usage() { sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; }
 
 build=""
 views=()
@@ -33,6 +36,10 @@ for program in taluko-headless bench/viewer_bench; do
 done
 
 "$root/scripts/web" --build >/dev/null
+if [ ! -x "$root/bench/web/node_modules/.bin/lighthouse" ]; then
+  (cd "$root/bench/web" && npm ci --no-audit --no-fund >/dev/null 2>&1) ||
+    echo "run.sh: npm ci in bench/web failed: no Lighthouse figures" >&2
+fi
 export NODE_PATH=/usr/share/nodejs
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT

@@ -17,6 +17,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "platform/array.h"
 
@@ -82,5 +84,14 @@ const platform::Array<int16_t>& upperProfile();
 const platform::Array<int16_t>& lowerProfile();
 // Sets the count that drawFaces paints (buildFaces sets it too).
 void setFaceCount(int16_t count);
+
+// Why `bytes` could not be the surface file of a view with the default
+// settings, for hosts that take a surface from the user before the program
+// reads it: "" when buildFaces would read it whole; otherwise one of
+// "is empty", "is larger than 1 MB (a surface is a few KB)", "is not text",
+// "holds \"WORD\", which is no number" (buildFaces would read a word as 0),
+// "holds fewer than 1440 numbers (20 rings of 72)" and "holds a number
+// outside -32768..32767". The numbers are read as buildFaces reads them.
+std::string surfaceFault(std::string_view bytes);
 
 }  // namespace viewer

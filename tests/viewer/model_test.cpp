@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/runner.h"
 #include "surface_fixture.h"
 
 namespace {
@@ -164,6 +168,48 @@ TEST(ShadeFace, Rules) {
   for (const Case& c : cases) {
     EXPECT_EQ(viewer::shadeFace(c.p, c.upperHere, c.upperNext, c.lowerHere), c.shade)
         << "p " << c.p << " radii " << c.upperHere << " " << c.upperNext << " " << c.lowerHere;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A file the user offers as a surface: refused for what the viewer could not
+// read, taken when buildFaces would read it whole.
+TEST(SurfaceFault, NamesWhatIsWrong) {
+  const std::string whole = surfaceText([](int ring, int sector) { return ring + sector; });
+  const struct {
+    std::string bytes;
+    std::string fault;
+  } cases[] = {
+      {whole, ""},
+      {whole + "\x1a", ""},
+      {"", "is empty"},
+      {std::string((1 << 20) + 1, '1'), "is larger than 1 MB (a surface is a few KB)"},
+      {whole.substr(0, 100) + std::string(1, '\0') + whole.substr(100), "is not text"},
+      {std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "is not text"},
+      {"12, 34\n56 seven\n", "holds \"seven\", which is no number"},
+      {"# A surface\n" + whole, "holds \"#\", which is no number"},
+      {"1.5e3, -2.25, +7, .5, 3D2, " + whole, ""},
+      {"12, 34\n56\n", "holds fewer than 1440 numbers (20 rings of 72)"},
+      {whole.substr(0, whole.rfind(',')), "holds fewer than 1440 numbers (20 rings of 72)"},
+      {"40000," + whole, "holds a number outside -32768..32767"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(viewer::surfaceFault(c.bytes), c.fault) << c.bytes.substr(0, 40);
+  }
+}
+
+TEST(SurfaceFault, TakesEveryBundledSurface) {
+  std::vector<std::filesystem::path> files{testsupport::sourceDir() / "data/3D.DAT"};
+  for (const auto& entry : std::filesystem::directory_iterator(testsupport::sourceDir() / "data/surfaces")) {
+    files.push_back(entry.path());
+  }
+  for (const auto& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(viewer::surfaceFault(bytes), "") << file;
   }
 }
 

@@ -10,11 +10,13 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/kit/kit.h"
 #include "host/web/web_keys.h"
 #include "platform/display.h"
+#include "viewer/viewer.h"
 
 namespace host {
 namespace {
@@ -110,6 +112,7 @@ class WebHost : public platform::Host {
       turnOneFrame();
       return;
     }
+    if (typeLinkKeys()) return;
     if (framePending()) present();
     // For scripts that time the program against its trace, on the trace's
     // clock: the start of the wait before the frame is shown, and once it is.
@@ -122,6 +125,7 @@ class WebHost : public platform::Host {
           },
           static_cast<double>(keyWaitStart_), static_cast<double>(now()));
     }
+    publishText();
     publish("waiting");
     waitMicros(-1);
   }
@@ -139,9 +143,59 @@ class WebHost : public platform::Host {
     publishTurntable();
     keyTyped_ = false;
     present();
+    publishText();
     publish("waiting");
     while (!keyTyped_) waitMicros(-1);
     publish("running");
+  }
+
+  // The address's view (?surface=NAME&angle=A[&turntable], read by page.js):
+  // the keys to type at the key waits up to it, as a user would.
+  void takeLink() {
+    const int angle = EM_ASM_INT({
+      const angle = Module.talukoPage.linkAngle();
+      return angle === null ? 0 : angle;
+    });
+    if (angle == 0) return;
+    linkAngle_ = std::to_string(angle);
+    linkTurntable_ = EM_ASM_INT({ return Module.talukoPage.linkTurntable() ? 1 : 0; }) != 0;
+  }
+
+  // An on-screen key (the page's keypad), by its name as the browser's.
+  void pageKey(std::string_view name) {
+    const auto key = pcKeyForWebKey(name, WebModifiers{});
+    if (!key) return;
+    handOver(*key);
+    keyTyped_ = true;
+    EM_ASM({ Module.talukoPage.wake(); });
+  }
+
+  // A tap on the picture: Space at a key wait other than the prompt.
+  void tap() {
+    if (state_ != "waiting" || feed_.waiting() == Waiting::prompt) return;
+    pageKey(" ");
+  }
+
+  int lastAngle() const { return feed_.turntable().lastAngle().value_or(0); }
+
+  // After the end: waits for the page's Run again, then leaves the host as
+  // a fresh page has it.
+  void awaitRunAgain() {
+    runAgain_ = false;
+    while (!runAgain_) waitMicros(-1);
+    feed_ = KeyFeed{};
+    frames_ = FrameClock{};
+    changes_ = ChangeWatch{};
+    markedKeyWaits_ = 0;
+    keyTyped_ = false;
+    shownText_.clear();
+    publishTurntable();
+    publish("running");
+  }
+
+  void runAgain() {
+    runAgain_ = true;
+    EM_ASM({ Module.talukoPage.wake(); });
   }
 
   void start() {
@@ -208,12 +262,52 @@ class WebHost : public platform::Host {
     lastYield_ = now();
   }
 
-  // Tells window.taluko the state and the key waits, when either moved.
+  // Tells window.taluko the state, the key waits and what the program
+  // waits for (waitingName), when any of them moved.
   void publish(const char* state) {
-    if (state == state_ && feed_.keyWaits() == publishedKeyWaits_) return;
+    const Waiting waiting = feed_.waiting();
+    if (state == state_ && feed_.keyWaits() == publishedKeyWaits_ && waiting == publishedWaiting_) return;
     state_ = state;
     publishedKeyWaits_ = feed_.keyWaits();
-    EM_ASM({ Module.talukoPage.setState(UTF8ToString($0), $1); }, state, publishedKeyWaits_);
+    publishedWaiting_ = waiting;
+    const std::string name(waitingName(waiting));
+    EM_ASM({ Module.talukoPage.setState(UTF8ToString($0), $1, UTF8ToString($2)); }, state, publishedKeyWaits_,
+           name.c_str());
+  }
+
+  // The text the screen shows, for the page's live region, when it changed.
+  void publishText() {
+    std::string text;
+    for (const std::string& line : platform::textLines()) {
+      if (!line.empty()) text += line + '\n';
+    }
+    if (text == shownText_) return;
+    shownText_ = text;
+    EM_ASM({ Module.talukoPage.setText(UTF8ToString($0)); }, text.c_str());
+  }
+
+  // At a key wait on the way to the address's view: types what a user
+  // would (a key at a panel, the angle and Enter at the prompt, F9 at the
+  // view for &turntable) and returns true; false once there.
+  bool typeLinkKeys() {
+    if (linkAngle_.empty()) return false;
+    if (linkTyped_) {
+      linkAngle_.clear();
+      if (!linkTurntable_ || feed_.waiting() != Waiting::view) return false;
+      handOver(*platform::namedKey("F9"));
+      return true;
+    }
+    if (feed_.waiting() == Waiting::prompt) {
+      for (const char c : linkAngle_) {
+        const auto byte = static_cast<uint8_t>(c);
+        handOver({byte, platform::scanCodeFor(byte)});
+      }
+      handOver(*platform::namedKey("Enter"));
+      linkTyped_ = true;
+    } else {
+      handOver({' ', platform::scanCodeFor(' ')});
+    }
+    return true;
   }
 
   // The display through the DAC onto the canvas: only the band of rows
@@ -294,6 +388,12 @@ class WebHost : public platform::Host {
   int markedKeyWaits_ = 0;
   bool keyTyped_ = false;
   std::string state_ = "loading";
+  Waiting publishedWaiting_ = Waiting::running;
+  std::string shownText_;
+  std::string linkAngle_;
+  bool linkTurntable_ = false;
+  bool linkTyped_ = false;
+  bool runAgain_ = false;
   // The frame on the canvas: its attributes, its colours, and its pixels as
   // the canvas holds them (page.js puts them from here).
   platform::Frame shown_;
@@ -321,9 +421,13 @@ int runOnPage(const std::function<void()>& program) {
     if (EM_ASM_INT({ return Module.talukoPage.tracing() ? 1 : 0; })) platform::setTrace(&traceText);
     webHost.start();
   };
-  const int status = runInteractive(webHost, program, {kMouseButtons, started, [] { webHost.showError(); }, {}});
-  webHost.finish(status);
-  return status;
+  webHost.takeLink();
+  for (;;) {
+    const int status = runInteractive(webHost, program, {kMouseButtons, started, [] { webHost.showError(); }, {}});
+    webHost.finish(status);
+    webHost.awaitRunAgain();
+    traceText.str("");
+  }
 }
 
 }  // namespace host
@@ -332,11 +436,13 @@ int runOnPage(const std::function<void()>& program) {
 extern "C" EMSCRIPTEN_KEEPALIVE void talukoTurntable() { host::webHost.turntableButton(); }
 
 // Where the canvas goes in a stage of width x height device pixels (page.js
-// layout): x, y, width, height, prescale and smoothing (1 or 0), as
-// host::place in the integer mode gives them, in six ints.
-extern "C" EMSCRIPTEN_KEEPALIVE const int* talukoLayout(int width, int height) {
+// layout), for a picture of pictureWidth x pictureHeight: x, y, width,
+// height, prescale and smoothing (1 or 0), as host::place in the default
+// mode gives them, in six ints.
+extern "C" EMSCRIPTEN_KEEPALIVE const int* talukoLayout(int width, int height, int pictureWidth, int pictureHeight) {
   static int out[6];
-  const host::Placement p = host::place(host::Scaling::integer, width, height);
+  const host::Placement p =
+      host::place(host::defaultScaling(width, height), width, height, pictureWidth, pictureHeight);
   out[0] = p.x;
   out[1] = p.y;
   out[2] = p.width;
@@ -344,6 +450,39 @@ extern "C" EMSCRIPTEN_KEEPALIVE const int* talukoLayout(int width, int height) {
   out[4] = p.prescale;
   out[5] = p.smooth ? 1 : 0;
   return out;
+}
+
+// The page's keypad: a key by its character ('0'..'9', '-'; 8 Backspace,
+// 13 Enter).
+extern "C" EMSCRIPTEN_KEEPALIVE void talukoKey(int character) {
+  if (character == 8) host::webHost.pageKey("Backspace");
+  else if (character == 13) host::webHost.pageKey("Enter");
+  else if (character > 32 && character < 127) host::webHost.pageKey(std::string(1, static_cast<char>(character)));
+}
+
+// A tap or click on the picture.
+extern "C" EMSCRIPTEN_KEEPALIVE void talukoTap() { host::webHost.tap(); }
+
+// The page's Run again, after the end.
+extern "C" EMSCRIPTEN_KEEPALIVE void talukoRunAgain() { host::webHost.runAgain(); }
+
+// The last angle the program took at its prompt (0: none yet), for the
+// page's Link.
+extern "C" EMSCRIPTEN_KEEPALIVE int talukoAngle() { return host::webHost.lastAngle(); }
+
+// `size` bytes of room for the page to write a file into (talukoSurfaceFault).
+extern "C" EMSCRIPTEN_KEEPALIVE char* talukoRoom(size_t size) {
+  static std::vector<char> room;
+  room.resize(size + 1);
+  return room.data();
+}
+
+// Why the `size` bytes at `bytes` could not be a surface ("" when they
+// could), for the page's chooser and drop (viewer::surfaceFault).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* talukoSurfaceFault(const char* bytes, size_t size) {
+  static std::string fault;
+  fault = viewer::surfaceFault(std::string_view(bytes, size));
+  return fault.c_str();
 }
 
 // The trace so far, for page.js (window.taluko.trace).

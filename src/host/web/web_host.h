@@ -26,6 +26,21 @@
 //   whether it turns, its direction, frames a step and the steps typed.
 // - A run-time error stays on the canvas with "Press any key" until a key
 //   (the turntable stops).
+// - The page learns what the program waits for (host::waitingName:
+//   "any-key", "prompt", "view", "error-key") and, at each key wait, the
+//   text the screen shows (for its live region); a tap on the picture
+//   (talukoTap) is Space at a key wait but the prompt's, where the page's
+//   on-screen keys (talukoKey) type.
+// - talukoLayout places the picture in the page's stage with the kit's
+//   default scaling (host::place).
+// - ?surface=NAME&angle=A[&turntable] in the address: the host types what a
+//   user would up to that view (a key at each panel, the angle and Enter
+//   at the prompt) and starts the turntable there.
+// - After the end the page may run the demo again (talukoRunAgain): from
+//   the machine's power-on state, as a fresh page would; runOnPage never
+//   returns.
+// - talukoSurfaceFault says why bytes the user offers could not be the
+//   surface (viewer::surfaceFault), before the page puts them in place.
 // Nothing here fails: input the PC has no key for stays the browser's.
 #pragma once
 
