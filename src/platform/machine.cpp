@@ -123,8 +123,7 @@ int runProgram(const std::function<void()>& program, const std::function<void(co
     message = kOutOfMemory;
   }
   trace("error " + message);
-  const std::string reported = message + (detail.empty() ? "" : ": " + detail);
-  std::cerr << program_invocation_short_name << ": " << reported << '\n';
+  std::cerr << program_invocation_short_name << ": " << message << (detail.empty() ? "" : ": " + detail) << '\n';
   try {
     closeAllFiles();
   } catch (const RuntimeError& error) {
@@ -133,7 +132,7 @@ int runProgram(const std::function<void()>& program, const std::function<void(co
   showError(message);
   if (onError) {
     try {
-      onError(reported);
+      onError(detail.empty() ? message : message + ": " + detail);
     } catch (const ProgramEnd&) {
     }
   }

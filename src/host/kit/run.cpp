@@ -19,8 +19,8 @@ int runInteractive(platform::Host& host, const std::function<void()>& program, c
   if (how.started) how.started();
   platform::setTimeOfDayAtStart(localTimeOfDayMicros());
   platform::resetMachine();
-  return platform::runProgram(program, [&how](const std::string& reported) {
-    if (how.errorReported) how.errorReported(reported);
+  return platform::runProgram(program, [&how](const std::string& said) {
+    if (how.sayError) how.sayError(said);
     printPressAnyKey();
     if (how.showError) how.showError();
   });

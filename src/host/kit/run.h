@@ -12,7 +12,6 @@
 #pragma once
 
 #include <functional>
-#include <string>
 #include <string_view>
 
 #include "platform/host.h"
@@ -28,9 +27,9 @@ struct InteractiveRun {
   int mouseButtons = 2;
   std::function<void()> started;    // may be empty
   std::function<void()> showError;  // may be empty: no wait
-  // Told the error as standard error got it ("File not found: QEL.PAL (in
-  // /home/me)") before showError; may be empty.
-  std::function<void(const std::string&)> errorReported;
+  // The message as standard error has it, with the file where known, before
+  // showError; may be empty.
+  std::function<void(const std::string&)> sayError;
 };
 
 int runInteractive(platform::Host& host, const std::function<void()>& program, const InteractiveRun& how);

@@ -22,6 +22,7 @@
 
 #include "fileio/png_codec.h"
 #include "host/kit/kit.h"
+#include "host/kit/snapshot_name.h"
 #include "host/snapshot.h"
 #include "host/window/keys.h"
 #include "host/window/picture.h"
@@ -34,18 +35,6 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 
 namespace host {
-
-// ---- Output --------------------------------------------------------------------
-
-std::filesystem::path nextSnapshotPath(const std::filesystem::path& folder) {
-  for (int n = 1;; ++n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "taluko-%04d.png", n);
-    std::filesystem::path path = folder / name;
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec) && !ec) return path;
-  }
-}
 
 std::string turntableState(int direction, int framesPerStep) {
   const std::string speed = framesPerStep <= 1 ? "1 step a frame" : "1 step every " + std::to_string(framesPerStep) + " frames";
@@ -207,6 +196,7 @@ class WindowHost : public platform::Host {
 
   void modeChanged() override { dirty_ = true; }
 
+
   // A run-time error: the message is on the screen; show it until a key, the
   // window's close or Ctrl+C.
   void showError() {
@@ -218,8 +208,10 @@ class WindowHost : public platform::Host {
     updateTitle();
   }
 
-  // A run-time error as standard error got it, for the title until the next key.
-  void errorReported(const std::string& report) { errorReport_ = report; }
+  // A run-time error in the title as standard error has it (the file where
+  // known: a window started from a menu has no standard error to read),
+  // until the next key.
+  void sayError(const std::string& said) { errorReport_ = said; }
 
   // The screen left after the end, until a key, a click, the close or a signal.
   void holdFinalScreen() {
@@ -516,11 +508,13 @@ class WindowHost : public platform::Host {
   // on standard error.
   void saveSnapshot() {
     std::error_code ec;
-    const std::filesystem::path path = nextSnapshotPath(snapshotFolder_);
+    const SnapshotName next = nextSnapshotName(snapshotFolder_.parent_path(), snapshotFolder_.filename());
+    const std::filesystem::path& path = next.path;
     const std::string shown = shownName(path);
     std::string notice;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    if (ec) {
+    if (!next.error.empty()) {
+      notice = "cannot save a snapshot: " + next.error;
+    } else if (std::filesystem::create_directories(path.parent_path(), ec); ec) {
       notice = "cannot save " + shown + ": " + ec.message();
     } else if (std::string error; !fileio::writeIndexedPng(path.string(), snapshot(), error)) {
       notice = "cannot save " + shown + error.substr(error.rfind(": "));  // its reason
@@ -718,7 +712,7 @@ bool openWindow(const WindowOptions& options, std::string& error) { return windo
 int runInWindow(const std::function<void()>& program) {
   const int status = runInteractive(windowHost, program,
                                     {kMouseButtons, {}, [] { windowHost.showError(); },
-                                     [](const std::string& report) { windowHost.errorReported(report); }});
+                                     [](const std::string& said) { windowHost.sayError(said); }});
   windowHost.ended(status);
   return status;
 }

@@ -45,9 +45,6 @@
 
 namespace host {
 
-// The first free name taluko-NNNN.png (from 0001) in `folder`.
-std::filesystem::path nextSnapshotPath(const std::filesystem::path& folder);
-
 struct WindowOptions {
   bool fullscreen = false;
   // The window as this multiple of 640 x 480, at most what fits the screen's

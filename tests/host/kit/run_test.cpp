@@ -36,23 +36,22 @@ TEST(RunInteractive, AnErrorShowsPressAnyKeyThenWaits) {
                                      calls.push_back("showError");
                                      linesAtError = shownLines();
                                    },
-                                   [&](const std::string& reported) { calls.push_back("reported " + reported); }};
+                                   [&](const std::string& said) { calls.push_back("sayError " + said); }};
     const int status = host::runInteractive(
         machine.host,
         [&] {
           calls.push_back("program");
-          if (c.fails) throw platform::RuntimeError(platform::kFileNotFound, "QEL.PAL (in /demo)");
+          if (c.fails) throw platform::RuntimeError(platform::kIllegalFunctionCall, "X.DAT (in /f)");
         },
         how);
     EXPECT_EQ(status, c.status) << c.name;
     EXPECT_EQ(platform::machineSettings().mouseButtons, 3) << c.name;
     std::vector<std::string> expected{"started", "program"};
     if (c.fails) {
-      // The screen shows the message, the report (as on standard error) its detail too.
-      expected.push_back("reported File not found: QEL.PAL (in /demo)");
+      expected.push_back("sayError Illegal function call: X.DAT (in /f)");
       expected.push_back("showError");
       ASSERT_GE(linesAtError.size(), 2u) << c.name;
-      EXPECT_EQ(linesAtError[linesAtError.size() - 2], platform::kFileNotFound) << c.name;
+      EXPECT_EQ(linesAtError[linesAtError.size() - 2], platform::kIllegalFunctionCall) << c.name;
       EXPECT_EQ(linesAtError.back(), host::kPressAnyKey) << c.name;
     }
     EXPECT_EQ(calls, expected) << c.name;

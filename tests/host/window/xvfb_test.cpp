@@ -305,7 +305,8 @@ class OnXvfb : public ::testing::Test {
                      dir / "taluko.out", dir / "taluko.err");
       // A loaded machine may take a moment to map the window.
       for (int attempt = 0; attempt < 5; ++attempt) {
-        const std::string id = xdotool("search --sync --onlyvisible --name '^Taluko'");
+        // The title may already carry a notice: "Taluko (...)".
+        const std::string id = xdotool("search --sync --onlyvisible --name '^Taluko( |$)'");
         if (const unsigned long window = std::strtoul(id.c_str(), nullptr, 10); window != 0) return window;
         std::this_thread::sleep_for(500ms);
       }
@@ -488,7 +489,8 @@ TEST_F(OnXvfb, RunTimeErrorWaitsForAKeyThenEndsWithStatus1) {
   const unsigned long window = startTaluko({"--data", dir.string()});
   ASSERT_NE(window, 0u) << err();
   EXPECT_EQ(taluko.wait(1s), std::nullopt) << "ended before a key";
-  // The title gives the file and its folder, as standard error does, until the key.
+  // The title says it as standard error does, for a window started from a
+  // menu, until the key.
   const std::string where = "File not found: QEL.PAL (in " + std::filesystem::canonical(dir).string() + ")";
   EXPECT_EQ(title(window), "Taluko (" + where + ")");
   xdotool("key --window " + std::to_string(window) + " space");
