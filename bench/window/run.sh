@@ -2,8 +2,9 @@
 # The window's figures, measured by hand (they are not tests): start-up to
 #   the first frame, a fade of 64 steps of 10,000 us, the CPU the demo uses
 #   while it sits at a key wait, and the intro's fades and scroll against
-#   their nominal 2.78 s (window_timing), frames a second and CPU while the
-#   turntable turns (window_timing --turntable), then the CPU of build/taluko
+#   their nominal 2.78 s (window_timing), frames a second, CPU and rows
+#   uploaded while the turntable turns, beside what the views alone cost
+#   (window_timing --turntable), then the CPU of build/taluko
 #   itself at the panel's key wait and at the viewer's prompt, read from
 #   /proc over 20 s each.
 # Runs on a private virtual display (Xvfb) unless --here is given, which uses
@@ -59,7 +60,10 @@ echo "== window_timing: the turntable (display $DISPLAY)"
 "$build/bench/window_timing" --wait 10 --turntable "$work"
 
 echo "== taluko at the panel's key wait and at the viewer's prompt"
-(cd "$work" && exec "$build/taluko" >"$work/taluko.out" 2>"$work/taluko.err") &
+# Its settings kept apart from the user's; the software renderer, as the
+# figures are compared across machines.
+(cd "$work" && XDG_CONFIG_HOME="$work/config" exec "$build/taluko" --renderer software >"$work/taluko.out" \
+  2>"$work/taluko.err") &
 taluko=$!
 window="$(timeout 10 xdotool search --sync --onlyvisible --name '^Taluko$' | head -1)"
 ticks() { awk '{print $14 + $15}' "/proc/$taluko/stat"; }

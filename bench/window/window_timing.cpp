@@ -14,12 +14,17 @@
 // turntable (F9 at its first view) for the --wait time:
 //   turntable_fps           frames presented per second while it turns
 //   turntable_cpu           CPU time per wall time meanwhile
+//   turntable_rows          frame rows converted and uploaded a frame
+//   views_cpu               what the views alone cost at that rate: views
+//                           of every angle drawn beforehand as the viewer
+//                           draws them, nothing presented
 // Run by bench/window/run.sh, which starts a virtual display for it.
 #include <SDL.h>
 #include <sys/resource.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -31,6 +36,7 @@
 
 #include "driver/driver.h"
 #include "palette/palette.h"
+#include "viewer/viewer.h"
 #include "platform/display.h"
 #include "platform/platform.h"
 #include "host/window/window.h"
@@ -76,6 +82,22 @@ void drawBars() {
   palette::createSharedPalette();
   int16_t first = 0, last = 15;
   palette::readDacRange(first, last);
+}
+
+constexpr int kViewRounds = 5;
+
+// One view of `steps` tens of degrees as the viewer loop draws it, without
+// its prompt and key wait.
+void drawView(int16_t steps) {
+  platform::setScreenMode(viewer::settings().viewScreenMode);
+  platform::clearScreen();
+  viewer::setViewSteps(steps);
+  platform::closeFile(1);
+  platform::openFile("3D.DAT", 'I', 1);
+  viewer::setShadePalette();
+  viewer::buildFaces();
+  viewer::sortFaces(viewer::faceCount());
+  viewer::drawFaces();
 }
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
@@ -128,14 +150,18 @@ int main(int argc, char** argv) {
   }
 
   std::string error;
-  if (!host::openWindow({}, error)) {
+  // The software renderer, as the figures are compared across machines.
+  host::WindowOptions options;
+  options.softwareRenderer = true;
+  if (!host::openWindow(options, error)) {
     std::fprintf(stderr, "window_timing: no display (%s)\n", error.c_str());
     return 1;
   }
   // openWindow returns once the first frame is shown.
   const double startupMs = static_cast<double>(realtimeNanos() - launchedNanos) / 1e6;
 
-  double fadeMs = 0, cpuPercent = 0, introMs = 0, turntableFps = 0, turntableCpu = 0;
+  double fadeMs = 0, cpuPercent = 0, introMs = 0, turntableFps = 0, turntableCpu = 0, turntableRows = 0,
+         viewMicros = 0;
   uint64_t fadeFrames = 0;
   const int status = host::runInWindow([&] {
     drawBars();
@@ -171,12 +197,21 @@ int main(int argc, char** argv) {
     }
     if (!turntableDir.empty()) {
       if (chdir(turntableDir.c_str()) != 0) platform::raiseError(platform::kFileNotFound);
-      // The intro typed ahead, then 10 and F9 at the first view; the window
-      // is closed after the wait.
+      // The intro typed ahead; then the views' own cost, drawn as the
+      // viewer draws them (no key waits, nothing presented); then 10 and
+      // F9 at the first view; the window is closed after the wait.
+      platform::pushKey('x');
+      platform::pushKey('x');
+      driver::startUp();
+      const double viewsStart = cpuSeconds();
+      for (int round = 0; round < kViewRounds; ++round) {
+        for (int16_t steps = 1; steps <= 36; ++steps) drawView(steps);
+      }
+      viewMicros = (cpuSeconds() - viewsStart) * 1e6 / (kViewRounds * 36);
       // Typed as the window receives keys, so the turntable sees the angle.
       SDL_Event text{};
       text.type = SDL_TEXTINPUT;
-      std::strcpy(text.text.text, "xx10");
+      std::strcpy(text.text.text, "10");
       SDL_PushEvent(&text);
       SDL_Event enter{};
       enter.type = SDL_KEYDOWN;
@@ -194,18 +229,21 @@ int main(int argc, char** argv) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const uint64_t frames = host::windowStats().framesPresented;
+        const uint64_t rows = host::windowStats().rowsConverted;
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = cpuSeconds();
         std::this_thread::sleep_for(std::chrono::duration<double>(waitSeconds));
         const double wall = secondsSince(start);
-        turntableFps = static_cast<double>(host::windowStats().framesPresented - frames) / wall;
+        const uint64_t framesShown = host::windowStats().framesPresented - frames;
+        turntableFps = static_cast<double>(framesShown) / wall;
+        turntableRows = static_cast<double>(host::windowStats().rowsConverted - rows) /
+                        static_cast<double>(std::max<uint64_t>(framesShown, 1));
         turntableCpu = (cpuSeconds() - cpuStart) / wall * 100;
         SDL_Event quit{};
         quit.type = SDL_QUIT;
         SDL_PushEvent(&quit);
       });
       try {
-        driver::startUp();
         driver::runViewer();
       } catch (...) {
         ended = true;
@@ -231,7 +269,10 @@ int main(int argc, char** argv) {
   if (!turntableDir.empty()) {
     std::printf("turntable_fps %.1f frames a second over %.0f s (target: the display's rate, 60)\n", turntableFps,
                 waitSeconds);
-    std::printf("turntable_cpu %.1f %% of one core over %.0f s\n", turntableCpu, waitSeconds);
+    std::printf("turntable_cpu %.1f %% of one core over %.0f s (target <= 10)\n", turntableCpu, waitSeconds);
+    std::printf("turntable_rows %.0f of the frame's rows converted a frame\n", turntableRows);
+    std::printf("views_cpu %.1f %% of one core at that rate (%.0f us a view; the views' own part of turntable_cpu)\n",
+                viewMicros * turntableFps / 1e4, viewMicros);
   }
   return 0;
 }

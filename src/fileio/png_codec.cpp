@@ -4,9 +4,11 @@
 
 #include <png.h>
 
+#include <cstdio>
 #include <new>
 #include <stdexcept>
 
+#include "fileio/input_file.h"
 #include "fileio/whole_file.h"
 
 namespace fileio {
@@ -51,17 +53,34 @@ bool writeIndexedPng(const std::string& path, const IndexedImage& image, std::st
   return writeWhole(path, encodeIndexedPng(image), error);
 }
 
-bool readRgbPng(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgb, std::string& error) {
+bool readRgbPng(const std::string& path, size_t largestPixels, int& width, int& height, std::vector<uint8_t>& rgb,
+                std::string& error) {
+  InputFile file;
+  std::FILE* stream = file.open(path) ? file.releaseStream() : nullptr;
+  if (stream == nullptr) {
+    error = file.error();
+    return false;
+  }
+  struct Closer {
+    std::FILE* stream;
+    ~Closer() { std::fclose(stream); }
+  } closer{stream};
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) {
-    error = image.message;
+  if (!png_image_begin_read_from_stdio(&image, stream)) {
+    error = path + ": " + image.message;
+    return false;
+  }
+  if (static_cast<uint64_t>(image.width) * image.height > largestPixels) {
+    error = path + ": " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+            " pixels, more than the " + std::to_string(largestPixels) + " this reads";
+    png_image_free(&image);
     return false;
   }
   image.format = PNG_FORMAT_RGB;
   rgb.assign(PNG_IMAGE_SIZE(image), 0);
   if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
-    error = image.message;
+    error = path + ": " + image.message;
     png_image_free(&image);
     return false;
   }

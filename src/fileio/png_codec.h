@@ -31,7 +31,14 @@ std::string encodeIndexedPng(const IndexedImage& image);
 bool writeIndexedPng(const std::string& path, const IndexedImage& image, std::string& error);
 
 // Reads any PNG as RGB pixels (alpha dropped) into `rgb`, 3 bytes a pixel.
-// Returns false with a message in `error` when it cannot.
-bool readRgbPng(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgb, std::string& error);
+// Returns false with a message in `error` when it cannot: a file that is not
+// a regular file (input_file.h), or a picture of more than `largestPixels`
+// pixels, told from its header before anything is allocated.
+bool readRgbPng(const std::string& path, size_t largestPixels, int& width, int& height, std::vector<uint8_t>& rgb,
+                std::string& error);
+// The same, for pictures of up to 2048 x 2048 pixels.
+inline bool readRgbPng(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgb, std::string& error) {
+  return readRgbPng(path, size_t{2048} * 2048, width, height, rgb, error);
+}
 
 }  // namespace fileio

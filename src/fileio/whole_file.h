@@ -1,12 +1,18 @@
 // Files written whole: the one way the hosts and the tools write their
 // outputs (snapshots, text dumps, traces, recordings, the tools' files).
 //
-// An output goes to a temporary file beside its target (".NAME.tmp-PID-N" in
-// the same folder) and is renamed over the target once it is complete,
-// flushed and synced, so a reader or a kill at any moment sees the old file
-// whole or the new one whole. A symbolic link is followed: the file it names
-// is replaced, the link stays. A target that exists and is not a regular file
-// (a terminal, a pipe, /dev/stdout, /dev/full) is written straight.
+// An output goes to a temporary file beside its target and is renamed over
+// the target once it is complete, flushed and synced; the folder is then
+// synced too. A reader or a kill at any moment sees the old file whole or the
+// new one whole. Where the file system allows (O_TMPFILE), the temporary has
+// no name until it is complete, so a SIGKILL while it is written leaves
+// nothing; elsewhere it is ".NAME.tmp-PID-N" (NAME cut and hashed where the
+// whole would pass the folder's longest name), and such files of processes
+// that are gone are removed by the next write of the same file. A symbolic
+// link is followed, a dangling one too: the file it names is replaced or
+// made, the link stays. A target that exists and is not a regular file (a
+// terminal, a FIFO, /dev/stdout, /dev/full) is written straight; a FIFO with
+// no reader fails at once.
 //
 // On SIGINT or SIGTERM, when nobody else handles the signal, the temporary
 // files still open are removed and the process ends by that signal as before
@@ -51,16 +57,25 @@ class OutputFile {
   const std::string& error() const { return error_; }
 
  private:
-  friend bool commitTogether(OutputFile& first, OutputFile& second);
+  friend bool commitTogether(const std::vector<OutputFile*>& outputs);
 
+  bool openStraight(const std::string& path);
+  bool openNameless();
+  bool openNamed();
+  bool nameNameless();
+  bool listTemporaryName();
+  void dropTemporaryName();
   bool flushBuffer();
-  bool finishWriting();  // flush, sync, close; the rename is left to the caller
+  bool finishWriting();  // flush, sync, name, close; the rename is left to the caller
   bool putInPlace();
+  bool syncFolder();
   void fail(int error);
 
   std::string path_;       // the target, as named
   std::string target_;     // the file that is replaced (symbolic links followed)
-  std::string temporary_;  // empty when writing straight to the target
+  std::string temporary_;  // empty when nameless or writing straight to the target
+  bool nameless_ = false;  // an O_TMPFILE file not yet named
+  bool fifo_ = false;
   int slot_ = -1;          // the temporary's entry in the list removed on signals
   int fd_ = -1;
   std::string buffer_;
@@ -70,20 +85,41 @@ class OutputFile {
 // Writes `bytes` as the whole of `path`; false with `error` set when it cannot.
 bool writeWhole(const std::string& path, std::string_view bytes, std::string& error);
 
-// Commits two outputs that belong together (a sprite and its palette): both
-// are completed first, then both renamed with SIGINT and SIGTERM held, so a
-// signal leaves both old or both new. On failure neither is replaced unless
-// the second rename fails after the first (reported in the error).
-bool commitTogether(OutputFile& first, OutputFile& second);
+// Commits outputs that belong together (a sprite and its palette, a
+// picture's files): every one is completed, synced and named beside its
+// target first, and a failure there replaces none. Then they are renamed one
+// after another with SIGINT and SIGTERM held, so those signals leave all old
+// or all new; only a SIGKILL during the renames themselves can split the set.
+// A rename that fails after others have been made says so in its error.
+bool commitTogether(const std::vector<OutputFile*>& outputs);
+inline bool commitTogether(OutputFile& first, OutputFile& second) { return commitTogether({&first, &second}); }
+// The error() of the first output that failed; empty when none.
+std::string firstError(const std::vector<OutputFile*>& outputs);
 
-// A folder of a tool's own in the system's temporary folder, for files the
-// emulated machine writes before they are copied out whole. It and the files
-// named through file() are removed when it is destroyed, and also when
-// SIGINT or SIGTERM ends the process. The constructor throws
-// std::runtime_error ("cannot make a scratch folder in DIR: REASON").
+// Whether two output names are one file: the same file when both exist,
+// else the same path once links are followed and made absolute.
+bool samePlace(const std::string& a, const std::string& b);
+
+// The start of the name of a temporary for a target named `name` in a folder
+// whose names are at most `limit` bytes: "." NAME ".tmp-", or, where that
+// with "PID-N" would pass the limit, a cut of NAME and a hash of it.
+std::string temporaryPrefix(const std::string& name, size_t limit);
+// Removes the temporaries of `target` left by processes that are gone; how
+// many.
+size_t removeStaleTemporaries(const std::string& target);
+
+// A folder of a tool's own, for files the emulated machine writes before
+// they are copied out whole: "taluko-PID-XXXXXX" in TMPDIR (or /tmp), or,
+// given a file, ".taluko-PID-XXXXXX" beside it, so the file's own disk is the
+// one used. It and the files named through file() are removed when it is
+// destroyed, and also when SIGINT or SIGTERM ends the process; those of
+// processes that are gone (a SIGKILL) are removed when the next one is made
+// in the same place. The constructor throws std::runtime_error ("cannot make
+// a scratch folder in DIR: REASON").
 class ScratchFolder {
  public:
   ScratchFolder();
+  explicit ScratchFolder(const std::filesystem::path& beside);
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
   ~ScratchFolder();
@@ -95,6 +131,8 @@ class ScratchFolder {
   std::string read(const std::string& name) const;
 
  private:
+  void make(const std::string& parent, const std::string& lead);
+
   std::filesystem::path path_;
   std::vector<int> listed_;
 };

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <system_error>
 
@@ -98,10 +99,31 @@ Descriptor openRegular(const std::filesystem::path& path) {
 }
 
 // "File not found" says, for the user, which name was looked for and where.
-[[noreturn]] void fileNotFound(std::string_view name) {
+[[noreturn]] void fileNotFound(std::string_view name, const std::string& reason) {
   std::error_code ec;
   const std::filesystem::path folder = std::filesystem::current_path(ec);
-  raiseError(kFileNotFound, std::string(name) + " (in " + (ec ? std::string(".") : folder.string()) + ")");
+  raiseError(kFileNotFound, std::string(name) + " (in " + (ec ? std::string(".") : folder.string()) + ")" +
+                                (reason.empty() ? "" : ": " + reason));
+}
+
+std::string whyNotReadable(const std::filesystem::path& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return std::strerror(errno);
+  if (S_ISDIR(status.st_mode)) return "a directory, not a file";
+  if (S_ISFIFO(status.st_mode)) return "a FIFO, not a regular file";
+  if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) return "a device, not a regular file";
+  if (!S_ISREG(status.st_mode)) return "not a regular file";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  ::close(fd);
+  return "";
+}
+
+std::string placeInFile(const std::filesystem::path& path, int64_t byte) {
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::current_path(ec);
+  return path.filename().string() + (byte > 0 ? ", byte " + std::to_string(byte) : "") + " (in " +
+         (ec ? std::string(".") : folder.string()) + ")";
 }
 
 // The regular file `name` stands for, opened for reading; "File not found"
@@ -120,7 +142,7 @@ ExistingFile openExisting(std::string_view name) {
   if (!path) fileNotFound(name);
   found.path = *path;
   found.disk = openRegular(found.path, found.size);
-  if (!found.disk.valid()) fileNotFound(name);
+  if (!found.disk.valid()) fileNotFound(name, whyNotReadable(found.path));
   return found;
 }
 

@@ -50,8 +50,15 @@ std::filesystem::path pathForWriting(std::string_view name);
 Descriptor openRegular(const std::filesystem::path& path, int64_t& size);
 Descriptor openRegular(const std::filesystem::path& path);
 
-// "File not found", naming `name` and the folder it was looked for in.
-[[noreturn]] void fileNotFound(std::string_view name);
+// "File not found", naming `name` and the folder it was looked for in, and
+// the system's reason when there is one beyond absence ("Permission
+// denied", "a FIFO, not a regular file").
+[[noreturn]] void fileNotFound(std::string_view name, const std::string& reason = {});
+// Why `path` cannot be opened as a regular file for reading; empty when it can.
+std::string whyNotReadable(const std::filesystem::path& path);
+// The detail of an error in the file at `path`: "NAME, byte N (in FOLDER)",
+// N counted from 1; without the byte when N is 0.
+std::string placeInFile(const std::filesystem::path& path, int64_t byte);
 
 // A regular file opened for reading, with its size when it was opened.
 struct ExistingFile {

@@ -68,7 +68,8 @@ void resetMachine();
 // Runs the program on the attached host: returns the exit status (0 normal
 // end, 1 run-time error, or the status a host ended with). A run-time error
 // is written to standard error and shown on the screen, and traced.
-// `onError` lets a host show the message its own way after it is printed.
+// `onError` lets a host show the message its own way after it is printed; it
+// gets it as standard error has it, with the detail (the file) where known.
 int runProgram(const std::function<void()>& program,
                const std::function<void(const std::string&)>& onError = {});
 

@@ -132,7 +132,7 @@ int runProgram(const std::function<void()>& program, const std::function<void(co
   showError(message);
   if (onError) {
     try {
-      onError(message);
+      onError(detail.empty() ? message : message + ": " + detail);
     } catch (const ProgramEnd&) {
     }
   }

@@ -43,15 +43,24 @@ uint8_t byteOf(std::span<const int16_t> array, size_t byteIndex) {
 // Only the header and the `length` bytes it announces are read.
 void loadMemoryImage(std::string_view name, std::span<int16_t> array, size_t start) {
   checkName(name);
-  const internal::Descriptor file = internal::openExisting(name).disk;
+  const internal::ExistingFile existing = internal::openExisting(name);
+  const internal::Descriptor& file = existing.disk;
+  // A damaged image says which file it is and what is wrong, for the user.
+  auto damaged = [&existing](const char* message, const std::string& what) {
+    raiseError(message, internal::placeInFile(existing.path, 0) + ": " + what);
+  };
   std::string bytes(kMemoryImageHeaderSize, '\0');
-  if (internal::readFromDisk(file, 0, bytes.data(), bytes.size()) < kMemoryImageHeaderSize) raiseError(kBadFileMode);
+  if (internal::readFromDisk(file, 0, bytes.data(), bytes.size()) < kMemoryImageHeaderSize) {
+    damaged(kBadFileMode, "shorter than a memory image's 7-byte header");
+  }
   const size_t length = static_cast<uint8_t>(bytes[5]) | (static_cast<size_t>(static_cast<uint8_t>(bytes[6])) << 8);
   bytes.resize(kMemoryImageHeaderSize + length);
   if (internal::readFromDisk(file, kMemoryImageHeaderSize, bytes.data() + kMemoryImageHeaderSize, length) < length) {
-    raiseError(kBadFileMode);
+    damaged(kBadFileMode, "shorter than the " + std::to_string(length) + " bytes its header announces");
   }
-  if (start > array.size() || length > (array.size() - start) * 2) raiseError(kSubscriptOutOfRange);
+  if (start > array.size() || length > (array.size() - start) * 2) {
+    damaged(kSubscriptOutOfRange, "its " + std::to_string(length) + " bytes do not fit the array");
+  }
   // Two bytes to an element, the first its low byte; an odd last byte leaves
   // its element's high byte as it was: on a little-endian machine, a copy of
   // the bytes as they are.

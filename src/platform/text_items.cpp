@@ -243,12 +243,33 @@ std::string readFieldAt(TextCursor in) {
   return field;
 }
 
+// An error met reading `file`, said with the file and the place in it (the
+// byte after the item read; none at the end of the file).
+[[noreturn, gnu::noinline]] void raiseInFile(const OpenFile& file, const char* message) {
+  const bool atEnd = std::string_view(message) == kInputPastEnd;
+  raiseError(message, placeInFile(file.path, atEnd ? 0 : file.windowStart + static_cast<int64_t>(file.readPos) + 1));
+}
+
+// Runs `read` on `file`; an error it raises without a detail is raised again
+// with the file and the place in it.
+template <typename Read>
+auto inFile(OpenFile& file, Read read) {
+  try {
+    return read();
+  } catch (const RuntimeError& error) {
+    if (!error.detail().empty()) throw;
+    raiseInFile(file, error.what());
+  }
+}
+
 // Any item, read through the file's feed (out of line: the common item's
 // path stays short).
 [[gnu::noinline]] int16_t readFileNumberItem(OpenFile& file) {
-  skipBeforeItem(file, [](char c) { return isBlank(c) || isLineEnd(c); });
-  TextFeed feed = feedFor(file);
-  return readNumberItem(TextCursor{feed.text(), file.readPos, &feed});
+  return inFile(file, [&file] {
+    skipBeforeItem(file, [](char c) { return isBlank(c) || isLineEnd(c); });
+    TextFeed feed = feedFor(file);
+    return readNumberItem(TextCursor{feed.text(), file.readPos, &feed});
+  });
 }
 
 }  // namespace
@@ -267,7 +288,7 @@ int16_t readFileNumber(int16_t number) {
     int16_t value = 0;
     const CommonItem got = readCommonItem(file.window.get(), file.windowFilled, file.readPos, value);
     if (got == CommonItem::kRead) return value;
-    if (got == CommonItem::kOverflow) raiseError(kOverflow);
+    if (got == CommonItem::kOverflow) raiseInFile(file, kOverflow);
   }
   return readFileNumberItem(file);
 }
@@ -287,7 +308,7 @@ void readFileNumbers(int16_t number, std::span<int16_t> target) {
       CommonItem got = CommonItem::kRead;
       while (next != last && (got = readCommonItem(text, filled, pos, *next)) == CommonItem::kRead) ++next;
       file.readPos = pos;
-      if (got == CommonItem::kOverflow) raiseError(kOverflow);
+      if (got == CommonItem::kOverflow) raiseInFile(file, kOverflow);
       if (next == last) break;
     }
     *next++ = readFileNumberItem(file);
@@ -304,9 +325,11 @@ std::vector<int16_t> readNumbers(std::string_view text, size_t count) {
 
 std::string readField(int16_t number) {
   OpenFile& file = fileForReading(number);
-  skipBeforeItem(file, isBlank);
-  TextFeed feed = feedFor(file);
-  return readFieldAt(TextCursor{feed.text(), file.readPos, &feed});
+  return inFile(file, [&file] {
+    skipBeforeItem(file, isBlank);
+    TextFeed feed = feedFor(file);
+    return readFieldAt(TextCursor{feed.text(), file.readPos, &feed});
+  });
 }
 
 }  // namespace platform

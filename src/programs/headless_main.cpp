@@ -150,6 +150,20 @@ int start(int argc, char** argv) {
     }
   }
   if (!script.error.empty()) throw cli::UsageError(script.error);
+  // The trace and the recording are written all run long and put in place at
+  // its end: neither may be another output too (shots may repeat a name, as
+  // each replaces the one before).
+  for (const std::string* held : {&traceFile, &recordFile}) {
+    if (held->empty()) continue;
+    std::vector<std::string> others;
+    if (held == &traceFile && !recordFile.empty()) others.push_back(recordFile);
+    for (const host::ScriptItem& item : script.items) {
+      if (!item.file.empty()) others.push_back(item.file);
+    }
+    for (const std::string& other : others) {
+      if (fileio::samePlace(*held, other)) throw cli::UsageError("two outputs are one file: " + other);
+    }
+  }
 
   fileio::OutputFile traceOut;
   fileio::OutputStreamBuffer traceBuffer(traceOut);

@@ -6,7 +6,11 @@
 // the text mode (its closing banner, or a run-time error) that screen is
 // also printed to the terminal, as it stayed on the DOS prompt. Exit status:
 // the program's (0, 1 after a run-time error, 130 after Ctrl+C); 1 when
-// there is no display or the data folder cannot be entered; 2 for bad usage.
+// there is no display, the data folder cannot be entered, the surface given
+// cannot be used or the settings cannot be kept; 2 for bad usage.
+//
+// The window's settings (host/window/settings.h) are read before the
+// options, which override them, and written back as the window closes.
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,8 +23,10 @@
 #include "cli/options.h"
 #include "driver/driver.h"
 #include "host/terminal.h"
+#include "host/window/settings.h"
 #include "host/window/window.h"
 #include "platform/screen.h"
+#include "programs/own_surface.h"
 
 namespace {
 
@@ -31,24 +37,43 @@ constexpr const char* kUsage =
     "Runs the demo in a window: a title panel, a picture, then a 3D surface viewer that\n"
     "asks for an angle (0 ends).\n"
     "\n"
-    "  --fullscreen  start in fullscreen (F11 or Alt+Enter switches)\n"
-    "  --window      start in a window (the default)\n"
-    "  --scale N     the window N times 640 x 480, 1..8 (default: 2 when it fits, else 1)\n"
-    "  --data DIR    read the demo's files from DIR (default: the current folder when it\n"
-    "                holds any of them, else the bundled data)\n"
-    "  --version     print the version\n"
-    "  --help        this text\n"
+    "  --fullscreen        start in fullscreen (F11 or Alt+Enter switches)\n"
+    "  --window            start in a window\n"
+    "  --scale N           the window N times 640 x 480, 1..8, at most what fits the screen\n"
+    "                      (default: the size it last had, else 2 when it fits, else 1)\n"
+    "  --scaling MODE      integer: whole multiples, letterboxed; sharp: whole multiples\n"
+    "                      smoothed to fill; auto (the default): integer where it fills\n"
+    "                      the window well, else sharp\n"
+    "  --renderer NAME     software, or auto: accelerated with vsync where there is one\n"
+    "  --surface FILE      view FILE in place of 3D.DAT (a surface can also be dropped on\n"
+    "                      the window)\n"
+    "  --screenshots DIR   save screenshots into DIR (default: screenshots/ of the current\n"
+    "                      folder when it holds the demo's files, else Taluko/ of the\n"
+    "                      pictures folder)\n"
+    "  --data DIR          read the demo's files from DIR (default: the current folder when\n"
+    "                      it holds any of them, else the bundled data)\n"
+    "  --version           print the version\n"
+    "  --help              this text\n"
     "\n"
-    "Keys: F11 or Alt+Enter switches fullscreen; F12 or Print Screen saves a screenshot\n"
-    "into screenshots/ of the folder taluko started in; at a view, F9 turns the surface\n"
-    "(left and right arrows: direction, up and down: speed) until F9 again.\n"
+    "The window's size, the scaling and fullscreen are kept for the next run in\n"
+    "~/.config/taluko/window.conf (under $XDG_CONFIG_HOME when it is set).\n"
+    "Keys: F11 or Alt+Enter switches fullscreen; F12 or Print Screen saves a screenshot;\n"
+    "at a view, F9 turns the surface (left and right arrows: direction, up and down:\n"
+    "speed) until F9 again.\n"
     "Exit status: 0 normal end or window closed, 1 run-time error or no display,\n"
     "2 bad usage, 130 Ctrl+C, 143 SIGTERM.\n";
 
 // The whole program; bad usage is thrown as cli::UsageError.
 int start(int argc, char** argv) {
   host::WindowOptions options;
-  std::optional<std::filesystem::path> data;
+  std::optional<std::filesystem::path> data, surface, screenshots;
+  const std::filesystem::path settingsPath = host::settingsPath();
+  std::string warning;
+  const host::WindowSettings kept = host::loadSettings(settingsPath, warning);
+  options.width = kept.width;
+  options.height = kept.height;
+  options.scaling = kept.scaling;
+  options.fullscreen = kept.fullscreen;
   cli::Arguments args(argc, argv);
   while (args.next()) {
     if (args.flag("--help", "-h")) {
@@ -67,6 +92,19 @@ int start(int argc, char** argv) {
                               *value + "'");
       }
       options.scale = *scale;
+    } else if (const auto value = args.value("--scaling")) {
+      const std::optional<host::ScalingChoice> scaling = host::scalingNamed(*value);
+      if (!scaling) throw cli::UsageError("--scaling wants auto, integer or sharp, not '" + *value + "'");
+      options.scaling = *scaling;
+    } else if (const auto value = args.value("--renderer")) {
+      if (*value != "software" && *value != "auto") {
+        throw cli::UsageError("--renderer wants software or auto, not '" + *value + "'");
+      }
+      options.softwareRenderer = *value == "software";
+    } else if (const auto value = args.value("--surface")) {
+      surface = std::filesystem::absolute(std::filesystem::path(*value));
+    } else if (const auto value = args.value("--screenshots")) {
+      screenshots = std::filesystem::path(*value);
     } else if (const auto value = args.value("--data")) {
       data = std::filesystem::path(*value);
     } else {
@@ -74,26 +112,42 @@ int start(int argc, char** argv) {
     }
   }
 
+  if (!warning.empty()) std::fprintf(stderr, "taluko: %s\n", warning.c_str());
+
   std::error_code ec;
-  options.snapshotFolder = std::filesystem::current_path(ec);
-  if (ec) options.snapshotFolder = ".";
+  options.startFolder = std::filesystem::current_path(ec);
+  if (ec) options.startFolder = ".";
+  options.snapshotFolder = std::filesystem::absolute(
+      host::snapshotFolderFor(screenshots, options.startFolder, cli::holdsDemoData(options.startFolder)), ec);
   const std::filesystem::path folder = cli::chooseDataFolder(data);
+  programs::OwnSurface ownSurface(std::filesystem::absolute(folder, ec));
   std::filesystem::current_path(folder, ec);
   if (ec) {
     std::fprintf(stderr, "taluko: cannot use the data folder %s: %s\n", folder.c_str(), ec.message().c_str());
     return 1;
   }
-
   std::string error;
+  if (surface && !ownSurface.take(*surface, error)) {
+    std::fprintf(stderr, "taluko: the surface %s %s\n", surface->c_str(), error.c_str());
+    return 1;
+  }
+  options.useSurface = [&ownSurface](const std::filesystem::path& file, std::string& why) {
+    return ownSurface.take(file, why);
+  };
+
   if (!host::openWindow(options, error)) {
     std::fprintf(stderr, "taluko: no display to open a window on (%s); taluko-headless runs without one\n",
                  error.c_str());
     return 1;
   }
-  const int status = host::runInWindow(driver::runProgram);
+  int status = host::runInWindow(driver::runProgram);
   host::holdFinalScreen();
   const bool endedInTextMode = platform::screenMode() == 0;
   host::closeWindow();
+  if (!settingsPath.empty() && !host::saveSettings(settingsPath, host::windowSettings(), error)) {
+    std::fprintf(stderr, "taluko: cannot keep the window's settings: %s\n", error.c_str());
+    if (status == 0) status = 1;
+  }
   if (endedInTextMode) {
     std::fputs(host::textScreenForTerminal(isatty(STDOUT_FILENO) != 0).c_str(), stdout);
     std::fflush(stdout);

@@ -7,7 +7,10 @@
 
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <span>
+#include <string>
+#include <system_error>
 
 #include "delay/delay.h"
 #include "platform/platform.h"
@@ -65,19 +68,8 @@ std::string signedNumberText(int16_t value) {
   return (value >= 0 ? " " : "") + std::to_string(value);
 }
 
-}  // namespace
-
-BlockTable::BlockTable(int32_t n, int32_t m) : n(n), m(m) {
-  if (n < 0 || m < 0) platform::raiseError(platform::kSubscriptOutOfRange);
-  elements = platform::Array<int16_t>(0, static_cast<int32_t>((int64_t{n} + 1) * (int64_t{m} + 1) - 1));
-}
-
-int16_t& BlockTable::operator()(int32_t i, int32_t k) {
-  if (i < 0 || i > n || k < 0 || k > m) platform::raiseError(platform::kSubscriptOutOfRange);
-  return elements[k * (n + 1) + i];
-}
-
-void showBlockFile(int16_t x, int16_t y, std::string_view name, int16_t action) {
+// showBlockFile, its errors as they come.
+void showBlockFileAs(int16_t x, int16_t y, std::string_view name, int16_t action) {
   platform::closeFile(kWorkingFile);
   platform::openFile(name, 'I', kWorkingFile);
   int32_t length = platform::fileLength(kWorkingFile);
@@ -91,6 +83,30 @@ void showBlockFile(int16_t x, int16_t y, std::string_view name, int16_t action) 
   platform::PutAction mapped;
   if (mapAction(action, mapped)) platform::putBlock(x, y, wordsOf(array), 0, mapped);
   platform::closeFile(kWorkingFile);
+}
+
+}  // namespace
+
+BlockTable::BlockTable(int32_t n, int32_t m) : n(n), m(m) {
+  if (n < 0 || m < 0) platform::raiseError(platform::kSubscriptOutOfRange);
+  elements = platform::Array<int16_t>(0, static_cast<int32_t>((int64_t{n} + 1) * (int64_t{m} + 1) - 1));
+}
+
+int16_t& BlockTable::operator()(int32_t i, int32_t k) {
+  if (i < 0 || i > n || k < 0 || k > m) platform::raiseError(platform::kSubscriptOutOfRange);
+  return elements[k * (n + 1) + i];
+}
+
+void showBlockFile(int16_t x, int16_t y, std::string_view name, int16_t action) {
+  try {
+    showBlockFileAs(x, y, name, action);
+  } catch (const platform::RuntimeError& error) {
+    // What the file's bytes make fail is said, for the user, with its name.
+    if (!error.detail().empty()) throw;
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::current_path(ec);
+    platform::raiseError(error.what(), std::string(name) + " (in " + (ec ? std::string(".") : folder.string()) + ")");
+  }
 }
 
 void saveBlockFile(int16_t x, int16_t y, int16_t width, int16_t height, std::string_view name) {

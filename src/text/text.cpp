@@ -4,8 +4,17 @@
 // composition tables choose from the syllable's letters.
 #include "text/text.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <string>
 #include <vector>
 
 #include "platform/array.h"
@@ -71,17 +80,59 @@ void buildLetterCodes() {
   }
 }
 
-// Reads up to buffer.size() bytes of the font file; a file that is not there
-// is not created and reads as zeros, with a warning naming it.
-void readFontFile(std::string_view fileName, std::vector<uint8_t>& buffer) {
+// What keeps `fileName` from being read as a font, looked up in the current
+// folder as the machine looks names up (ignoring ASCII case), directories
+// included; empty when nothing does.
+std::string fontFileProblem(std::string_view fileName) {
+  std::filesystem::path path{std::string(fileName)};
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
+    for (const auto& entry : std::filesystem::directory_iterator(".", ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.size() == fileName.size() &&
+          std::equal(name.begin(), name.end(), fileName.begin(), [](char a, char b) {
+            return (a >= 'a' && a <= 'z' ? a - 32 : a) == (b >= 'a' && b <= 'z' ? b - 32 : b);
+          })) {
+        path = entry.path().filename();
+        break;
+      }
+    }
+  }
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return errno == ENOENT ? "not found" : "cannot be read: " + std::string(std::strerror(errno));
+  if (S_ISDIR(status.st_mode)) return "is a directory";
+  if (!S_ISREG(status.st_mode)) return "is not a regular file";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return "cannot be read: " + std::string(std::strerror(errno));
+  ::close(fd);
+  return "";
+}
+
+// Reads up to buffer.size() bytes of the font file, which holds `fontBytes`
+// when whole. A font that is not there, or that cannot be read as one (not
+// a regular file, not to be read, or shorter or longer than a font), reads as
+// far as it goes and zeros past that, with a warning naming it and what is
+// wrong; a file that is not there is not created.
+void readFontFile(std::string_view fileName, size_t fontBytes, std::vector<uint8_t>& buffer) {
   platform::closeFile(kFontFile);
-  if (!platform::fileExists(fileName)) {
-    std::cerr << "warning: font file " << fileName << " not found; its glyphs stay blank\n";
+  const std::string problem = fontFileProblem(fileName);
+  if (!problem.empty()) {
+    std::cerr << "warning: font file " << fileName << " " << problem << "; its glyphs stay blank\n";
     return;
   }
   platform::openFile(fileName, 'B', kFontFile);
+  const int32_t length = platform::fileLength(kFontFile);
   platform::readFileBlock(kFontFile, 1, buffer);
   platform::closeFile(kFontFile);
+  if (length == 0) {
+    std::cerr << "warning: font file " << fileName << " is empty; its glyphs stay blank\n";
+  } else if (static_cast<size_t>(length) < fontBytes) {
+    std::cerr << "warning: font file " << fileName << " is cut short: " << length << " bytes of a font's " << fontBytes
+              << "; the glyphs past its end stay blank\n";
+  } else if (static_cast<size_t>(length) > fontBytes) {
+    std::cerr << "warning: font file " << fileName << " is longer than a font: " << length << " bytes of a font's "
+              << fontBytes << "\n";
+  }
 }
 
 }  // namespace
@@ -108,7 +159,7 @@ void fillCompositionTables(std::string_view tableText) {
 
 void loadHangulFont(std::string_view fileName) {
   std::vector<uint8_t> buffer(kHangulFileBytes, 0);
-  readFontFile(fileName, buffer);
+  readFontFile(fileName, kHangulFileBytes - 1, buffer);
   for (int k = 0; k < kHangulWords - 1; ++k) {
     hangulGlyphs[k] = platform::wrap16(buffer[2 * k] * 256 + buffer[2 * k + 1]);
   }
@@ -117,7 +168,7 @@ void loadHangulFont(std::string_view fileName) {
 
 void loadEnglishFont(std::string_view fileName) {
   std::vector<uint8_t> buffer(kEnglishBytes, 0);
-  readFontFile(fileName, buffer);
+  readFontFile(fileName, kEnglishBytes - 1, buffer);
   for (int i = 0; i < kEnglishBytes; ++i) setEnglishByte(i, buffer[i]);
 }
 

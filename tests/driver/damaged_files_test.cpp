@@ -96,7 +96,9 @@ const std::string kNotFound = "File not found";
 // sized past 32,767 words cannot have its array made ("Overflow"); the
 // garbage picture's header asks for 54,997 bytes, which are there, and its
 // block is 8,794 pixels wide, which is off the screen. Files that are not
-// regular are not found, fonts too.
+// regular are not found; a font that is not regular, or cannot be read,
+// reads as blank glyphs. Every damaged font but one of a font's size (garbage)
+// is warned of, by name.
 const std::vector<Case> kCases = {
     {"3D.DAT", Damage::truncated, kPastEnd},
     {"3D.DAT", Damage::oversized, ""},
@@ -145,9 +147,9 @@ const std::vector<Case> kCases = {
     {"HANGUL.FNT", Damage::garbage, ""},
     {"HANGUL.FNT", Damage::empty, ""},
     {"HANGUL.FNT", Damage::directory, ""},
-    {"HANGUL.FNT", Damage::fifo, kNotFound},
-    {"HANGUL.FNT", Damage::device, kNotFound},
-    {"HANGUL.FNT", Damage::unreadable, kNotFound},
+    {"HANGUL.FNT", Damage::fifo, ""},
+    {"HANGUL.FNT", Damage::device, ""},
+    {"HANGUL.FNT", Damage::unreadable, ""},
     {"ENGLISH.FNT", Damage::truncated, ""},
     {"ENGLISH.FNT", Damage::oversized, ""},
     {"ENGLISH.FNT", Damage::huge, ""},
@@ -155,9 +157,9 @@ const std::vector<Case> kCases = {
     {"ENGLISH.FNT", Damage::garbage, ""},
     {"ENGLISH.FNT", Damage::empty, ""},
     {"ENGLISH.FNT", Damage::directory, ""},
-    {"ENGLISH.FNT", Damage::fifo, kNotFound},
-    {"ENGLISH.FNT", Damage::device, kNotFound},
-    {"ENGLISH.FNT", Damage::unreadable, kNotFound},
+    {"ENGLISH.FNT", Damage::fifo, ""},
+    {"ENGLISH.FNT", Damage::device, ""},
+    {"ENGLISH.FNT", Damage::unreadable, ""},
 };
 
 using testsupport::slurp;
@@ -289,6 +291,9 @@ TEST_P(DamagedFile, EndsWithItsMessageOrGoesOnAndLeavesTheFolderAsItWas) {
     EXPECT_EQ(run.status, 1) << run.errors;
     EXPECT_NE(run.errors.find(c.message), std::string::npos) << "expected \"" << c.message << "\", got: " << run.errors;
   }
+  if (c.file.find(".FNT") != std::string::npos && c.damage != Damage::garbage) {
+    EXPECT_NE(run.errors.find("warning: font file " + c.file + " "), std::string::npos) << run.errors;
+  }
   EXPECT_GT(run.peakKilobytes, 0);
   EXPECT_LT(run.peakKilobytes, kMemoryLimitKilobytes) << "peak resident set";
   const auto after = folderOf(dir);
@@ -306,5 +311,40 @@ TEST_P(DamagedFile, EndsWithItsMessageOrGoesOnAndLeavesTheFolderAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFileEveryDamage, DamagedFile, ::testing::ValuesIn(kCases), caseName);
+
+// Standard error names the damaged file, and where known the place in it and
+// what is wrong; the message itself is the program's own.
+TEST(DamagedData, StandardErrorNamesTheFileAndThePlace) {
+  struct Case {
+    const char* file;
+    std::string bytes;
+    std::string said;  // after "taluko-headless: "
+  };
+  const Case cases[] = {
+      {"QEL.PAL", "1,2,3\r\n99999,1,1\r\n", "Overflow: QEL.PAL, byte 14 (in "},
+      {"DORAVIN.PAL", "1,2,3\r\n", "Input past end of file: DORAVIN.PAL (in "},
+      {"DORAVIN.SPR", "\xFD\x00", "Subscript out of range: DORAVIN.SPR (in "},
+      {"DORAVIN.SPR", std::string("\xFD\0\0\0\0\x10\0abc", 10), "Bad file mode: DORAVIN.SPR (in "},
+      {"3D.DAT", "3\r\n", "Input past end of file: 3D.DAT (in "},
+  };
+  const std::string what[] = {"", "", "", "): shorter than the 16 bytes its header announces", ""};
+  testsupport::Machine machine;
+  size_t k = 0;
+  for (const Case& c : cases) {
+    const fs::path dir = machine.useTempDir() / ("named-" + std::to_string(k));
+    fs::create_directories(dir);
+    testsupport::copyData(dir, kDemoData);
+    std::ofstream(dir / c.file, std::ios::binary) << c.bytes;
+    testsupport::RunOptions options;
+    options.outputDir = machine.useTempDir();
+    options.trace = false;
+    options.hangSeconds = kHangSeconds;
+    const auto run = testsupport::runHeadless(dir, {"--keys", kKeys}, options);
+    EXPECT_EQ(run.status, 1) << c.file;
+    const std::string line = "taluko-headless: " + c.said + dir.string();
+    EXPECT_NE(run.errors.find(line + what[k]), std::string::npos) << c.file << ": " << run.errors;
+    ++k;
+  }
+}
 
 }  // namespace

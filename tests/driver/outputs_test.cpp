@@ -43,8 +43,10 @@ std::map<std::string, std::string> contents(const fs::path& folder) {
   return all;
 }
 
+// A program for users sits at the top of the build, a maker of data in tools/.
 std::string tool(const std::string& name) {
-  return (testsupport::buildDir() / name).string();
+  const fs::path top = testsupport::buildDir() / name;
+  return (fs::exists(top) ? top : testsupport::buildDir() / "tools" / name / name).string();
 }
 
 struct Finished {
@@ -170,6 +172,44 @@ TEST_F(OutputsTest, AnOutputThatCannotBeWrittenEndsTheRunWithStatus1AndItsReason
   }
 }
 
+// The tools on a full disk, and into /dev/full: status 1 with the reason, no
+// file left (not even an empty one), the old files kept.
+TEST_F(OutputsTest, AToolOnAFullDiskEndsWithStatus1AndLeavesNothing) {
+  const bool small = mountSmall();
+  if (!small) {
+    const char* ci = std::getenv("CI");
+    ASSERT_FALSE(ci != nullptr && std::string(ci) == "true") << "cannot mount a small tmpfs in CI";
+    GTEST_SKIP() << "cannot mount a tmpfs here";
+  }
+  fileio::IndexedImage picture;
+  picture.width = 40;
+  picture.height = 16;
+  for (int i = 0; i < 16; ++i) picture.palette.push_back({uint8_t(i * 16), uint8_t(255 - i * 16), uint8_t(i * 8)});
+  for (int i = 0; i < 40 * 16; ++i) picture.pixels.push_back(uint8_t(i % 16));
+  std::string error;
+  ASSERT_TRUE(fileio::writeIndexedPng((dir / "in.png").string(), picture, error)) << error;
+  const std::string full = (dir / "small").string();
+  struct Case {
+    std::string command;
+    std::string said;
+  };
+  const Case cases[] = {
+      // The machine saves the block beside the target first: its own "Disk full".
+      {tool("taluko-sprite") + " to-spr in.png " + full + "/P.SPR " + full + "/P.PAL", full + "/P.SPR: Disk full"},
+      {tool("make-picture") + " " + full, full + "/DORAVIN.SPR: Disk full"},
+      {tool("make-fonts") + " --english " + full + "/E.FNT", "cannot write " + full + "/E.FNT: No space left on device"},
+      {tool("taluko-text") + " --out " + full + "/t.png hello", "cannot write " + full + "/t.png: No space left on device"},
+      {tool("taluko-sprite") + " to-spr in.png /dev/full P.PAL", "cannot write /dev/full: No space left on device"},
+  };
+  for (const Case& c : cases) {
+    const Finished r = run(dir, c.command);
+    EXPECT_EQ(r.status, 1) << c.command << ": " << r.errors;
+    EXPECT_NE(r.errors.find(c.said), std::string::npos) << c.command << ": " << r.errors;
+    EXPECT_EQ(contents(dir / "small").size(), 1u) << c.command << ": only the filler";
+  }
+  EXPECT_FALSE(fs::exists(dir / "P.PAL")) << "the pair is both or neither";
+}
+
 // A signal injected at the n-th write (or at the rename) of the run, as the
 // call returns: the target is the old file or the whole new one, and with
 // SIGINT or SIGTERM the folder holds nothing else.
@@ -265,10 +305,81 @@ TEST_F(OutputsTest, ToSprLeavesBothFilesOldOrBothNew) {
   }
 }
 
+// A set of outputs (to-spr's pair, make-picture's files and preview) under
+// a kill or a refused call at each step of its end: every file is written,
+// synced and named beside its target before the first rename, so a kill or
+// a failure before the renames leaves every old file, and a SIGKILL after
+// the k-th rename leaves exactly the first k new. A refused k-th rename says
+// which files were already replaced. What a SIGKILL leaves behind (a named
+// temporary, a scratch folder) is gone after the next run.
+TEST_F(OutputsTest, ASetIsAllOldOrAllNewUnlessKilledDuringItsRenames) {
+  if (std::system("command -v strace >/dev/null") != 0) GTEST_SKIP() << "strace is not installed";
+  struct Set {
+    const char* name;
+    std::string command;
+    std::vector<std::string> files;  // in the order they are renamed
+    std::vector<std::string> points;  // "SIGNAL@call:when=N" or "call:error=E:when=N"
+  };
+  const fs::path work = dir / "set";
+  fs::create_directories(work / "d");
+  fileio::IndexedImage picture;
+  picture.width = 40;
+  picture.height = 16;
+  for (int i = 0; i < 16; ++i) picture.palette.push_back({uint8_t(i * 16), uint8_t(255 - i * 16), uint8_t(i * 8)});
+  for (int i = 0; i < 40 * 16; ++i) picture.pixels.push_back(uint8_t(i % 16));
+  std::string error;
+  ASSERT_TRUE(fileio::writeIndexedPng((work / "in.png").string(), picture, error)) << error;
+  const Set sets[] = {
+      {"to-spr", tool("taluko-sprite") + " to-spr in.png d/P.SPR d/P.PAL", {"d/P.SPR", "d/P.PAL"},
+       {"SIGKILL@write:when=1", "SIGKILL@fsync:when=2", "SIGKILL@linkat:when=1", "SIGKILL@linkat:when=2",
+        "SIGKILL@rename:when=1", "SIGKILL@rename:when=2", "SIGTERM@rename:when=1", "fsync:error=EIO:when=2",
+        "linkat:error=ENOSPC:when=2+", "rename:error=EXDEV:when=1", "rename:error=EXDEV:when=2"}},
+      {"make-picture", tool("make-picture") + " d --preview d/p.png",
+       {"d/DORAVIN.SPR", "d/DORAVIN.PAL", "d/QEL.PAL", "d/p.png"},
+       {"SIGKILL@linkat:when=3", "SIGKILL@rename:when=2", "fsync:error=EIO:when=4", "linkat:error=EACCES:when=4+", "rename:error=EXDEV:when=3"}},
+  };
+  for (const Set& set : sets) {
+    fs::remove_all(work / "d");
+    fs::create_directories(work / "d");
+    const Finished made = run(work, set.command);
+    ASSERT_EQ(made.status, 0) << set.name << ": " << made.errors;
+    std::map<std::string, std::string> fresh;
+    for (const std::string& file : set.files) fresh[file] = slurp(work / file);
+    for (const std::string& point : set.points) {
+      for (const std::string& file : set.files) put(work / file, "old " + file);
+      const size_t at = point.find('@');
+      const bool kill = at != std::string::npos;
+      const std::string call = kill ? point.substr(at + 1) : point;
+      const std::string syscall = call.substr(0, call.find(':'));
+      const std::string inject = kill ? syscall + ":signal=" + point.substr(0, at) + call.substr(call.find(':')) : call;
+      const Finished r = run(work, "strace -f -o /dev/null -e trace=" + syscall + " -e inject=" + inject + " " + set.command);
+      const size_t when = std::stoul(call.substr(call.rfind('=') + 1));  // "2+" is 2
+      // How many of the set are new: the renames made before the kill or refusal.
+      size_t renamed = syscall == "rename" ? when - 1 : 0;
+      if (kill && point.rfind("SIGKILL", 0) != 0 && syscall == "rename") renamed = set.files.size();
+      for (size_t i = 0; i < set.files.size(); ++i) {
+        const std::string now = slurp(work / set.files[i]);
+        EXPECT_EQ(now, i < renamed ? fresh[set.files[i]] : "old " + set.files[i])
+            << set.name << " " << point << ": " << set.files[i];
+      }
+      if (!kill) {
+        EXPECT_EQ(r.status, 1) << set.name << " " << point;
+        EXPECT_NE(r.errors.find("cannot write "), std::string::npos) << set.name << " " << point << ": " << r.errors;
+        EXPECT_EQ(r.errors.find("already replaced") != std::string::npos, renamed > 0) << point << ": " << r.errors;
+      }
+      // The next run leaves nothing of this one.
+      ASSERT_EQ(run(work, set.command).status, 0) << set.name << " " << point;
+      EXPECT_EQ(contents(work / "d").size(), set.files.size()) << set.name << " " << point;
+    }
+  }
+}
+
 // The other tools: a kill while they write leaves the old file or the new
-// one whole (strace delivers the signal as the call returns: a kill at the
-// rename comes after it).
-TEST_F(OutputsTest, AToolKilledWhileItWritesLeavesTheOldFile) {
+// one whole (strace delivers SIGTERM as the call returns, SIGKILL as it
+// starts); SIGTERM leaves no temporary, nor does SIGKILL once the tool has
+// run again. A refused sync or rename is status 1 with the reason, the old
+// file kept.
+TEST_F(OutputsTest, AToolKilledOrRefusedWhileItWritesLeavesTheOldFile) {
   if (std::system("command -v strace >/dev/null") != 0) GTEST_SKIP() << "strace is not installed";
   struct Case {
     const char* name;
@@ -277,24 +388,41 @@ TEST_F(OutputsTest, AToolKilledWhileItWritesLeavesTheOldFile) {
   const Case cases[] = {
       {"taluko-surface", tool("taluko-surface") + " vase --no-check --output OUT"},
       {"taluko-text", tool("taluko-text") + " --out OUT hello"},
+      {"make-fonts", tool("make-fonts") + " --english OUT"},
   };
   for (const Case& c : cases) {
     const fs::path work = dir / c.name;
     fs::create_directories(work);
     ASSERT_EQ(run(work, with(c.command, "OUT.BIN")).status, 0) << c.name;
     const std::string whole = slurp(work / "OUT.BIN");
-    for (const std::string at : {"write:when=1", "write:when=2", "rename"}) {
-      put(work / "OUT.BIN", "old");
-      const std::string syscall = at.substr(0, at.find(':'));
-      const std::string when = at.find(':') == std::string::npos ? "" : ":" + at.substr(at.find(':') + 1);
-      run(work, "strace -f -o /dev/null -e trace=" + syscall + " -e inject=" + syscall + ":signal=SIGTERM" + when + " " +
-                    with(c.command, "OUT.BIN"));
-      const auto now = contents(work);
-      EXPECT_EQ(now.size(), 1u) << c.name << " at " << at << ": no temporary";
-      EXPECT_TRUE(now.at("OUT.BIN") == "old" || now.at("OUT.BIN") == whole) << c.name << " at " << at;
-      if (at == "write:when=1") {
-        EXPECT_EQ(now.at("OUT.BIN"), "old") << c.name << ": its one write is the file's";
+    for (const char* signal : {"SIGTERM", "SIGKILL"}) {
+      for (const std::string at : {"write:when=1", "write:when=2", "linkat", "rename"}) {
+        put(work / "OUT.BIN", "old");
+        const std::string syscall = at.substr(0, at.find(':'));
+        const std::string when = at.find(':') == std::string::npos ? "" : ":" + at.substr(at.find(':') + 1);
+        run(work, "strace -f -o /dev/null -e trace=" + syscall + " -e inject=" + syscall + ":signal=" + signal + when +
+                      " " + with(c.command, "OUT.BIN"));
+        const std::string now = slurp(work / "OUT.BIN");
+        EXPECT_TRUE(now == "old" || now == whole) << c.name << " " << signal << " at " << at;
+        if (at == "write:when=1") {
+          EXPECT_EQ(now, "old") << c.name << ": its first write is the file's";
+        }
+        if (std::string(signal) == "SIGKILL") {
+          ASSERT_EQ(run(work, with(c.command, "OUT.BIN")).status, 0) << c.name;
+        }
+        EXPECT_EQ(contents(work).size(), 1u) << c.name << " " << signal << " at " << at << ": no temporary";
       }
+    }
+    for (const char* fault : {"fsync:error=EIO", "linkat:error=ENOSPC", "rename:error=EXDEV"}) {
+      put(work / "OUT.BIN", "old");
+      const std::string syscall = std::string(fault).substr(0, std::string(fault).find(':'));
+      const Finished r = run(work, "strace -f -o /dev/null -e trace=" + syscall + " -e inject=" + fault + " " +
+                                       with(c.command, "OUT.BIN"));
+      EXPECT_EQ(r.status, 1) << c.name << " " << fault;
+      EXPECT_NE(r.errors.find("OUT.BIN: "), std::string::npos) << c.name << " " << fault << ": " << r.errors;
+      EXPECT_NE(r.errors.find("cannot write "), std::string::npos) << c.name << " " << fault << ": " << r.errors;
+      EXPECT_EQ(slurp(work / "OUT.BIN"), "old") << c.name << " " << fault;
+      EXPECT_EQ(contents(work).size(), 1u) << c.name << " " << fault;
     }
   }
 }

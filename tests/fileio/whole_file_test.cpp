@@ -4,6 +4,7 @@
 #include "fileio/whole_file.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,7 +48,7 @@ TEST_F(OutputTest, TheTargetKeepsItsOldBytesUntilTheCommit) {
   fileio::OutputFile out((dir / "out.txt").string());
   ASSERT_TRUE(out.write(std::string(200'000, 'n')));  // past the buffer, so on disk already
   EXPECT_EQ(slurp(dir / "out.txt"), "old");
-  EXPECT_EQ(entries(dir).size(), 2u) << "a temporary beside it";
+  EXPECT_LE(entries(dir).size(), 2u) << "at most a temporary beside it";
   ASSERT_TRUE(out.commit()) << out.error();
   EXPECT_EQ(slurp(dir / "out.txt"), std::string(200'000, 'n'));
   EXPECT_EQ(entries(dir), std::set<std::string>{"out.txt"});
@@ -97,20 +98,139 @@ TEST_F(OutputTest, FailuresNameTheFileAndTheReason) {
   EXPECT_EQ(slurp(dir / "out.txt"), "old");
 }
 
-TEST_F(OutputTest, WhatIsNotARegularFileIsWrittenStraight) {
+TEST_F(OutputTest, WhatIsNotARegularFileIsWrittenStraightAndAFifoWithNoReaderFailsAtOnce) {
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-  const pid_t reader = ::fork();
-  if (reader == 0) {
-    const std::string got = slurp(dir / "fifo");
-    ::_exit(got == "through the pipe" ? 0 : 1);
-  }
   std::string error;
+  EXPECT_FALSE(fileio::writeWhole((dir / "fifo").string(), "nobody", error));
+  EXPECT_EQ(error, "cannot write " + (dir / "fifo").string() + ": nothing reads the FIFO (No such device or address)");
+  const int reader = ::open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
   EXPECT_TRUE(fileio::writeWhole((dir / "fifo").string(), "through the pipe", error)) << error;
-  int status = 0;
-  ::waitpid(reader, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  char got[64] = {};
+  EXPECT_EQ(::read(reader, got, sizeof got), 16);
+  EXPECT_STREQ(got, "through the pipe");
+  ::close(reader);
   EXPECT_TRUE(fileio::writeWhole("/dev/null", "gone", error)) << error;
   EXPECT_EQ(entries(dir), (std::set<std::string>{"fifo", "out.txt"}));
+}
+
+// A process number that is no one's: a child that has ended and been
+// waited for.
+pid_t goneProcess() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+TEST_F(OutputTest, NamesUpToTheLimitWork) {
+  for (size_t length : {200u, 243u, 250u, 255u}) {
+    const std::string name(length, 'n');
+    std::string error;
+    EXPECT_TRUE(fileio::writeWhole((dir / name).string(), "long", error)) << length << ": " << error;
+    EXPECT_EQ(slurp(dir / name), "long");
+    EXPECT_EQ(entries(dir), (std::set<std::string>{name, "out.txt"})) << length;
+    fs::remove(dir / name);
+    EXPECT_LE(fileio::temporaryPrefix(name, 255).size() + 21, 255u) << length;
+  }
+  EXPECT_NE(fileio::temporaryPrefix(std::string(250, 'a'), 255), fileio::temporaryPrefix(std::string(249, 'a') + "b", 255))
+      << "names cut alike keep their own temporaries";
+}
+
+TEST_F(OutputTest, LinksStayDanglingOnesIncluded) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link, what it points at
+    std::string written;                                     // the file that gets the bytes
+  };
+  const Case cases[] = {
+      {"to a file", {{"link", "out.txt"}}, "out.txt"},
+      {"dangling", {{"link", "made.txt"}}, "made.txt"},
+      {"dangling, through two", {{"link", "middle"}, {"middle", "sub/made.txt"}}, "sub/made.txt"},
+      {"dangling, absolute", {{"link", (dir / "abs.txt").string()}}, "abs.txt"},
+  };
+  fs::create_directories(dir / "sub");
+  for (const Case& c : cases) {
+    for (const auto& [link, to] : c.links) fs::create_symlink(to, dir / link);
+    std::string error;
+    ASSERT_TRUE(fileio::writeWhole((dir / "link").string(), "through", error)) << c.name << ": " << error;
+    for (const auto& [link, to] : c.links) {
+      EXPECT_TRUE(fs::is_symlink(dir / link)) << c.name << ": " << link;
+      fs::remove(dir / link);
+    }
+    EXPECT_EQ(slurp(dir / c.written), "through") << c.name;
+    put(dir / "out.txt", "old");
+  }
+}
+
+TEST_F(OutputTest, AKilledWriteLeavesNoTemporaryAfterTheNextWrite) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    fileio::OutputFile out((dir / "out.txt").string());
+    out.write(std::string(200'000, 'n'));
+    ::raise(SIGKILL);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_EQ(slurp(dir / "out.txt"), "old");
+  // A named temporary as a file system without nameless files leaves it, and
+  // one of a live process (1) and one of another file.
+  const pid_t gone = goneProcess();
+  put(dir / (".out.txt.tmp-" + std::to_string(gone) + "-0"), "stale");
+  put(dir / ".out.txt.tmp-1-0", "live");
+  put(dir / (".other.txt.tmp-" + std::to_string(gone) + "-0"), "another file's");
+  std::string error;
+  ASSERT_TRUE(fileio::writeWhole((dir / "out.txt").string(), "new", error)) << error;
+  EXPECT_EQ(entries(dir), (std::set<std::string>{"out.txt", ".out.txt.tmp-1-0",
+                                                  ".other.txt.tmp-" + std::to_string(gone) + "-0"}));
+}
+
+TEST_F(OutputTest, ScratchFoldersOfProcessesThatAreGoneAreRemoved) {
+  const std::string gone = std::to_string(goneProcess());
+  fs::create_directories(dir / (".taluko-" + gone + "-abcdef") / "inside");
+  fs::create_directories(dir / ".taluko-1-abcdef");
+  {
+    fileio::ScratchFolder scratch(dir / "out.txt");
+    EXPECT_EQ(scratch.path().parent_path(), dir);
+    put(scratch.file("X"), "x");
+    EXPECT_EQ(entries(dir).size(), 3u);
+  }
+  EXPECT_EQ(entries(dir), (std::set<std::string>{"out.txt", ".taluko-1-abcdef"}));
+}
+
+TEST_F(OutputTest, ScratchFolderInAMissingTemporaryFolderSaysSo) {
+  const char* before = std::getenv("TMPDIR");
+  const std::string kept = before ? before : "";
+  ::setenv("TMPDIR", (dir / "missing").c_str(), 1);
+  try {
+    fileio::ScratchFolder scratch;
+    ADD_FAILURE() << "made in a missing folder";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "cannot make a scratch folder in " + (dir / "missing").string() +
+                                         ": No such file or directory");
+  }
+  if (before) ::setenv("TMPDIR", kept.c_str(), 1); else ::unsetenv("TMPDIR");
+}
+
+TEST_F(OutputTest, SamePlaceTellsOneFileUnderTwoNames) {
+  fs::create_symlink("out.txt", dir / "link");
+  fs::create_symlink("new.txt", dir / "dangling");
+  struct Case {
+    std::string a, b;
+    bool same;
+  };
+  const Case cases[] = {
+      {(dir / "out.txt").string(), (dir / "out.txt").string(), true},
+      {(dir / "out.txt").string(), (dir / "link").string(), true},
+      {(dir / "out.txt").string(), (dir / "." / "out.txt").string(), true},
+      {(dir / "new.txt").string(), (dir / "dangling").string(), true},
+      {(dir / "new.txt").string(), (dir / "sub" / ".." / "new.txt").string(), true},
+      {(dir / "out.txt").string(), (dir / "new.txt").string(), false},
+      {(dir / "a").string(), (dir / "b").string(), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fileio::samePlace(c.a, c.b), c.same) << c.a << " / " << c.b;
 }
 
 TEST_F(OutputTest, TwoCommittedTogetherAreBothNewOrBothOld) {
@@ -132,6 +252,24 @@ TEST_F(OutputTest, TwoCommittedTogetherAreBothNewOrBothOld) {
   EXPECT_EQ(slurp(dir / "out.txt"), "new");
   EXPECT_EQ(slurp(dir / "b.txt"), "new b");
   EXPECT_EQ(entries(dir), (std::set<std::string>{"b.txt", "out.txt"}));
+}
+
+TEST_F(OutputTest, ASetFailingAnywhereBeforeItsRenamesReplacesNone) {
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) put(dir / name, "old");
+  for (int failing = 0; failing < 3; ++failing) {
+    fileio::OutputFile a((dir / "a.txt").string()), b((dir / "b.txt").string()), c((dir / "c.txt").string());
+    std::vector<fileio::OutputFile*> set = {&a, &b, &c};
+    for (fileio::OutputFile* output : set) output->write("new");
+    set[static_cast<size_t>(failing)]->open((dir / "missing" / "x").string());
+    EXPECT_FALSE(fileio::commitTogether(set)) << failing;
+    EXPECT_NE(fileio::firstError(set).find("No such file or directory"), std::string::npos) << fileio::firstError(set);
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) EXPECT_EQ(slurp(dir / name), "old") << failing << " " << name;
+  }
+  fileio::OutputFile a((dir / "a.txt").string()), b((dir / "b.txt").string()), c((dir / "c.txt").string());
+  for (fileio::OutputFile* output : {&a, &b, &c}) output->write("new");
+  ASSERT_TRUE(fileio::commitTogether({&a, &b, &c}));
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) EXPECT_EQ(slurp(dir / name), "new") << name;
+  EXPECT_EQ(entries(dir), (std::set<std::string>{"a.txt", "b.txt", "c.txt", "out.txt"}));
 }
 
 // A child that writes half an output and a scratch file, then gets `signal`.

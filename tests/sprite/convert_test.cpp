@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -229,3 +230,41 @@ TEST_F(ConvertTest, BadSpriteAndPaletteFilesAreReported) {
 }
 
 }  // namespace
+
+// The reserved black of entry 0 in what to-spr makes of a picture of many
+// colours: dithering never specks a picture without black with it.
+TEST(ToSixteenColours, EntryZeroOnlyInAPictureThatHoldsBlack) {
+  // A gradient of 420 x 290: across the hue, down from bright to `darkest`.
+  auto gradient = [](double darkest) {
+    spritetool::RgbPicture picture;
+    picture.width = 420;
+    picture.height = 290;
+    for (int y = 0; y < picture.height; ++y)
+      for (int x = 0; x < picture.width; ++x) {
+        const double across = x / 419.0, down = 1 - (1 - darkest) * y / 289.0;
+        for (const double c : {down * (0.3 + 0.7 * across), down * 0.6 * across, down * (0.8 - 0.5 * across)}) {
+          picture.rgb.push_back(static_cast<uint8_t>(std::lround(255 * c)));
+        }
+      }
+    return picture;
+  };
+  struct Case {
+    const char* what;
+    double darkest;
+    bool dither;
+    bool blackUsed;
+  };
+  const Case cases[] = {
+      {"no black, dithered", 0.35, true, false},
+      {"no black, not dithered", 0.35, false, false},
+      {"down to black, dithered", 0.0, true, true},
+      {"down to black, not dithered", 0.0, false, true},
+  };
+  for (const Case& c : cases) {
+    const spritetool::SixteenColours image = spritetool::toSixteenColours(gradient(c.darkest), c.dither);
+    ASSERT_TRUE(image.reduced) << c.what;
+    const auto blacks = std::count(image.pixels.begin(), image.pixels.end(), 0);
+    EXPECT_EQ(blacks > 0, c.blackUsed) << c.what << ": " << blacks << " pixels of entry 0";
+    EXPECT_EQ(image.palette[0].red + image.palette[0].green + image.palette[0].blue, 0) << c.what;
+  }
+}

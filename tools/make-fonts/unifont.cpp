@@ -7,10 +7,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "fileio/input_file.h"
 #include "platform/cp437.h"
 
 namespace fontmaker {
 namespace {
+
+// "CODE:" and 64 hex digits, with room for a long code.
+constexpr size_t kLongestLine = 80;
 
 int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -34,16 +38,18 @@ bool parseHex(const std::string& text, uint32_t& value) {
 }  // namespace
 
 bool readUnifont(const std::string& path, Unifont& font, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = "cannot open " + path;
+  // Read as a stream, a line at a time; only the glyphs used are kept (the
+  // basic plane's narrow ones, the Hangul syllables' wide ones), so memory
+  // stays small whatever the file holds.
+  fileio::InputFile in;
+  if (!in.open(path)) {
+    error = in.error();
     return false;
   }
   std::string line;
   int lineNumber = 0;
-  while (std::getline(in, line)) {
+  while (in.readLine(kLongestLine, line)) {
     ++lineNumber;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
     const auto colon = line.find(':');
     uint32_t code = 0;
@@ -58,7 +64,7 @@ bool readUnifont(const std::string& path, Unifont& font, std::string& error) {
     if (bits.size() == 32) {
       Glyph8 g{};
       for (int r = 0; r < 16; ++r) g[r] = static_cast<uint8_t>(hexDigit(bits[2 * r]) * 16 + hexDigit(bits[2 * r + 1]));
-      font.narrow[code] = g;
+      if (code <= 0xFFFF) font.narrow[code] = g;
     } else {
       Glyph16 g{};
       for (int r = 0; r < 16; ++r) {
@@ -66,8 +72,12 @@ bool readUnifont(const std::string& path, Unifont& font, std::string& error) {
         for (int k = 0; k < 4; ++k) w = static_cast<uint16_t>(w * 16 + hexDigit(bits[4 * r + k]));
         g[r] = w;
       }
-      font.wide[code] = g;
+      if (code >= 0xAC00 && code <= 0xD7A3) font.wide[code] = g;
     }
+  }
+  if (!in.error().empty()) {
+    error = in.error() + " (not a Unifont hex line)";
+    return false;
   }
   return true;
 }

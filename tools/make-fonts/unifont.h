@@ -19,7 +19,9 @@ struct Unifont {
   std::map<char32_t, Glyph16> wide;
 };
 
-// Reads "CODE:BITMAP" lines; 32 hex digits are an 8 x 16 glyph, 64 a 16 x 16 one.
+// Reads "CODE:BITMAP" lines (a regular file, as a stream); 32 hex digits are
+// an 8 x 16 glyph, 64 a 16 x 16 one. Kept: the narrow glyphs of the basic
+// plane and the wide ones of the Hangul syllables, all that is used.
 bool readUnifont(const std::string& path, Unifont& font, std::string& error);
 
 // The 256 code page 437 glyphs as Unifont draws them; bytes 0 and 255 blank.

@@ -1,13 +1,15 @@
 // make-picture: writes the intro's picture and both of its palettes.
 //
-//   make-picture [FOLDER] [--preview FILE.png] [--zoom N]
+//   make-picture FOLDER [--preview FILE.png] [--zoom N]
 //
-// Into FOLDER (default data/) it writes DORAVIN.SPR, the picture as the
-// program's own saveBlockFile saves it from the screen at (220, 190),
-// DORAVIN.PAL, the picture's 16 colours, and QEL.PAL, the colours of the
-// title panel. The same program writes the same bytes every time. Each file
-// is written whole (fileio/whole_file.h): a failure (status 1, with its reason)
-// or a kill leaves the old file.
+// Into FOLDER (no default: the bundled data is remade only when named) it
+// writes DORAVIN.SPR, the picture as the program's own saveBlockFile saves it
+// from the screen at (220, 190), DORAVIN.PAL, the picture's 16 colours, and
+// QEL.PAL, the colours of the title panel. The same program writes the same
+// bytes every time. The files are a set (fileio/whole_file.h commitTogether):
+// all are made and written as temporaries beside their targets before the
+// first is renamed, so a failure (status 1, with its reason) leaves every old
+// file; only a SIGKILL during the renames can split the set.
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -54,9 +56,10 @@ constexpr platform::DacColour kPanelColours[16] = {
 };
 
 void printHelp() {
-  std::cout << "usage: make-picture [FOLDER] [--preview FILE.png] [--zoom N]\n"
+  std::cout << "usage: make-picture FOLDER [--preview FILE.png] [--zoom N]\n"
                "\n"
-               "Writes the intro's picture and palettes into FOLDER (default data):\n"
+               "Writes the intro's picture and palettes into FOLDER (the bundled data is\n"
+               "made by 'make-picture data' in the source tree):\n"
                "  DORAVIN.SPR  a lake at dusk, 420 x 290 pixels in 16 colours, the memory-image\n"
                "               file the program saves of the screen block at (220, 190)\n"
                "  DORAVIN.PAL  its 16 colours: red,green,blue in DAC units 0..63, CR LF lines\n"
@@ -65,6 +68,11 @@ void printHelp() {
                "median cut and k-means in Oklab (entry 0 black, entry 15 the moon's colour)\n"
                "and dithered by Floyd-Steinberg error diffusion. The output is the same\n"
                "bytes on every run.\n"
+               "\n"
+               "The files (and the preview) are a set: all are written in full beside their\n"
+               "targets before the first replaces anything, so a failure leaves every old\n"
+               "file. Only a kill (SIGKILL) during the renames at the end can leave some\n"
+               "files new and others old.\n"
                "\n"
                "  --preview FILE.png  also write the picture as an indexed PNG\n"
                "  --zoom N            enlarge the preview N times (1..8, default 1)\n"
@@ -86,8 +94,8 @@ std::string paletteText(const platform::DacColour (&colours)[16]) {
 }
 
 // Draws the picture on the emulated screen and saves the block from there,
-// into a scratch folder; the bytes it saved.
-std::string savedSprite(const reduce::Reduction& picture) {
+// into a scratch folder beside `target`; the bytes it saved.
+std::string savedSprite(const reduce::Reduction& picture, const fs::path& target) {
   platform::resetMachine();
   platform::setScreenMode(12);
   for (int y = 0; y < scene::kHeight; ++y) {
@@ -96,7 +104,7 @@ std::string savedSprite(const reduce::Reduction& picture) {
                          picture.pixels[static_cast<size_t>(y) * scene::kWidth + x]);
     }
   }
-  fileio::ScratchFolder scratch;
+  fileio::ScratchFolder scratch(target);
   scratch.file("DORAVIN.SPR");
   const fs::path previous = fs::current_path();
   fs::current_path(scratch.path());
@@ -163,10 +171,17 @@ int start(int argc, char** argv) {
       args.unknown();
     }
   }
-  if (folder.empty()) folder = "data";
+  if (folder.empty()) throw cli::UsageError("say the folder to write into");
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) return fail(folder + ": no such folder");
   const fs::path target = fs::absolute(folder);
+  const std::vector<std::string> names = {(target / "DORAVIN.SPR").string(), (target / "DORAVIN.PAL").string(),
+                                          (target / "QEL.PAL").string()};
+  for (const std::string& name : names) {
+    if (!previewFile.empty() && fileio::samePlace(previewFile, name)) {
+      throw cli::UsageError("the preview " + previewFile + " would be " + name);
+    }
+  }
 
   const reduce::Reduction picture = reducedPicture();
   platform::DacColour pictureColours[16];
@@ -174,19 +189,27 @@ int start(int argc, char** argv) {
 
   std::string sprite;
   try {
-    sprite = savedSprite(picture);
+    sprite = savedSprite(picture, names[0]);
   } catch (const platform::RuntimeError& e) {
-    return fail((target / "DORAVIN.SPR").string() + ": " + e.what());
+    return fail(names[0] + ": " + e.what());
   } catch (const std::runtime_error& e) {
     return fail(e.what());
   }
-  std::string error;
-  if (!fileio::writeWhole((target / "DORAVIN.SPR").string(), sprite, error) ||
-      !fileio::writeWhole((target / "DORAVIN.PAL").string(), paletteText(pictureColours), error) ||
-      !fileio::writeWhole((target / "QEL.PAL").string(), paletteText(kPanelColours), error) ||
-      (!previewFile.empty() && !fileio::writeIndexedPng(previewFile, preview(picture, zoom), error))) {
-    return fail(error);
+  // All made and written beside their targets, then renamed together.
+  std::vector<std::string> bytes = {sprite, paletteText(pictureColours), paletteText(kPanelColours)};
+  std::vector<std::string> paths = names;
+  if (!previewFile.empty()) {
+    paths.push_back(previewFile);
+    bytes.push_back(fileio::encodeIndexedPng(preview(picture, zoom)));
   }
+  std::vector<fileio::OutputFile> files(paths.size());
+  std::vector<fileio::OutputFile*> set;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    files[i].open(paths[i]);
+    files[i].write(bytes[i]);
+    set.push_back(&files[i]);
+  }
+  if (!fileio::commitTogether(set)) return fail(fileio::firstError(set));
   return 0;
 }
 

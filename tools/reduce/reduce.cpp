@@ -302,6 +302,16 @@ void mapPixels(const std::vector<Colour>& colours, int width, int height, const 
   }
   out.pixels.assign(colours.size(), 0);
   if (shown.empty()) return;
+  if (settings.dither && settings.entryZeroOnlyWhereNearest && entryOf.size() > 1 && entryOf.front() == 0) {
+    const bool nearestToSome = std::any_of(colours.begin(), colours.end(), [&](const Colour& c) {
+      return nearest(shown, oklab(linear(c))) == 0;
+    });
+    if (!nearestToSome) {
+      entryOf.erase(entryOf.begin());
+      shown.erase(shown.begin());
+      light.erase(light.begin());
+    }
+  }
 
   // The error rows have a spare column at each end, so that no step needs a test.
   const size_t w = static_cast<size_t>(width);

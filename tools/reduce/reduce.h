@@ -36,6 +36,9 @@ struct Settings {
   std::array<std::optional<platform::DacColour>, 16> held{};  // entries kept at these colours
   bool dither = true;
   double carried = 1.0;  // the share of a pixel's error passed on to its neighbours, 0..1
+  // Entry 0 is dithered in only where some pixel is nearest to it: a black
+  // held for the background never specks a picture that holds no black.
+  bool entryZeroOnlyWhereNearest = false;
 };
 
 struct Reduction {

@@ -4,6 +4,7 @@
 #include "convert.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -12,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "fileio/input_file.h"
 #include "fileio/whole_file.h"
 #include "platform/display.h"
 #include "platform/host.h"
@@ -49,10 +51,15 @@ void inDirectoryOf(const std::filesystem::path& file, Work work) {
   std::filesystem::current_path(previous);
 }
 
-std::string readWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error(path.string() + ": cannot be read");
-  return std::string(std::istreambuf_iterator<char>(in), {});
+// A palette file is some 200 bytes, a memory-image file of the whole screen
+// some 150 KiB: anything past these is no such file.
+constexpr size_t kLargestPaletteFile = 64 * 1024;
+constexpr size_t kLargestSpriteFile = 1024 * 1024;
+
+std::string readWholeFile(const std::filesystem::path& path, size_t limit) {
+  std::string bytes, error;
+  if (!fileio::readInput(path.string(), limit, bytes, error)) throw std::runtime_error(error);
+  return bytes;
 }
 
 }  // namespace
@@ -60,6 +67,36 @@ std::string readWholeFile(const std::filesystem::path& path) {
 bool fitsBlockFile(int width, int height) {
   return width >= 1 && height >= 1 && width <= platform::kScreenWidth && height <= platform::kScreenHeight &&
          (width + 7) / 8 * height <= kLargestBlockRowBytes;
+}
+
+RgbPicture fittedDown(const RgbPicture& picture, int width, int height) {
+  const double scale = std::min({1.0, static_cast<double>(width) / picture.width, static_cast<double>(height) / picture.height});
+  if (scale >= 1.0) return picture;
+  RgbPicture out;
+  out.width = std::clamp(static_cast<int>(std::lround(picture.width * scale)), 1, width);
+  out.height = std::clamp(static_cast<int>(std::lround(picture.height * scale)), 1, height);
+  out.rgb.assign(static_cast<size_t>(out.width) * out.height * 3, 0);
+  // Each pixel the mean of the source pixels it covers.
+  for (int y = 0; y < out.height; ++y) {
+    const int y0 = static_cast<int>(static_cast<int64_t>(y) * picture.height / out.height);
+    const int y1 = std::max(y0 + 1, static_cast<int>(static_cast<int64_t>(y + 1) * picture.height / out.height));
+    for (int x = 0; x < out.width; ++x) {
+      const int x0 = static_cast<int>(static_cast<int64_t>(x) * picture.width / out.width);
+      const int x1 = std::max(x0 + 1, static_cast<int>(static_cast<int64_t>(x + 1) * picture.width / out.width));
+      uint64_t sum[3] = {0, 0, 0};
+      for (int sy = y0; sy < y1; ++sy) {
+        const uint8_t* row = picture.rgb.data() + (static_cast<size_t>(sy) * picture.width + x0) * 3;
+        for (int sx = x0; sx < x1; ++sx, row += 3) {
+          for (int k = 0; k < 3; ++k) sum[k] += row[k];
+        }
+      }
+      const uint64_t count = static_cast<uint64_t>(y1 - y0) * (x1 - x0);
+      for (int k = 0; k < 3; ++k) {
+        out.rgb[(static_cast<size_t>(y) * out.width + x) * 3 + k] = static_cast<uint8_t>((sum[k] + count / 2) / count);
+      }
+    }
+  }
+  return out;
 }
 
 uint8_t dacComponent(uint8_t v) { return static_cast<uint8_t>(platform::roundHalfEven(v * 63 / 255.0)); }
@@ -106,7 +143,10 @@ SixteenColours toSixteenColours(const RgbPicture& picture, bool dither, const st
     reduce::Settings settings;
     settings.dither = dither;
     if (fixed) std::copy(fixed->begin(), fixed->end(), settings.held.begin());
-    if (blackBackground) settings.held[0] = platform::DacColour{0, 0, 0};
+    if (blackBackground) {
+      settings.held[0] = platform::DacColour{0, 0, 0};
+      settings.entryZeroOnlyWhereNearest = true;
+    }
     const reduce::Reduction reduction = reduce::reduceToSixteen(colours, picture.width, picture.height, settings);
     out.palette = reduction.palette;
     out.pixels = reduction.pixels;
@@ -118,7 +158,7 @@ SixteenColours toSixteenColours(const RgbPicture& picture, bool dither, const st
 Palette readPaletteFile(const std::filesystem::path& pal) {
   std::vector<int16_t> numbers;
   try {
-    numbers = platform::readNumbers(readWholeFile(pal), 48);
+    numbers = platform::readNumbers(readWholeFile(pal, kLargestPaletteFile), 48);
   } catch (const platform::RuntimeError& e) {
     throw std::runtime_error(pal.string() + ": " + e.what() + " (a palette file holds 48 numbers)");
   }
@@ -152,9 +192,9 @@ void writeSpriteFiles(const SixteenColours& image, const std::filesystem::path& 
                          image.pixels[static_cast<size_t>(y) * image.width + x]);
     }
   }
-  // The machine writes the block into a scratch folder; both files are then
-  // put in place together, so the pair is both old or both new.
-  fileio::ScratchFolder scratch;
+  // The machine writes the block into a scratch folder beside the target;
+  // both files are then written in full and put in place together.
+  fileio::ScratchFolder scratch(spr);
   const std::filesystem::path drawn = scratch.file("PICTURE.SPR");
   try {
     inDirectoryOf(drawn, [&](const std::string& name) {
@@ -184,7 +224,7 @@ fileio::IndexedImage readSpriteFiles(const std::filesystem::path& spr, const std
     image.palette.push_back({platform::dacTo8Bit(c.red), platform::dacTo8Bit(c.green), platform::dacTo8Bit(c.blue)});
   }
 
-  const std::string bytes = readWholeFile(spr);
+  const std::string bytes = readWholeFile(spr, kLargestSpriteFile);
   if (bytes.size() < 11) throw std::runtime_error(spr.string() + ": too short for a memory-image file with a block");
   auto word = [&](size_t at) { return static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8; };
   image.width = word(7);

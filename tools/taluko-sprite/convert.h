@@ -55,6 +55,10 @@ struct SixteenColours {
 // and no more than the 640 x 480 screen.
 bool fitsBlockFile(int width, int height);
 
+// The picture scaled down, keeping its shape, to fit width x height (each
+// pixel the mean of those it covers); a picture that fits is returned as it is.
+RgbPicture fittedDown(const RgbPicture& picture, int width, int height);
+
 // 8 bits to the DAC's 6.
 uint8_t dacComponent(uint8_t v);
 

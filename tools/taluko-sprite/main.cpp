@@ -1,6 +1,6 @@
 // taluko-sprite: converts between PNG pictures and the demo's sprite files.
 //
-//   taluko-sprite to-spr IN.png OUT.SPR OUT.PAL [--palette PAL] [--no-dither] [--free-background]
+//   taluko-sprite to-spr IN.png OUT.SPR OUT.PAL [--palette PAL] [--no-dither] [--free-background] [--fit]
 //   taluko-sprite from-spr IN.SPR IN.PAL OUT.png
 //
 // to-spr writes the memory-image file the program's saveBlockFile would
@@ -9,7 +9,8 @@
 // colours than the free entries is reduced to them (and says so). from-spr draws a memory-image
 // file's block with a palette file's colours. Output is deterministic, and
 // written whole: a failure (status 1, with its reason) or a kill leaves the
-// old files; to-spr's pair is both old or both new.
+// old files; to-spr's pair is written in full beside its targets before
+// either is renamed, so only a SIGKILL between the two renames can split it.
 #include <filesystem>
 #include <optional>
 #include <iostream>
@@ -19,16 +20,23 @@
 
 #include "cli/options.h"
 #include "convert.h"
+#include "fileio/input_file.h"
 #include "fileio/png_codec.h"
+#include "fileio/whole_file.h"
 
 namespace {
 
 // The intro draws its picture with the upper-left corner here.
 constexpr int kIntroX = 220;
 constexpr int kIntroY = 190;
+constexpr int kIntroWidth = 640 - kIntroX;
+constexpr int kIntroHeight = 480 - kIntroY;
+// The most pixels read: the screen's, or, to be fitted, 12 million (36 MB).
+constexpr size_t kLargestRead = 640 * 480;
+constexpr size_t kLargestFitted = 12'000'000;
 
 void printHelp() {
-  std::cout << "usage: taluko-sprite to-spr IN.png OUT.SPR OUT.PAL [--palette PAL] [--no-dither] [--free-background]\n"
+  std::cout << "usage: taluko-sprite to-spr IN.png OUT.SPR OUT.PAL [--palette PAL] [--no-dither] [--free-background] [--fit]\n"
                "       taluko-sprite from-spr IN.SPR IN.PAL OUT.png\n"
                "\n"
                "to-spr    makes a memory-image file (the screen block of the picture, as the\n"
@@ -39,9 +47,14 @@ void printHelp() {
                "          black shares entry 0): up to 15 are kept exactly, in the order\n"
                "          they appear; more are reduced to 15 (median cut and k-means in\n"
                "          Oklab, Floyd-Steinberg dithering unless --no-dither). At most\n"
-               "          640 x 480 pixels, and ceil(width / 8) x height at most 16381.\n"
+               "          " << 640 - kIntroX << " x " << 480 - kIntroY << " pixels, what the intro draws (see below);\n"
+               "          a larger picture is refused unless --fit.\n"
                "from-spr  draws a memory-image file's block in a palette file's colours\n"
                "          and writes it as an indexed PNG.\n"
+               "\n"
+               "to-spr's two files are written in full beside their targets before either\n"
+               "replaces anything: a failure leaves both old files. Only a kill (SIGKILL)\n"
+               "between the two renames at the end can leave one new and one old.\n"
                "\n"
                "Files are named as on the demo's machine: no directory separators in the\n"
                "name itself, and an existing file is matched without regard to case.\n"
@@ -53,6 +66,9 @@ void printHelp() {
                "  --free-background\n"
                "                 let the picture's colours take entry 0 too (16 entries; the\n"
                "                 intro's background then takes the picture's first colour)\n"
+               "  --fit          scale a larger picture down, keeping its shape, to fit\n"
+               "                 " << 640 - kIntroX << " x " << 480 - kIntroY << " (each pixel the mean of those it covers;\n"
+               "                 pictures of up to " << kLargestFitted / 1000000 << " million pixels)\n"
                "  --version      print the version\n"
                "  --help         this text\n"
                "\n"
@@ -72,21 +88,36 @@ int fail(const std::string& message) {
 std::filesystem::path absolute(const std::string& path) { return std::filesystem::absolute(path); }
 
 int toSpr(const std::string& in, const std::string& spr, const std::string& pal, const std::string& fixedPal,
-          bool dither, bool freeBackground) {
+          bool dither, bool freeBackground, bool fit) {
   spritetool::RgbPicture picture;
   std::string error;
-  if (!fileio::readRgbPng(in, picture.width, picture.height, picture.rgb, error)) return fail(in + ": " + error);
+  if (!fileio::readRgbPng(in, fit ? kLargestFitted : kLargestRead, picture.width, picture.height, picture.rgb, error)) {
+    const bool tooLarge = error.find(" pixels, more than ") != std::string::npos;
+    return fail(error + (tooLarge && !fit ? " (the intro draws at most 420 x 290; --fit scales down)" : ""));
+  }
+  const int readWidth = picture.width, readHeight = picture.height;
+  if (fit) picture = spritetool::fittedDown(picture, kIntroWidth, kIntroHeight);
+  if (picture.width > kIntroWidth || picture.height > kIntroHeight) {
+    return fail(in + ": " + std::to_string(picture.width) + " x " + std::to_string(picture.height) +
+                " pixels: the intro draws its picture at (" + std::to_string(kIntroX) + ", " + std::to_string(kIntroY) +
+                "), where at most " + std::to_string(kIntroWidth) + " x " + std::to_string(kIntroHeight) +
+                " pixels fit (--fit scales it down)");
+  }
   if (!spritetool::fitsBlockFile(picture.width, picture.height)) {
     return fail(in + ": " + std::to_string(picture.width) + " x " + std::to_string(picture.height) +
                 " pixels do not fit a memory-image file (at most 640 x 480, and ceil(width / 8) x height at most "
                 "16381: a full-width picture up to 204 rows)");
   }
   std::optional<spritetool::Palette> fixed;
-  if (!fixedPal.empty()) fixed = spritetool::readPaletteFile(absolute(fixedPal));
+  if (!fixedPal.empty()) fixed = spritetool::readPaletteFile(fileio::matchingName(fixedPal));
   const spritetool::SixteenColours image = spritetool::toSixteenColours(picture, dither, fixed, freeBackground);
-  spritetool::writeSpriteFiles(image, absolute(spr), absolute(pal));
+  spritetool::writeSpriteFiles(image, absolute(fileio::matchingName(spr)), absolute(fileio::matchingName(pal)));
 
-  std::cout << in << ": " << picture.width << " x " << picture.height << " pixels, " << image.sourceColours
+  std::cout << in << ": ";
+  if (picture.width != readWidth || picture.height != readHeight) {
+    std::cout << readWidth << " x " << readHeight << " pixels fitted to ";
+  }
+  std::cout << picture.width << " x " << picture.height << " pixels, " << image.sourceColours
             << (image.sourceColours == 1 ? " colour" : " colours");
   if (fixed) {
     std::cout << (image.reduced ? " fitted to the entries of " : " all entries of ") << fixedPal
@@ -98,14 +129,21 @@ int toSpr(const std::string& in, const std::string& spr, const std::string& pal,
   } else {
     std::cout << " kept exactly as entries 0.." << image.usedEntries - 1 << ", entry 0 black\n";
   }
-  if (picture.width > 640 - kIntroX || picture.height > 480 - kIntroY) {
-    std::cout << "note: the intro draws its picture at (" << kIntroX << ", " << kIntroY << "), where at most "
-              << 640 - kIntroX << " x " << 480 - kIntroY << " pixels fit\n";
-  }
   return 0;
 }
 
-int fromSpr(const std::string& spr, const std::string& pal, const std::string& out) {
+int fromSpr(const std::string& sprName, const std::string& palName, const std::string& out) {
+  const std::string spr = fileio::matchingName(sprName), pal = fileio::matchingName(palName);
+  // Both inputs looked at first, so every one that cannot be read is named.
+  bool readable = true;
+  for (const std::string& input : {spr, pal}) {
+    fileio::InputFile file;
+    if (!file.open(input)) {
+      fail(file.error());
+      readable = false;
+    }
+  }
+  if (!readable) return 1;
   const fileio::IndexedImage image = spritetool::readSpriteFiles(absolute(spr), absolute(pal));
   if (std::string error; !fileio::writeIndexedPng(out, image, error)) return fail(error);
   std::cout << out << ": " << image.width << " x " << image.height << " pixels\n";
@@ -115,7 +153,7 @@ int fromSpr(const std::string& spr, const std::string& pal, const std::string& o
 // The whole program; bad usage is thrown as cli::UsageError.
 int start(int argc, char** argv) {
   std::vector<std::string> args;
-  bool dither = true, freeBackground = false;
+  bool dither = true, freeBackground = false, fit = false;
   std::string fixedPal;
   cli::Arguments arguments(argc, argv);
   while (arguments.next()) {
@@ -128,6 +166,8 @@ int start(int argc, char** argv) {
       dither = false;
     } else if (arguments.flag("--free-background")) {
       freeBackground = true;
+    } else if (arguments.flag("--fit")) {
+      fit = true;
     } else if (auto v = arguments.value("--palette")) {
       fixedPal = *v;
     } else if (auto operand = arguments.operand()) {
@@ -143,12 +183,15 @@ int start(int argc, char** argv) {
       if (freeBackground && !fixedPal.empty()) {
         throw cli::UsageError("--palette gives entry 0 itself", "leave out --free-background");
       }
-      return toSpr(args[1], args[2], args[3], fixedPal, dither, freeBackground);
+      if (fileio::samePlace(fileio::matchingName(args[2]), fileio::matchingName(args[3]))) {
+        throw cli::UsageError("OUT.SPR and OUT.PAL are one file: " + args[3]);
+      }
+      return toSpr(args[1], args[2], args[3], fixedPal, dither, freeBackground, fit);
     }
     if (args[0] == "from-spr") {
       if (args.size() != 4) throw cli::UsageError("from-spr takes IN.SPR IN.PAL OUT.png");
-      if (!dither || !fixedPal.empty() || freeBackground) {
-        throw cli::UsageError("--no-dither, --palette and --free-background belong to to-spr");
+      if (!dither || !fixedPal.empty() || freeBackground || fit) {
+        throw cli::UsageError("--no-dither, --palette, --free-background and --fit belong to to-spr");
       }
       return fromSpr(args[1], args[2], args[3]);
     }

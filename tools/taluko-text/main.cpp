@@ -177,6 +177,9 @@ int start(int argc, char** argv) {
   if (outPath.empty()) throw cli::UsageError("--out FILE is needed");
   if (!haveText) throw cli::UsageError("no text given");
   const std::string fontsDir = cli::chooseDataFolder(data).string();
+  if (std::error_code ec; !std::filesystem::is_directory(fontsDir, ec)) {
+    fail("--data " + fontsDir + ": " + (std::filesystem::exists(fontsDir, ec) ? "not a folder" : "no such folder"), 1);
+  }
   for (const char* name : {"HANGUL.FNT", "ENGLISH.FNT"}) {
     if (!std::filesystem::exists(std::filesystem::path(fontsDir) / name)) fail("no " + std::string(name) + " in " + fontsDir, 1);
   }

@@ -19,7 +19,8 @@ int runInteractive(platform::Host& host, const std::function<void()>& program, c
   if (how.started) how.started();
   platform::setTimeOfDayAtStart(localTimeOfDayMicros());
   platform::resetMachine();
-  return platform::runProgram(program, [&how](const std::string&) {
+  return platform::runProgram(program, [&how](const std::string& said) {
+    if (how.sayError) how.sayError(said);
     printPressAnyKey();
     if (how.showError) how.showError();
   });

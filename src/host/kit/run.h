@@ -27,6 +27,9 @@ struct InteractiveRun {
   int mouseButtons = 2;
   std::function<void()> started;    // may be empty
   std::function<void()> showError;  // may be empty: no wait
+  // The message as standard error has it, with the file where known, before
+  // showError; may be empty.
+  std::function<void(const std::string&)> sayError;
 };
 
 int runInteractive(platform::Host& host, const std::function<void()>& program, const InteractiveRun& how);

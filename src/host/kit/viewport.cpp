@@ -32,8 +32,14 @@ int firstWindowScale(int desktopWidth, int desktopHeight, int maxScale) {
 Viewport fitted(int outputWidth, int outputHeight) {
   outputWidth = std::max(outputWidth, 1);
   outputHeight = std::max(outputHeight, 1);
-  int width = std::min(outputWidth, outputHeight * 4 / 3);
-  int height = std::min(outputHeight, width * 3 / 4);
+  // The whole of the side that limits it; the other side to the nearest
+  // pixel of 4:3, so that no row or column of the output is left over.
+  int width = outputWidth, height = outputHeight;
+  if (static_cast<int64_t>(outputWidth) * 3 >= static_cast<int64_t>(outputHeight) * 4) {
+    width = std::min(outputWidth, static_cast<int>((static_cast<int64_t>(outputHeight) * 8 + 3) / 6));
+  } else {
+    height = std::min(outputHeight, static_cast<int>((static_cast<int64_t>(outputWidth) * 6 + 4) / 8));
+  }
   width = std::max(width, 1);
   height = std::max(height, 1);
   const int scale = width % kDisplayWidth == 0 && width / kDisplayWidth * kDisplayHeight == height

@@ -43,7 +43,9 @@ int firstWindowScale(int desktopWidth, int desktopHeight, int maxScale);
 // fits (scale 0).
 Viewport letterbox(int outputWidth, int outputHeight);
 
-// The largest 4:3 rectangle that fits, in whole output pixels, centred
+// The largest 4:3 rectangle that fits, in whole output pixels: the side
+// that limits it whole, the other the nearest whole number of pixels to 4:3
+// that fits (1279 x 959 gives 1279 x 959, no row left black); centred
 // (scale: the whole multiple it is, or 0).
 Viewport fitted(int outputWidth, int outputHeight);
 

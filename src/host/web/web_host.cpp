@@ -423,7 +423,7 @@ int runOnPage(const std::function<void()>& program) {
   };
   webHost.takeLink();
   for (;;) {
-    const int status = runInteractive(webHost, program, {kMouseButtons, started, [] { webHost.showError(); }});
+    const int status = runInteractive(webHost, program, {kMouseButtons, started, [] { webHost.showError(); }, {}});
     webHost.finish(status);
     webHost.awaitRunAgain();
     traceText.str("");

@@ -3,6 +3,9 @@
 #include "host/window/window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <semaphore.h>
 #include <unistd.h>
 
@@ -19,8 +22,10 @@
 
 #include "fileio/png_codec.h"
 #include "host/kit/kit.h"
+#include "host/kit/snapshot_name.h"
 #include "host/snapshot.h"
 #include "host/window/keys.h"
+#include "host/window/picture.h"
 #include "platform/display.h"
 #include "platform/error.h"
 
@@ -31,19 +36,52 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 
 namespace host {
 
-// ---- Output --------------------------------------------------------------------
-
-std::filesystem::path nextSnapshotPath(const std::filesystem::path& folder) {
-  for (int n = 1;; ++n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "taluko-%04d.png", n);
-    std::filesystem::path path = folder / "screenshots" / name;
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec) && !ec) return path;
-  }
+std::string turntableState(int direction, int framesPerStep) {
+  const std::string speed = framesPerStep <= 1 ? "1 step a frame" : "1 step every " + std::to_string(framesPerStep) + " frames";
+  return std::string("turntable: ") + (direction < 0 ? "\u25C0" : "\u25B6") + ", " + speed;
 }
 
 // ---- The window ----------------------------------------------------------------
+
+// Whether `renderer` is OpenGL that the processor draws (Mesa's llvmpipe
+// and softpipe, its software rasterizer, SwiftShader): the context is
+// current once the renderer is made.
+bool rasterizedInSoftware(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::string_view(info.name).find("opengl") == std::string_view::npos) {
+    return false;
+  }
+  using GetString = const unsigned char* (*)(unsigned int);
+  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* name = getString != nullptr ? getString(kGlRenderer) : nullptr;
+  if (name == nullptr) return false;
+  const std::string_view text(reinterpret_cast<const char*>(name));
+  for (const std::string_view software : {"llvmpipe", "softpipe", "Software Rasterizer", "SwiftShader"}) {
+    if (text.find(software) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+// Whether `window` is on an X display that no window manager looks after
+// (the root names no _NET_SUPPORTING_WM_CHECK window).
+bool withoutWindowManager(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  Display* display = info.info.x11.display;
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return true;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int got = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                     &format, &count, &after, &data);
+  const bool managed = got == Success && data != nullptr && count == 1;
+  if (data != nullptr) XFree(data);
+  return !managed;
+}
 
 namespace {
 
@@ -53,15 +91,10 @@ constexpr const char* kTitle = "Taluko";
 constexpr int kMaxFirstScale = 2;
 constexpr int kMouseButtons = 2;
 
-// The pointer the host draws while the program shows it: X outline, . fill.
-constexpr std::array<std::string_view, 16> kArrow = {
-    "X          ", "XX         ", "X.X        ", "X..X       ", "X...X      ", "X....X     ",
-    "X.....X    ", "X......X   ", "X.......X  ", "X........X ", "X.....XXXXX", "X..X..X    ",
-    "X.X X..X   ", "XX  X..X   ", "     X..X  ", "      XX   ",
-};
-
 // How long the title confirms a snapshot.
 constexpr uint64_t kTitleNoticeMicros = 2'000'000;
+// How long the title says whether a dropped surface was taken.
+constexpr uint64_t kSurfaceNoticeMicros = 5'000'000;
 constexpr uint64_t kNoDeadline = UINT64_MAX;
 
 // The signal that asks the program to end (SIGINT, SIGTERM), or 0. The
@@ -95,7 +128,7 @@ extern "C" void onSignal(int signal) {
 
 void watchSignals() {
   while (watching) {
-    if (sem_wait(&signalPosted) != 0) continue;
+    if (sem_wait(&signalPosted) != 0 || !watching) continue;
     SDL_Event event{};
     event.type = wakeEvent;
     SDL_PushEvent(&event);
@@ -163,13 +196,22 @@ class WindowHost : public platform::Host {
 
   void modeChanged() override { dirty_ = true; }
 
+
   // A run-time error: the message is on the screen; show it until a key, the
   // window's close or Ctrl+C.
   void showError() {
     feed_.errorShown();
+    updateTitle();
     holdScreen(false);
     errorShown_ = true;
+    errorReport_.clear();
+    updateTitle();
   }
+
+  // A run-time error in the title as standard error has it (the file where
+  // known: a window started from a menu has no standard error to read),
+  // until the next key.
+  void sayError(const std::string& said) { errorReport_ = said; }
 
   // The screen left after the end, until a key, a click, the close or a signal.
   void holdFinalScreen() {
@@ -181,14 +223,16 @@ class WindowHost : public platform::Host {
 
   bool open(const WindowOptions& options, std::string& error) {
     snapshotFolder_ = options.snapshotFolder;
+    startFolder_ = options.startFolder;
+    useSurface_ = options.useSurface;
+    scaling_ = options.scaling;
     started_ = Clock::now();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    // One 640 x 480 picture scaled by whole pixels needs no GPU, and setting
-    // one up (and the framebuffer behind it) takes longer than the start-up
-    // may; SDL_RENDER_DRIVER still chooses another.
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (options.softwareRenderer) {
+      SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
       // The drivers of a real display only; without a runtime folder the
@@ -201,13 +245,41 @@ class WindowHost : public platform::Host {
     }
     SDL_Rect usable{0, 0, kDisplayWidth, kDisplayHeight};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-    const int scale = options.scale > 0 ? options.scale : firstWindowScale(usable.w, usable.h, kMaxFirstScale);
-    const uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
-                           (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDisplayWidth * scale,
-                               kDisplayHeight * scale, flags);
+    int width = kDisplayWidth * firstWindowScale(usable.w, usable.h, kMaxFirstScale);
+    int height = width * kDisplayHeight / kDisplayWidth;
+    if (options.scale > 0) {
+      // Never larger than the usable area: the title bar stays in reach.
+      const int fits = firstWindowScale(usable.w, usable.h, options.scale);
+      if (fits < options.scale) {
+        std::fprintf(stderr, "taluko: --scale %d does not fit the screen's usable %d x %d; using --scale %d\n",
+                     options.scale, usable.w, usable.h, fits);
+      }
+      width = kDisplayWidth * fits;
+      height = kDisplayHeight * fits;
+    } else if (options.width && options.height) {
+      width = std::clamp(*options.width, kDisplayWidth, std::max(usable.w, kDisplayWidth));
+      height = std::clamp(*options.height, kDisplayHeight, std::max(usable.h, kDisplayHeight));
+    }
+    windowedWidth_ = width;
+    windowedHeight_ = height;
+    // Fullscreen comes after the window is there: how depends on whether a
+    // window manager runs.
+    const uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (window_ != nullptr) setWindowIcon(window_);
-    if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (window_ != nullptr && !options.softwareRenderer) {
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+      // OpenGL drawn by the processor costs more than SDL's own software renderer.
+      if (renderer_ != nullptr && rasterizedInSoftware(renderer_)) {
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+      }
+    }
+    if (window_ != nullptr && renderer_ == nullptr) {
+      // The window's own surface, not a texture of another renderer behind it.
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (renderer_ == nullptr) {
       error = SDL_GetError();
       close();
@@ -219,7 +291,9 @@ class WindowHost : public platform::Host {
     if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) {
       frames_.setPeriod(1000000 / static_cast<uint64_t>(mode.refresh_rate));
     }
+    if (options.fullscreen) setFullscreen(true);
     SDL_StartTextInput();
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     wakeEvent = SDL_RegisterEvents(1);
     sem_init(&signalPosted, 0, 0);
     watching = true;
@@ -231,12 +305,7 @@ class WindowHost : public platform::Host {
   }
 
   void close() {
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-    if (window_ != nullptr) SDL_DestroyWindow(window_);
-    texture_ = nullptr;
-    renderer_ = nullptr;
-    window_ = nullptr;
+    // The watcher first: an event it pushed would wake a window that is gone.
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
     if (signalWatcher.joinable()) {
@@ -245,10 +314,18 @@ class WindowHost : public platform::Host {
       signalWatcher.join();
       sem_destroy(&signalPosted);
     }
+    if (window_ != nullptr) keepSettings();
+    picture_.destroy();
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    renderer_ = nullptr;
+    window_ = nullptr;
     SDL_Quit();
   }
 
-  WindowStats stats() const { return WindowStats{framesPresented_, turntableSteps_}; }
+  WindowStats stats() const { return WindowStats{framesPresented_, turntableSteps_, rowsConverted_}; }
+
+  WindowSettings settings() const { return settings_; }
 
   void ended(int status) { feed_.ended(status); }
 
@@ -272,7 +349,7 @@ class WindowHost : public platform::Host {
       handle(event);
     }
     while (SDL_PollEvent(&event)) handle(event);
-    restoreTitleWhenDue();
+    updateTitle();
   }
 
   // At a view's key wait while the turntable turns: shows the view at the
@@ -323,11 +400,21 @@ class WindowHost : public platform::Host {
     }
   }
 
-  void restoreTitleWhenDue() {
+  // The title for what the window shows now: a run-time error's report
+  // until the next key; else a notice until its time is up; else the
+  // turntable's state while it turns; else the name alone.
+  void updateTitle() {
     if (titleResetAt_ != kNoDeadline && now() >= titleResetAt_) {
-      SDL_SetWindowTitle(window_, kTitle);
+      notice_.clear();
       titleResetAt_ = kNoDeadline;
     }
+    std::string detail = !errorReport_.empty() ? errorReport_ : notice_;
+    const Turntable& turntable = feed_.turntable();
+    if (detail.empty() && turntable.running()) detail = turntableState(turntable.direction(), turntable.framesPerStep());
+    const std::string title = detail.empty() ? std::string(kTitle) : std::string(kTitle) + " (" + detail + ")";
+    if (title == title_ || window_ == nullptr) return;
+    SDL_SetWindowTitle(window_, title.c_str());
+    title_ = title;
   }
 
   void handle(const SDL_Event& event) {
@@ -347,6 +434,17 @@ class WindowHost : public platform::Host {
         break;
       case SDL_MOUSEMOTION:
         moveMouseTo(event.motion.x, event.motion.y);
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        picture_.invalidate();
+        dirty_ = true;
+        break;
+      case SDL_DROPFILE:
+        if (event.drop.file != nullptr) {
+          takeSurface(event.drop.file);
+          SDL_free(event.drop.file);
+        }
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
@@ -376,6 +474,7 @@ class WindowHost : public platform::Host {
       case SDL_WINDOWEVENT_SIZE_CHANGED:
       case SDL_WINDOWEVENT_RESTORED:
         dirty_ = true;
+        picture_.invalidate();
         // Redraw at once: a resize must not wait for the program to poll.
         frames_.dueNow();
         break;
@@ -386,12 +485,9 @@ class WindowHost : public platform::Host {
 
   void handleKey(const SDL_Keysym& keysym) {
     switch (hostCommandFor(keysym.sym, keysym.mod)) {
-      case HostCommand::toggleFullscreen: {
-        const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-        dirty_ = true;
+      case HostCommand::toggleFullscreen:
+        setFullscreen(!fullscreen());
         return;
-      }
       case HostCommand::saveSnapshot:
         saveSnapshot();
         return;
@@ -407,15 +503,18 @@ class WindowHost : public platform::Host {
   // A key the user typed, to the program unless the turntable keeps it.
   void handOver(const PcKey& key) { feed_.handOver(key); }
 
-  // Saves the display into screenshots/ and says so in the title (named
-  // as from the folder it was started in) and on standard error.
+  // Saves the display into the snapshot folder and says so in the title
+  // (named as from the folder it was started in, when it lies inside) and
+  // on standard error.
   void saveSnapshot() {
     std::error_code ec;
-    const std::filesystem::path path = nextSnapshotPath(snapshotFolder_);
-    const std::string shown = path.lexically_relative(snapshotFolder_).string();
+    const SnapshotName next = nextSnapshotName(snapshotFolder_.parent_path(), snapshotFolder_.filename());
+    const std::filesystem::path& path = next.path;
+    const std::string shown = shownName(path);
     std::string notice;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    if (ec) {
+    if (!next.error.empty()) {
+      notice = "cannot save a snapshot: " + next.error;
+    } else if (std::filesystem::create_directories(path.parent_path(), ec); ec) {
       notice = "cannot save " + shown + ": " + ec.message();
     } else if (std::string error; !fileio::writeIndexedPng(path.string(), snapshot(), error)) {
       notice = "cannot save " + shown + error.substr(error.rfind(": "));  // its reason
@@ -423,15 +522,89 @@ class WindowHost : public platform::Host {
       notice = "saved " + shown;
     }
     std::fprintf(stderr, "taluko: %s\n", notice.c_str());
-    SDL_SetWindowTitle(window_, (std::string(kTitle) + " (" + notice + ")").c_str());
-    titleResetAt_ = now() + kTitleNoticeMicros;
+    showNotice(notice, kTitleNoticeMicros);
   }
 
-  // Whole multiples, nearest-neighbour (SDL's scale quality), letterboxed.
+  // A path as the user knows it: from the folder taluko started in when it
+  // lies inside, else whole.
+  std::string shownName(const std::filesystem::path& path) const {
+    const std::filesystem::path relative = path.lexically_relative(startFolder_);
+    if (relative.empty() || *relative.begin() == "..") return path.string();
+    return relative.string();
+  }
+
+  // `notice` in the title, in brackets after the name, for `micros`.
+  void showNotice(const std::string& notice, uint64_t micros) {
+    notice_ = notice;
+    titleResetAt_ = now() + micros;
+    updateTitle();
+  }
+
+  // A file dropped on the window: the surface from the next view on when it
+  // is one; the title and standard error say which.
+  void takeSurface(const char* file) {
+    const std::filesystem::path path(file);
+    const std::string name = path.filename().string();
+    std::string why = "cannot be taken by this window";
+    std::string notice;
+    if (useSurface_ && useSurface_(path, why)) {
+      notice = "surface " + name + " from the next view on";
+    } else {
+      notice = name + " not taken: it " + why;
+    }
+    std::fprintf(stderr, "taluko: %s\n", notice.c_str());
+    showNotice(notice, kSurfaceNoticeMicros);
+  }
+
+  bool fullscreen() const {
+    return coveringScreen_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  }
+
+  // Fullscreen through the window manager; without one (nobody to take the
+  // request, while SDL would draw as if it had been granted) the window
+  // itself is moved over its display and sized to it, and put back where
+  // it was with its size after.
+  void setFullscreen(bool on) {
+    if (on == fullscreen()) return;
+    if (on) {
+      SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+      SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+      SDL_Rect bounds{0, 0, 0, 0};
+      if (withoutWindowManager(window_) && SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &bounds) == 0) {
+        SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+        SDL_SetWindowSize(window_, bounds.w, bounds.h);
+        coveringScreen_ = true;
+      } else {
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+      }
+    } else if (coveringScreen_) {
+      SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
+      SDL_SetWindowPosition(window_, windowedX_, windowedY_);
+      coveringScreen_ = false;
+    } else {
+      SDL_SetWindowFullscreen(window_, 0);
+    }
+    dirty_ = true;
+    picture_.invalidate();
+    frames_.dueNow();
+  }
+
+  // The settings as they stand, for the next run.
+  void keepSettings() {
+    const bool full = fullscreen();
+    if (!full) SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+    settings_.width = windowedWidth_;
+    settings_.height = windowedHeight_;
+    settings_.fullscreen = full;
+    settings_.scaling = scaling_;
+  }
+
+  // Where the picture goes for the scaling chosen (the text mode's 640 x 400
+  // is drawn sharp in either mode).
   Placement viewport() const {
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_, &width, &height);
-    return place(Scaling::integer, width, height);
+    return place(scalingFor(scaling_, width, height), width, height, frameWidth_, frameHeight_);
   }
 
   void moveMouseTo(int windowX, int windowY) {
@@ -473,15 +646,15 @@ class WindowHost : public platform::Host {
     shownPointer_ = pointer;
 
     const platform::Frame frame = platform::currentFrame();
-    if (frame.width > 0 && frame.height > 0) draw(frame, pointer);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    if (texture_ != nullptr) {
-      const Placement v = viewport();
-      const SDL_Rect target{v.x, v.y, v.width, v.height};
-      SDL_RenderCopy(renderer_, texture_, nullptr, &target);
-    }
+    frameWidth_ = frame.width > 0 ? frame.width : kDisplayWidth;
+    frameHeight_ = frame.height > 0 ? frame.height : kDisplayHeight;
+    const Placement v = viewport();
+    const PictureSpot spot{v.x, v.y, v.width, v.height, v.prescale, v.smooth};
+    std::optional<PointerTip> tip;
+    if (pointer.shown) tip = PointerTip{pointer.x, pointer.y};
+    picture_.show(renderer_, frame, platform::shownColours(), tip, spot);
     SDL_RenderPresent(renderer_);
+    rowsConverted_ = picture_.rowsConverted();
     ++framesPresented_;
   }
 
@@ -497,71 +670,36 @@ class WindowHost : public platform::Host {
     return pointer;
   }
 
-  // The frame through the DAC into the texture, the pointer over it.
-  void draw(const platform::Frame& frame, const Pointer& pointer) {
-    if (texture_ == nullptr || textureWidth_ != frame.width || textureHeight_ != frame.height) {
-      if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, frame.width,
-                                   frame.height);
-      textureWidth_ = frame.width;
-      textureHeight_ = frame.height;
-      if (texture_ == nullptr) return;
-    }
-    const std::array<platform::Rgb, 16> colours = platform::shownColours();
-    std::array<uint32_t, 16> rgb{};
-    for (size_t i = 0; i < rgb.size(); ++i) {
-      const platform::Rgb c = colours[i];
-      rgb[i] = 0xFF000000u | static_cast<uint32_t>(c.red) << 16 | static_cast<uint32_t>(c.green) << 8 | c.blue;
-    }
-    void* locked = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &locked, &pitch) != 0) return;
-    auto* base = static_cast<uint8_t*>(locked);
-    for (int y = 0; y < frame.height; ++y) {
-      auto* row = reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(y) * pitch);
-      const uint8_t* source = frame.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(frame.width);
-      for (int x = 0; x < frame.width; ++x) row[x] = rgb[source[x] & 15];
-    }
-    if (pointer.shown) drawPointer(base, pitch, frame, pointer.x, pointer.y);
-    SDL_UnlockTexture(texture_);
-  }
-
-  // The arrow's tip at the pointer position, in frame pixels (the text mode's
-  // 400 rows stand for the display's 480).
-  static void drawPointer(uint8_t* base, int pitch, const platform::Frame& frame, int x, int y) {
-    const int tipY = y * frame.height / kDisplayHeight;
-    for (size_t dy = 0; dy < kArrow.size(); ++dy) {
-      for (size_t dx = 0; dx < kArrow[dy].size(); ++dx) {
-        const char c = kArrow[dy][dx];
-        if (c == ' ') continue;
-        const int px = x + static_cast<int>(dx);
-        const int py = tipY + static_cast<int>(dy);
-        if (px < 0 || py < 0 || px >= frame.width || py >= frame.height) continue;
-        auto* row = reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(py) * pitch);
-        row[px] = c == 'X' ? 0xFF000000u : 0xFFFFFFFFu;
-      }
-    }
-  }
-
   Clock::time_point started_{};
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  int textureWidth_ = 0, textureHeight_ = 0;
+  Picture picture_;
+  int frameWidth_ = kDisplayWidth, frameHeight_ = kDisplayHeight;  // of the frame last shown
   FrameClock frames_;
   bool dirty_ = true;
   bool closeAsked_ = false;
   bool keyPressed_ = false;
   bool clicked_ = false;
   bool errorShown_ = false;
-  std::filesystem::path snapshotFolder_ = ".";
+  std::filesystem::path snapshotFolder_ = "screenshots";
+  std::filesystem::path startFolder_ = ".";
+  std::function<bool(const std::filesystem::path&, std::string&)> useSurface_;
+  ScalingChoice scaling_ = ScalingChoice::automatic;
+  int windowedWidth_ = kDisplayWidth, windowedHeight_ = kDisplayHeight;
+  int windowedX_ = 0, windowedY_ = 0;
+  bool coveringScreen_ = false;  // fullscreen without a window manager
+  WindowSettings settings_;
   uint64_t titleResetAt_ = kNoDeadline;
+  std::string notice_;       // a snapshot's or a dropped surface's, for a while
+  std::string errorReport_;  // a run-time error's, until the next key
+  std::string title_ = kTitle;
   bool pointerInside_ = false;
   ChangeWatch changes_;
   Pointer shownPointer_;
   // Read by the benchmarks from another thread.
   std::atomic<uint64_t> framesPresented_{0};
   std::atomic<uint64_t> turntableSteps_{0};
+  std::atomic<uint64_t> rowsConverted_{0};
   KeyFeed feed_;
 };
 
@@ -572,7 +710,9 @@ WindowHost windowHost;
 bool openWindow(const WindowOptions& options, std::string& error) { return windowHost.open(options, error); }
 
 int runInWindow(const std::function<void()>& program) {
-  const int status = runInteractive(windowHost, program, {kMouseButtons, {}, [] { windowHost.showError(); }});
+  const int status = runInteractive(windowHost, program,
+                                    {kMouseButtons, {}, [] { windowHost.showError(); },
+                                     [](const std::string& said) { windowHost.sayError(said); }});
   windowHost.ended(status);
   return status;
 }
@@ -584,5 +724,7 @@ bool endedFromOutside() { return windowHost.endedFromOutside(); }
 void closeWindow() { windowHost.close(); }
 
 WindowStats windowStats() { return windowHost.stats(); }
+
+WindowSettings windowSettings() { return windowHost.settings(); }
 
 }  // namespace host

@@ -17,9 +17,14 @@
 // - F9 starts the turntable at a view's key wait and stops it again
 //   (turntable.h): the host types the next angle at each view, one step a
 //   refresh, and presents only the views; Left, Right, Up and Down steer it.
+//   While it turns the title says its direction and speed.
+// - After a run-time error the title also gives its report as standard
+//   error has it (the file and folder of "File not found"), until the key.
 // - F11 and Alt+Enter toggle fullscreen, F12 and PrintScreen save a snapshot
-//   into screenshots/ of the options' folder, confirmed in the window's title
-//   for two seconds; these keys never reach the program.
+//   into the options' folder, confirmed in the window's title for two
+//   seconds; these keys never reach the program.
+// - A file dropped on the window is handed to the options' useSurface; the
+//   title says for five seconds whether it was taken, or why not.
 // - The window is never smaller than 640 x 480.
 // - What fails: openWindow returns false with SDL's reason when there is no
 //   display; a snapshot that cannot be written is reported in the title and
@@ -32,17 +37,32 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+
+#include "host/window/settings.h"
 
 namespace host {
 
-// The first free name screenshots/taluko-NNNN.png (from 0001) in `folder`.
-std::filesystem::path nextSnapshotPath(const std::filesystem::path& folder);
-
 struct WindowOptions {
   bool fullscreen = false;
-  int scale = 0;  // the window as this multiple of 640 x 480; 0: the largest of 1 and 2 that fits
-  std::filesystem::path snapshotFolder = ".";  // screenshots/ goes in here
+  // The window as this multiple of 640 x 480, at most what fits the screen's
+  // usable area (a note on standard error when that is less); 0: `size`.
+  int scale = 0;
+  // The window's size kept from the last run, within the usable area; none:
+  // the largest of 1x and 2x that fits.
+  std::optional<int> width, height;
+  ScalingChoice scaling = ScalingChoice::automatic;
+  // Else SDL's accelerated renderer with vsync, where there is one (OpenGL
+  // that the processor draws does not count).
+  bool softwareRenderer = false;
+  std::filesystem::path snapshotFolder = "screenshots";  // created at the first snapshot
+  std::filesystem::path startFolder = ".";  // the title names snapshots from here when they lie inside
+  // Takes a surface file dropped on the window for the next view; false with
+  // why not, as a phrase after the file's name ("is not text"). None: drops
+  // are refused.
+  std::function<bool(const std::filesystem::path& file, std::string& why)> useSurface;
 };
 
 // Opens the window. Returns false with the reason in `error` when there is
@@ -61,10 +81,19 @@ int runInWindow(const std::function<void()>& program);
 // until a key.
 void holdFinalScreen();
 
+// The settings to keep for the next run, as the window was before it closed
+// (its size is the windowed one, also when it closed in fullscreen).
+WindowSettings windowSettings();
+
 // Whether the run ended because the window was closed or a signal came.
 bool endedFromOutside();
 
 void closeWindow();
+
+// The turntable's state as the title shows it while it turns:
+// "turntable: ◀, 1 step a frame" (◀ backward, ▶ forward; "1 step every 4
+// frames" slower).
+std::string turntableState(int direction, int framesPerStep);
 
 // Figures the benchmarks read (from any thread). openWindow returns once the first frame is
 // shown; a frame is presented only when the display's change count or the
@@ -72,6 +101,7 @@ void closeWindow();
 struct WindowStats {
   uint64_t framesPresented;
   uint64_t turntableSteps;  // steps the turntable typed
+  uint64_t rowsConverted;   // frame rows converted and uploaded into the texture
 };
 WindowStats windowStats();
 

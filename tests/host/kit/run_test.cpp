@@ -35,18 +35,20 @@ TEST(RunInteractive, AnErrorShowsPressAnyKeyThenWaits) {
                                    [&] {
                                      calls.push_back("showError");
                                      linesAtError = shownLines();
-                                   }};
+                                   },
+                                   [&](const std::string& said) { calls.push_back("sayError " + said); }};
     const int status = host::runInteractive(
         machine.host,
         [&] {
           calls.push_back("program");
-          if (c.fails) throw platform::RuntimeError(platform::kIllegalFunctionCall);
+          if (c.fails) throw platform::RuntimeError(platform::kIllegalFunctionCall, "X.DAT (in /f)");
         },
         how);
     EXPECT_EQ(status, c.status) << c.name;
     EXPECT_EQ(platform::machineSettings().mouseButtons, 3) << c.name;
     std::vector<std::string> expected{"started", "program"};
     if (c.fails) {
+      expected.push_back("sayError Illegal function call: X.DAT (in /f)");
       expected.push_back("showError");
       ASSERT_GE(linesAtError.size(), 2u) << c.name;
       EXPECT_EQ(linesAtError[linesAtError.size() - 2], platform::kIllegalFunctionCall) << c.name;

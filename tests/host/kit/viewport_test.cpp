@@ -88,7 +88,11 @@ TEST(Place, EachModeForBothPictures) {
       {Scaling::sharp, 1280, 960, 640, 480, {0, 0, 1280, 960, 2, false}},  // exactly 2x: nothing to smooth
       {Scaling::sharp, 320, 240, 640, 480, {0, 0, 320, 240, 1, true}},     // below 1x: smoothed down
       {Scaling::sharp, 1920, 1080, 640, 400, {240, 0, 1440, 1080, 3, true}},
-      {Scaling::sharp, 2560, 1600, 640, 400, {213, 0, 2133, 1599, 4, true}},
+      {Scaling::sharp, 2560, 1600, 640, 400, {213, 0, 2133, 1600, 4, true}},
+      // the side that limits it whole, the other to the nearest pixel: no row left over
+      {Scaling::sharp, 1279, 959, 640, 400, {0, 0, 1279, 959, 3, true}},
+      {Scaling::sharp, 1279, 959, 640, 480, {0, 0, 1279, 959, 2, true}},
+      {Scaling::sharp, 1000, 2000, 640, 480, {0, 625, 1000, 750, 2, true}},
       {Scaling::sharp, 0, -5, 640, 480, {0, 0, 1, 1, 1, true}},            // sizes below 1 count as 1
   };
   for (const Case& c : cases) {

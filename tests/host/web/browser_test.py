@@ -236,8 +236,11 @@ def layout_expected(stage_width, stage_height, ratio):
     smoothed down to it."""
     width = math.floor(stage_width * ratio)
     height = math.floor(max(1, stage_height) * ratio)
-    fit_w = min(width, height * 4 // 3)
-    fit_h = min(height, fit_w * 3 // 4)
+    # The side that limits the rectangle whole, the other to the nearest pixel.
+    if width * 3 >= height * 4:
+        fit_w, fit_h = min(width, (height * 8 + 3) // 6), height
+    else:
+        fit_w, fit_h = width, min(height, (width * 6 + 4) // 8)
     scale = min(width // 640, height // 480)
     if scale >= 1 and 480 * scale * 100 >= 85 * fit_h:
         return 640 * scale / ratio, 480 * scale / ratio, 1, False

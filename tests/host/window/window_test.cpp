@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "host/kit/snapshot_name.h"
 #include "host/window/keys.h"
 #include "host/window/window.h"
 #include "platform/display.h"
@@ -92,12 +93,12 @@ TEST(KeyMapping, HostKeysNeverReachTheProgram) {
 TEST(SnapshotPath, NeverAnEarlierName) {
   testsupport::Machine machine;
   const std::filesystem::path dir = machine.useTempDir();
-  EXPECT_EQ(host::nextSnapshotPath(dir), dir / "screenshots" / "taluko-0001.png");
+  EXPECT_EQ(host::nextSnapshotName(dir).path, dir / "screenshots" / "taluko-0001.png");
   std::filesystem::create_directories(dir / "screenshots");
   for (const char* name : {"taluko-0001.png", "taluko-0002.png", "taluko-0004.png"}) {
     std::ofstream(dir / "screenshots" / name) << "x";
   }
-  EXPECT_EQ(host::nextSnapshotPath(dir), dir / "screenshots" / "taluko-0003.png");
+  EXPECT_EQ(host::nextSnapshotName(dir).path, dir / "screenshots" / "taluko-0003.png");
 }
 
 }  // namespace

@@ -13,16 +13,25 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <SDL.h>
+
 #include "fileio/png_codec.h"
 #include "host/kit/viewport.h"
+#include "host/window/window.h"
+#include "platform/keyboard.h"
+#include "palette/palette.h"
+#include "presentation/presentation.h"
+#include "programs/own_surface.h"
 #include "support/demo.h"
 #include "support/machine.h"
 #include "support/runner.h"
@@ -286,14 +295,18 @@ class OnXvfb : public ::testing::Test {
     return out;
   }
 
-  // Starts build/taluko in the test folder; returns its window.
+  // Starts build/taluko in the test folder, with the software renderer and
+  // its settings kept in config/ of the test folder; returns its window.
   unsigned long startTaluko(std::vector<std::string> args = {}) {
-    args.insert(args.begin(), std::filesystem::absolute(testsupport::buildDir() / "taluko").string());
+    args.insert(args.begin(), {std::filesystem::absolute(testsupport::buildDir() / "taluko").string(), "--renderer",
+                               "software"});
     for (int launch = 0; launch < 3; ++launch) {
-      taluko = spawn(args, dir, {{"DISPLAY", display}}, dir / "taluko.out", dir / "taluko.err");
+      taluko = spawn(args, dir, {{"DISPLAY", display}, {"XDG_CONFIG_HOME", (dir / "config").string()}},
+                     dir / "taluko.out", dir / "taluko.err");
       // A loaded machine may take a moment to map the window.
       for (int attempt = 0; attempt < 5; ++attempt) {
-        const std::string id = xdotool("search --sync --onlyvisible --name '^Taluko$'");
+        // The title may already carry a notice: "Taluko (...)".
+        const std::string id = xdotool("search --sync --onlyvisible --name '^Taluko( |$)'");
         if (const unsigned long window = std::strtoul(id.c_str(), nullptr, 10); window != 0) return window;
         std::this_thread::sleep_for(500ms);
       }
@@ -320,6 +333,39 @@ class OnXvfb : public ::testing::Test {
       return std::nullopt;
     }
     return readXwd(slurp(file), error);
+  }
+
+  // The window's size as the X server has it, "WIDTHxHEIGHT".
+  std::string windowSize(unsigned long window) {
+    const std::string geometry = xdotool("getwindowgeometry " + std::to_string(window));
+    const size_t at = geometry.find("Geometry: ");
+    if (at == std::string::npos) return geometry;
+    return geometry.substr(at + 10, geometry.find('\n', at) - at - 10);
+  }
+
+  std::string title(unsigned long window) {
+    std::string name = xdotool("getwindowname " + std::to_string(window));
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    return name;
+  }
+
+  // The emulated display a capture shows once it equals `expected`, within
+  // `limit`; what differed last otherwise.
+  std::string awaitPicture(unsigned long window, const RgbPicture& expected, std::chrono::seconds limit) {
+    std::string last = "no capture", error;
+    for (const auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
+      const auto picture = capture(window, error);
+      last = picture ? difference(unscale(*picture, expected.width, expected.height), expected) : error;
+      if (last.empty()) break;
+      std::this_thread::sleep_for(250ms);
+    }
+    return last;
+  }
+
+  // Closes the window and waits for the status.
+  std::optional<int> closeTaluko(unsigned long window) {
+    if (!askWindowToClose(display, window)) return std::nullopt;
+    return taluko.wait(10s);
   }
 
   std::string out() { return slurp(dir / "taluko.out"); }
@@ -443,6 +489,10 @@ TEST_F(OnXvfb, RunTimeErrorWaitsForAKeyThenEndsWithStatus1) {
   const unsigned long window = startTaluko({"--data", dir.string()});
   ASSERT_NE(window, 0u) << err();
   EXPECT_EQ(taluko.wait(1s), std::nullopt) << "ended before a key";
+  // The title says it as standard error does, for a window started from a
+  // menu, until the key.
+  const std::string where = "File not found: QEL.PAL (in " + std::filesystem::canonical(dir).string() + ")";
+  EXPECT_EQ(title(window), "Taluko (" + where + ")");
   xdotool("key --window " + std::to_string(window) + " space");
   EXPECT_EQ(taluko.wait(10s), std::optional<int>(1)) << err();
   EXPECT_EQ(err(), "taluko: File not found: QEL.PAL (in " + std::filesystem::canonical(dir).string() + ")\n");
@@ -503,6 +553,8 @@ TEST(CommandLine, OptionsOfTaluko) {
       {{"--bogus"}, 2, "", "taluko: unknown option '--bogus' (try 'taluko --help')\n"},
       {{"--scale", "0"}, 2, "", "taluko: --scale wants a whole number from 1 to 8, not '0'"},
       {{"--scale"}, 2, "", "taluko: --scale needs a value"},
+      {{"--scaling", "blurry"}, 2, "", "taluko: --scaling wants auto, integer or sharp, not 'blurry'"},
+      {{"--renderer=gpu"}, 2, "", "taluko: --renderer wants software or auto, not 'gpu'"},
       {{"--data", "/nonexistent-folder"}, 1, "", "taluko: cannot use the data folder /nonexistent-folder: "},
   };
   for (const Case& c : cases) {
@@ -579,8 +631,11 @@ TEST_F(OnXvfb, F9TurnsTheViewAndStopsItAgain) {
   }
   ASSERT_EQ(shown, 10);
 
-  // Turning, every capture is a view (the prompt never shows) and the views change.
+  // Turning, every capture is a view (the prompt never shows) and the views
+  // change; the title says which way and how fast it turns.
   xdotool("key" + target + "F9");
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(title(window), "Taluko (turntable: \u25B6, 1 step a frame)");
   std::vector<int> angles;
   for (int i = 0; i < 8; ++i) {
     std::this_thread::sleep_for(150ms);
@@ -591,6 +646,10 @@ TEST_F(OnXvfb, F9TurnsTheViewAndStopsItAgain) {
   }
   EXPECT_GT(std::set<int>(angles.begin(), angles.end()).size(), 2u);
 
+  xdotool("key" + target + "Left Down Down");
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(title(window), "Taluko (turntable: \u25C0, 1 step every 3 frames)");
+
   // F9 again stops at the view shown: it stays.
   xdotool("key" + target + "F9");
   std::this_thread::sleep_for(300ms);
@@ -598,6 +657,7 @@ TEST_F(OnXvfb, F9TurnsTheViewAndStopsItAgain) {
   ASSERT_TRUE(stopped) << error;
   const int stoppedAt = angleShown(*stopped);
   EXPECT_NE(stoppedAt, 0);
+  EXPECT_EQ(title(window), "Taluko");
   std::this_thread::sleep_for(500ms);
   const auto later = capture(window, error);
   ASSERT_TRUE(later) << error;
@@ -611,4 +671,286 @@ TEST_F(OnXvfb, F9TurnsTheViewAndStopsItAgain) {
   xdotool("click --window " + std::to_string(window) + " 1");
   EXPECT_EQ(taluko.wait(10s), std::optional<int>(0)) << err();
   EXPECT_NE(out().find("K    A    L    D"), std::string::npos) << out();
+}
+
+TEST_F(OnXvfb, TheSettingsAreKeptBetweenRunsAndADamagedFileGivesTheDefaults) {
+  testsupport::copyData(dir, kDemoData);
+  const std::filesystem::path kept = dir / "config" / "taluko" / "window.conf";
+
+  // The options of one run are the next run's settings.
+  unsigned long window = startTaluko({"--scale", "1", "--scaling", "sharp"});
+  ASSERT_NE(window, 0u) << err();
+  EXPECT_EQ(windowSize(window), "640x480");
+  EXPECT_EQ(closeTaluko(window), std::optional<int>(0)) << err();
+  EXPECT_EQ(slurp(kept), "# taluko's window, as it was last closed\nwidth=640\nheight=480\nscaling=sharp\n"
+                         "fullscreen=no\n");
+
+  std::ofstream(kept) << "width=800\nheight=600\nscaling=sharp\n";
+  window = startTaluko();
+  ASSERT_NE(window, 0u) << err();
+  EXPECT_EQ(windowSize(window), "800x600");
+  EXPECT_EQ(closeTaluko(window), std::optional<int>(0)) << err();
+  EXPECT_EQ(err(), "");
+
+  // A damaged file: a warning, the defaults (2x on this screen), and the
+  // file written whole again at the end.
+  std::ofstream(kept) << "width=800\nheight=600\nscaling=blurry\n";
+  window = startTaluko();
+  ASSERT_NE(window, 0u) << err();
+  EXPECT_EQ(windowSize(window), "1280x960");
+  EXPECT_EQ(closeTaluko(window), std::optional<int>(0)) << err();
+  EXPECT_EQ(err(), "taluko: ignoring the damaged " + kept.string() +
+                       " (line 3: scaling wants auto, integer or sharp, not 'blurry'); using the defaults\n");
+  EXPECT_EQ(slurp(kept), "# taluko's window, as it was last closed\nwidth=1280\nheight=960\nscaling=auto\n"
+                         "fullscreen=no\n");
+}
+
+TEST_F(OnXvfb, AScaleTooLargeForTheScreenIsLoweredWithANote) {
+  testsupport::copyData(dir, kDemoData);
+  const unsigned long window = startTaluko({"--scale", "8"});
+  ASSERT_NE(window, 0u) << err();
+  EXPECT_EQ(windowSize(window), "1280x960");  // 2x is the most that fits 1600 x 1200
+  EXPECT_EQ(closeTaluko(window), std::optional<int>(0)) << err();
+  EXPECT_EQ(err(), "taluko: --scale 8 does not fit the screen's usable 1600 x 1200; using --scale 2\n");
+}
+
+TEST_F(OnXvfb, ASurfaceOfOnesOwnIsViewedInPlaceOf3dDat) {
+  testsupport::copyData(dir, kDemoData);
+  const std::filesystem::path bell = testsupport::sourceDir() / "data" / "surfaces" / "bell.dat";
+  const std::filesystem::path headlessDir = dir / "headless";
+  std::filesystem::create_directories(headlessDir);
+  testsupport::copyData(headlessDir, kDemoData);
+  std::filesystem::copy_file(bell, headlessDir / "3D.DAT", std::filesystem::copy_options::overwrite_existing);
+  const auto reference =
+      testsupport::runHeadless(headlessDir, {"--mouse", "2", "--keys", "xx45\\r{shot view.png}x0\\r"});
+  ASSERT_EQ(reference.status, 0) << reference.errors;
+  RgbPicture expected;
+  std::string error;
+  ASSERT_TRUE(fileio::readRgbPng((headlessDir / "view.png").string(), expected.width, expected.height,
+                                 expected.rgb, error))
+      << error;
+
+  const std::string before = slurp(dir / "3D.DAT");
+  const unsigned long window = startTaluko({"--surface", bell.string()});
+  ASSERT_NE(window, 0u) << err();
+  const std::string target = " --window " + std::to_string(window) + " ";
+  xdotool("type" + target + "xx45");
+  xdotool("key" + target + "Return");
+  EXPECT_EQ(awaitPicture(window, expected, 30s), "");
+  EXPECT_EQ(closeTaluko(window), std::optional<int>(0)) << err();
+  EXPECT_EQ(slurp(dir / "3D.DAT"), before);  // the data folder's own is left alone
+  EXPECT_EQ(err(), "");
+}
+
+TEST_F(OnXvfb, ASurfaceThatCannotBeViewedIsRefusedWithItsReason) {
+  testsupport::copyData(dir, kDemoData);
+  struct Case {
+    std::string bytes, message;
+  };
+  const Case cases[] = {
+      {"1 2 3\n", "holds fewer than 1440 numbers (20 rings of 72)"},
+      {std::string("\x89PNG\r\n\x1A\n\0\0\0\x0D", 12), "is not text"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir / "mine.dat", std::ios::binary) << c.bytes;
+    Child run = spawn({std::filesystem::absolute(testsupport::buildDir() / "taluko").string(), "--renderer", "software",
+                       "--surface", "mine.dat"},
+                      dir, {{"DISPLAY", display}, {"XDG_CONFIG_HOME", (dir / "config").string()}}, dir / "taluko.out",
+                      dir / "taluko.err");
+    EXPECT_EQ(run.wait(20s), std::optional<int>(1)) << c.message;
+    run.stop();
+    EXPECT_EQ(err(), "taluko: the surface " + (std::filesystem::canonical(dir) / "mine.dat").string() + " " +
+                         c.message + "\n");
+  }
+}
+
+// A file dropped on the window, in this process: the drop is an SDL event
+// pushed as the window system would, and the program waits for a key after
+// it, as a view does.
+TEST_F(OnXvfb, ADroppedSurfaceIsTakenForTheNextViewOrRefusedWithItsReason) {
+  testsupport::copyData(dir, kDemoData);
+  const std::filesystem::path bell = testsupport::sourceDir() / "data" / "surfaces" / "bell.dat";
+  std::ofstream(dir / "short.dat") << "1, 2, 3\n";
+  setenv("DISPLAY", display.c_str(), 1);
+  programs::OwnSurface ownSurface(dir);
+  host::WindowOptions options;
+  options.softwareRenderer = true;
+  options.scale = 1;
+  options.useSurface = [&](const std::filesystem::path& file, std::string& why) { return ownSurface.take(file, why); };
+  std::string error;
+  ASSERT_TRUE(host::openWindow(options, error)) << error;
+
+  struct Case {
+    std::filesystem::path dropped;
+    std::string title;
+    std::string surface;  // the 3D.DAT the next view reads
+  };
+  const Case cases[] = {
+      {bell, "Taluko (surface bell.dat from the next view on)", slurp(bell)},
+      {dir / "short.dat", "Taluko (short.dat not taken: it holds fewer than 1440 numbers (20 rings of 72))",
+       slurp(bell)},
+      {dir / "missing.dat", "Taluko (missing.dat not taken: it cannot be read)", slurp(bell)},
+      {dir, "Taluko (" + dir.filename().string() + " not taken: it cannot be read)", slurp(bell)},
+  };
+  std::vector<std::string> titles, surfaces;
+  const int status = host::runInWindow([&] {
+    for (const Case& c : cases) {
+      SDL_Event drop{};
+      drop.type = SDL_DROPFILE;
+      drop.drop.file = SDL_strdup(c.dropped.c_str());
+      SDL_PushEvent(&drop);
+      SDL_Event key{};
+      key.type = SDL_TEXTINPUT;
+      std::strcpy(key.text.text, "a");
+      SDL_PushEvent(&key);
+      platform::waitKey();
+      titles.push_back(SDL_GetWindowTitle(SDL_GetWindowFromID(1)) ? SDL_GetWindowTitle(SDL_GetWindowFromID(1)) : "");
+      surfaces.push_back(slurp("3D.DAT"));
+    }
+  });
+  host::closeWindow();
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(titles.size(), std::size(cases));
+  for (size_t i = 0; i < titles.size(); ++i) {
+    EXPECT_EQ(titles[i], cases[i].title) << cases[i].dropped;
+    EXPECT_EQ(surfaces[i], cases[i].surface) << cases[i].dropped;
+  }
+  EXPECT_NE(std::filesystem::current_path(), std::filesystem::canonical(dir));  // run in a folder of its own
+  EXPECT_EQ(slurp(dir / "3D.DAT"), slurp(testsupport::sourceDir() / "data" / "3D.DAT"));  // left alone
+  for (const char* name : {"QEL.PAL", "HANGUL.FNT"}) EXPECT_EQ(slurp(name), slurp(dir / name)) << name;
+}
+
+// No window manager runs on the test's display: F11 can only move the
+// window over the screen and size it to it, and put it back after.
+TEST_F(OnXvfb, WithoutAWindowManagerF11CoversTheScreenAndASecondRestoresTheWindow) {
+  testsupport::copyData(dir, kDemoData);
+  const unsigned long window = startTaluko({"--scale", "1", "--scaling", "integer"});
+  ASSERT_NE(window, 0u) << err();
+  auto geometry = [&] {
+    const std::string text = xdotool("getwindowgeometry " + std::to_string(window));
+    const size_t at = text.find("Position: ");
+    return at == std::string::npos ? text : text.substr(at + 10, text.find(' ', at + 10) - at - 10) + " " + windowSize(window);
+  };
+  // The panel once its fade is over: two captures alike.
+  std::string error;
+  std::optional<RgbPicture> before;
+  for (const auto end = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < end;) {
+    std::this_thread::sleep_for(400ms);
+    auto picture = capture(window, error);
+    if (picture && before && picture->rgb == before->rgb) break;
+    before = picture;
+  }
+  ASSERT_TRUE(before) << error;
+  const std::string windowed = geometry();
+
+  xdotool("key --window " + std::to_string(window) + " F11");
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(geometry(), "0,0 1600x1200");
+  const auto full = capture(window, error);
+  ASSERT_TRUE(full) << error;
+  EXPECT_EQ(difference(unscale(*full, host::kDisplayWidth, host::kDisplayHeight), *before), "");
+
+  xdotool("key --window " + std::to_string(window) + " F11");
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(geometry(), windowed);
+  const auto after = capture(window, error);
+  ASSERT_TRUE(after) << error;
+  EXPECT_EQ(difference(*after, *before), "");
+  EXPECT_EQ(closeTaluko(window), std::optional<int>(0)) << err();
+  EXPECT_NE(slurp(dir / "config" / "taluko" / "window.conf").find("fullscreen=no"), std::string::npos);
+}
+
+// The closing banner in a window of 1279 x 959, where no whole multiple of
+// 640 x 480 fills the window well: the text mode's 640 x 400 is scaled sharp
+// to fill the window's height, and every emulated pixel row comes out as
+// tall as the others (959 / 400 output rows), measured on the letters'
+// white strokes, whose red is their own (the bar is cyan, the rest black).
+TEST_F(OnXvfb, TheBannerFillsA1279By959WindowWithRowsOfEvenHeight) {
+  testsupport::copyData(dir, kDemoData);
+  // The banner as the machine draws it.
+  platform::Frame banner;
+  machine.run([] {
+    palette::createSharedPalette();
+    presentation::showClosingScreen();
+  });
+  banner = platform::currentFrame();
+  ASSERT_EQ(banner.width, 640);
+  ASSERT_EQ(banner.height, 400);
+  const uint8_t white = 15;
+
+  std::filesystem::create_directories(dir / "config" / "taluko");
+  std::ofstream(dir / "config" / "taluko" / "window.conf") << "width=1279\nheight=959\n";
+  const unsigned long window = startTaluko();
+  ASSERT_NE(window, 0u) << err();
+  EXPECT_EQ(windowSize(window), "1279x959");
+  const std::string target = " --window " + std::to_string(window) + " ";
+  xdotool("type" + target + "xx0");
+  xdotool("key" + target + "Return");
+  std::string error;
+  std::optional<RgbPicture> shown;
+  auto at = [&](int x, int y) { return &shown->rgb[(static_cast<size_t>(y) * 1279 + x) * 3]; };
+  for (const auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;) {
+    std::this_thread::sleep_for(300ms);
+    shown = capture(window, error);
+    // The banner once its bar is at full colour.
+    if (shown && shown->width == 1279 && shown->height == 959 && at(5, 57)[1] == 170 && at(5, 0)[1] == 0) break;
+  }
+  ASSERT_TRUE(shown) << error;
+  ASSERT_EQ(at(5, 57)[1], 170) << "no banner";
+  // Scaled by 959 / 400 to the whole window: the bar spans all 1279 columns
+  // (1279 x 959 is 4:3 to the pixel), so the picture has all 959 rows.
+  const double s = 959.0 / 400;
+  EXPECT_EQ(at(0, 57)[1], 170);
+  EXPECT_EQ(at(1278, 57)[1], 170);
+  double barMass = 0, barMoment = 0;
+  for (int y = 0; y < 120; ++y) {
+    const double cover = at(5, y)[1] / 170.0;
+    barMass += cover;
+    barMoment += cover * (y + 0.5);
+  }
+  EXPECT_NEAR(barMass, 16 * s, 0.5);  // text row 1: pixel rows 16..31
+  EXPECT_NEAR(barMoment / barMass, 24 * s, 0.5);
+
+  // Each vertical white stroke of the banner (k rows in a column whose
+  // neighbours are white along it too, so that the smoothing across does
+  // not touch it) covers k times 959 / 400 output rows in the output column
+  // at its middle; strokes as tall in the picture are as tall on the screen.
+  std::map<int, std::set<int>> heights;  // output rows at least half white, by k
+  int strokes = 0;
+  auto isWhite = [&](int c, int r) { return (banner.pixels[static_cast<size_t>(r) * 640 + c] & 15) == white; };
+  for (int c = 1; c < 639; ++c) {
+    for (int r = 0; r < 400;) {
+      if (!isWhite(c, r)) {
+        ++r;
+        continue;
+      }
+      int end = r;
+      bool alone = true;
+      while (end < 400 && isWhite(c, end)) {
+        alone = alone && isWhite(c - 1, end) && isWhite(c + 1, end);
+        ++end;
+      }
+      const int k = end - r;
+      const int x = static_cast<int>((c + 0.5) * 1279 / 640);
+      if (alone && r > 0 && end < 400 && !isWhite(c - 1, r - 1) && !isWhite(c + 1, r - 1) && !isWhite(c - 1, end) &&
+          !isWhite(c + 1, end)) {
+        double mass = 0;
+        int tall = 0;
+        for (int y = std::max(0, static_cast<int>(r * s) - 2); y < std::min(959, static_cast<int>(end * s) + 3); ++y) {
+          mass += at(x, y)[0] / 255.0;
+          tall += at(x, y)[0] >= 128 ? 1 : 0;
+        }
+        EXPECT_NEAR(mass, k * s, 0.25) << "column " << c << ", rows " << r << ".." << end - 1;
+        heights[k].insert(tall);
+        ++strokes;
+      }
+      r = end;
+    }
+  }
+  EXPECT_GT(strokes, 20);
+  for (const auto& [k, tall] : heights) {
+    EXPECT_LE(*tall.rbegin() - *tall.begin(), 1) << k << " rows tall";
+  }
+  xdotool("mousemove --window " + std::to_string(window) + " 100 100 click 1");
+  EXPECT_EQ(taluko.wait(10s), std::optional<int>(0)) << err();
 }

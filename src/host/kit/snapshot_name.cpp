@@ -1,0 +1,25 @@
+// The snapshot's name (snapshot_name.h).
+#include "host/kit/snapshot_name.h"
+
+#include <cstdio>
+#include <system_error>
+
+namespace host {
+
+SnapshotName nextSnapshotName(const std::filesystem::path& folder, const std::filesystem::path& subfolder) {
+  constexpr int kLast = 9999;
+  for (int n = 1; n <= kLast; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "taluko-%04d.png", n);
+    const std::filesystem::path shown = subfolder / name;
+    const std::filesystem::path path = folder / shown;
+    std::error_code ec;
+    // A link counts as taken, dangling or not: it is not followed here.
+    const std::filesystem::file_status status = std::filesystem::symlink_status(path, ec);
+    if (status.type() == std::filesystem::file_type::not_found) return {path, ""};
+    if (ec) return {{}, "cannot look up " + shown.string() + ": " + ec.message()};
+  }
+  return {{}, (subfolder / "").string() + " holds taluko-0001.png to taluko-9999.png already"};
+}
+
+}  // namespace host

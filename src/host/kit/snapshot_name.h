@@ -1,0 +1,21 @@
+// The name a window's snapshot is saved under: the first free
+// SUBFOLDER/taluko-NNNN.png, from 0001 to 9999, in `folder` (by default
+// screenshots/ of the folder the program was started in). A name that cannot be looked up (a loop of links, a folder
+// that may not be searched) ends the search with its reason, as do 9999
+// names taken: the search never runs on.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace host {
+
+struct SnapshotName {
+  std::filesystem::path path;  // empty when there is none
+  std::string error;           // why not: "cannot look up SUBFOLDER/taluko-0001.png: REASON"
+};
+
+SnapshotName nextSnapshotName(const std::filesystem::path& folder,
+                              const std::filesystem::path& subfolder = "screenshots");
+
+}  // namespace host
