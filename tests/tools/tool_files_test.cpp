@@ -41,11 +41,12 @@ struct Finished {
   long peakKilobytes = 0;
 };
 
-// Runs a shell command in `dir` (at most 20 s) with the peak resident memory
-// of what it ran.
+// Runs a shell command in `dir` with the peak resident memory of what it ran.
+// The limit only catches a hang: make-picture renders its whole scene before
+// it writes, which under the sanitizers and a loaded machine takes a while.
 Finished run(const fs::path& dir, const std::string& command) {
   const fs::path errors = dir / ".stderr", said = dir / ".stdout";
-  const std::string line = "cd '" + dir.string() + "' && exec timeout 20 " + command + " 2>'" + errors.string() +
+  const std::string line = "cd '" + dir.string() + "' && exec timeout 180 " + command + " 2>'" + errors.string() +
                            "' </dev/null >'" + said.string() + "'";
   Finished result;
   const pid_t child = ::fork();
