@@ -293,12 +293,15 @@ bool OutputFile::openNameless() {
   return false;
 }
 
-bool OutputFile::openNamed() {
+// Lists fresh temporary names until `make` creates the file under one (it
+// returns errno, 0 on success); a name another file holds (EEXIST) is tried
+// no further, any other failure ends the attempt.
+template <typename Make>
+bool OutputFile::underFreshName(Make make) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     if (!listTemporaryName()) return false;
-    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd_ >= 0) return true;
-    const int error = errno;
+    const int error = make();
+    if (error == 0) return true;
     dropTemporaryName();
     if (error != EEXIST) {
       fail(error);
@@ -309,25 +312,25 @@ bool OutputFile::openNamed() {
   return false;
 }
 
+bool OutputFile::openNamed() {
+  return underFreshName([this] {
+    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    return fd_ >= 0 ? 0 : errno;
+  });
+}
+
 // Gives the nameless file its temporary name, just before the rename.
 bool OutputFile::nameNameless() {
   const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    if (!listTemporaryName()) return false;
-    if (::linkat(fd_, "", AT_FDCWD, temporary_.c_str(), AT_EMPTY_PATH) == 0 ||
-        ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      nameless_ = false;
-      return true;
-    }
-    const int error = errno;
-    dropTemporaryName();
-    if (error != EEXIST) {
-      fail(error);
-      return false;
-    }
+  if (!underFreshName([&] {
+        const bool linked = ::linkat(fd_, "", AT_FDCWD, temporary_.c_str(), AT_EMPTY_PATH) == 0 ||
+                            ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary_.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        return linked ? 0 : errno;
+      })) {
+    return false;
   }
-  fail(EEXIST);
-  return false;
+  nameless_ = false;
+  return true;
 }
 
 bool OutputFile::open(const std::string& path) {

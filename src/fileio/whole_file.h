@@ -63,6 +63,8 @@ class OutputFile {
   bool openNameless();
   bool openNamed();
   bool nameNameless();
+  template <typename Make>
+  bool underFreshName(Make make);
   bool listTemporaryName();
   void dropTemporaryName();
   bool flushBuffer();
