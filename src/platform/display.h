@@ -93,6 +93,14 @@ std::optional<PcKey> namedKey(std::string_view name);
 // (Host::keyboardEmpty) hands over keys only when it still is.
 bool keyBufferEmpty();
 
+// What the program reads the keyboard for while the host is asked for input
+// (Host::keyboardEmpty): a look that goes on without a key when there is
+// none (its own loop may make it a wait), a wait for one key, or the line
+// of a number input (its prompt's entry, key by key). None at any other
+// time.
+enum class KeyboardRead { none, look, key, number };
+KeyboardRead keyboardRead();
+
 // How the prompt reads the line typed at it: the number it takes (an empty
 // or all-blank line is 0; a fraction is rounded half to even), or nothing
 // when it asks again (not one number, or outside -32768..32767). And whether

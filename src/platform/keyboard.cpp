@@ -90,8 +90,19 @@ std::string takeKey() {
   return bytes;
 }
 
-std::string nextKeyWaiting() {
-  while (buffer.empty()) host().keyboardEmpty();
+KeyboardRead reading = KeyboardRead::none;
+
+// Asks the host for input while the program reads the keyboard for `read`.
+void askHost(KeyboardRead read) {
+  reading = read;
+  struct Done {
+    ~Done() { reading = KeyboardRead::none; }
+  } done;
+  host().keyboardEmpty();
+}
+
+std::string nextKeyWaiting(KeyboardRead read) {
+  while (buffer.empty()) askHost(read);
   return takeKey();
 }
 
@@ -138,20 +149,22 @@ uint8_t scanCodeFor(uint8_t character) {
 
 bool keyBufferEmpty() { return buffer.empty(); }
 
+KeyboardRead keyboardRead() { return reading; }
+
 std::string readKey() {
-  if (buffer.empty()) host().keyboardEmpty();
+  if (buffer.empty()) askHost(KeyboardRead::look);
   if (buffer.empty()) return "";
   return takeKey();
 }
 
-std::string waitKey() { return nextKeyWaiting(); }
+std::string waitKey() { return nextKeyWaiting(KeyboardRead::key); }
 
 int16_t inputNumber(std::string_view prompt) {
   for (;;) {
     printText(std::string(prompt) + "? ", false);
     std::string entry;
     for (;;) {
-      const std::string key = nextKeyWaiting();
+      const std::string key = nextKeyWaiting(KeyboardRead::number);
       const auto c = static_cast<uint8_t>(key[0]);
       if (c == 0x0D) break;
       if (c == 0x08) {

@@ -106,4 +106,36 @@ TEST(Keyboard, AWaitWithNoKeysLeftEndsTheProgramWithStatusThree) {
   EXPECT_EQ(platform::runProgram([] { platform::waitKey(); }), 3);
 }
 
+// A host that notes what the program reads the keyboard for each time it
+// is asked, then types the next key.
+class NotingHost : public testsupport::TestHost {
+ public:
+  void keyboardEmpty() override {
+    reads.push_back(platform::keyboardRead());
+    TestHost::keyboardEmpty();
+  }
+  std::vector<platform::KeyboardRead> reads;
+};
+
+TEST(Keyboard, TellsTheHostWhetherTheProgramLooksWaitsForAKeyOrInputsANumber) {
+  using platform::KeyboardRead;
+  testsupport::Machine machine;
+  NotingHost host;
+  host.keys = "ab45\r";
+  platform::attachHost(host);
+  EXPECT_EQ(platform::keyboardRead(), KeyboardRead::none);
+  EXPECT_EQ(platform::readKey(), "a");
+  EXPECT_EQ(platform::waitKey(), "b");
+  EXPECT_EQ(platform::inputNumber("N"), 45);
+  EXPECT_EQ(platform::keyboardRead(), KeyboardRead::none) << "outside the host's call";
+  const std::vector<KeyboardRead> expected{KeyboardRead::look, KeyboardRead::key, KeyboardRead::number,
+                                           KeyboardRead::number, KeyboardRead::number};
+  EXPECT_EQ(host.reads, expected);
+  // A key already waiting asks the host nothing.
+  platform::pushKey('c');
+  EXPECT_EQ(platform::waitKey(), "c");
+  EXPECT_EQ(host.reads.size(), expected.size());
+  platform::attachHost(machine.host);
+}
+
 }  // namespace
