@@ -125,7 +125,7 @@ void HeadlessHost::runOutputsUpToNextKey() {
 }
 
 bool HeadlessHost::turn() {
-  const KeyWait wait = keyWaitShown();
+  const KeyWait wait = keyWaitNow();
   turntable_.keyWait(wait);
   if (wait != KeyWait::view) return false;
   if (!turnStarted_) {

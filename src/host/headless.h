@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "host/recorder.h"
-#include "host/turntable.h"
+#include "host/kit/turntable.h"
 #include "platform/display.h"
 
 namespace host {

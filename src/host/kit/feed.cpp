@@ -6,12 +6,11 @@
 
 namespace host {
 
-bool KeyFeed::atKeyWait() {
+bool KeyFeed::atKeyWait(KeyWait wait) {
   if (!inKeyWait_) {
     inKeyWait_ = true;
     ++keyWaits_;
   }
-  const KeyWait wait = keyWaitShown();
   turntable_.keyWait(wait);
   waiting_ = waitingAt(wait);
   return turntable_.running() && wait == KeyWait::view;

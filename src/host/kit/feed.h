@@ -4,15 +4,15 @@
 // A host owns one KeyFeed. Its Host::keyboardEmpty takes its own input
 // first, then:
 //   if (feed.keysWaiting()) return;      // the program reads them
-//   if (feed.atKeyWait()) { wait for the next frame; present it;
+//   if (feed.atKeyWait(keyWaitNow())) { wait for the next frame; present it;
 //                           feed.typeStep(); return; }   // turning
 //   present what changed; wait for input;
 // and every key the user types goes through feed.handOver. What callers
 // may rely on:
 // - handOver gives the key to the turntable first (F9 always, every key
 //   while it turns) and pushes the others into the keyboard buffer.
-// - atKeyWait reads where the program waits from the text cells once for
-//   each empty keyboard, and counts a key wait when the last one ended
+// - atKeyWait takes where the program waits (keyWaitNow: the machine
+//   says) once for each empty keyboard, and counts a key wait when the last one ended
 //   (a key handed over or a step typed ends one).
 // - typeStep pushes the step's keys only when the turntable turns at a view
 //   and the step is due; the steps typed are counted.
@@ -24,7 +24,7 @@
 #include <cstdint>
 
 #include "host/kit/waiting.h"
-#include "host/turntable.h"
+#include "host/kit/turntable.h"
 #include "platform/display.h"
 
 namespace host {
@@ -37,7 +37,7 @@ class KeyFeed {
   // At an empty keyboard: tells the turntable where the program waits.
   // True when the turntable turns at this view: the host waits for its next
   // frame, presents it and calls typeStep (or returns at input first).
-  bool atKeyWait();
+  bool atKeyWait(KeyWait wait);
 
   // After the frame shown at a turning view: the step's keys into the
   // buffer when the step is due. True when it typed them.

@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "host/turntable.h"
+#include "host/kit/turntable.h"
 
 namespace host {
 
@@ -17,8 +17,8 @@ enum class Waiting { running, anyKey, prompt, view, errorKey, ended };
 // "prompt", "view", "error-key", "ended".
 std::string_view waitingName(Waiting waiting);
 
-// What an empty keyboard waits for, from where the text cells show the
-// program waiting (keyWaitShown, turntable.h): a view's key wait, the
+// What an empty keyboard waits for, from where the machine says the
+// program waits (keyWaitNow, turntable.h): a view's key wait, the
 // prompt, or any other key wait (the panel, a picture): any key.
 Waiting waitingAt(KeyWait shown);
 

@@ -108,7 +108,7 @@ class WebHost : public platform::Host {
     // Unless the turntable turns, the frame goes onto the canvas first:
     // reading where the program waits changes nothing on the screen.
     if (!feed_.turning() && framePending()) present();
-    if (feed_.atKeyWait()) {
+    if (feed_.atKeyWait(keyWaitNow())) {
       turnOneFrame();
       return;
     }

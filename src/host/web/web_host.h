@@ -19,7 +19,7 @@
 //   microseconds: "taluko-key-wait-start", when the program began to wait
 //   (before the frame is shown), and "taluko-key-wait", once the frame is
 //   on the canvas.
-// - The turntable (host/turntable.h) as in the window: F9 or the page's
+// - The turntable (host/kit/turntable.h) as in the window: F9 or the page's
 //   Turntable button (talukoTurntable) starts it at a view's key wait and
 //   stops it; it types one step an animation frame at speed 1 and the
 //   canvas shows only the views meanwhile. window.taluko.turntable tells

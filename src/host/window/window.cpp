@@ -171,7 +171,7 @@ class WindowHost : public platform::Host {
     takeEvents(0);
     endIfAsked();
     if (feed_.keysWaiting()) return;
-    if (feed_.atKeyWait()) {
+    if (feed_.atKeyWait(keyWaitNow())) {
       turnOneFrame();
       return;
     }

@@ -7,31 +7,18 @@
 
 #include <string>
 
-#include "driver/driver.h"
 #include "platform/keyboard.h"
-#include "platform/screen.h"
 #include "support/machine.h"
 
 namespace {
 
 using host::KeyFeed;
+using host::KeyWait;
 using host::Waiting;
 using platform::PcKey;
 
 PcKey named(const char* name) { return *platform::namedKey(name); }
 PcKey typed(char c) { return {static_cast<uint8_t>(c), platform::scanCodeFor(static_cast<uint8_t>(c))}; }
-
-// The screen as the program shows it at its prompt, or at a view's key wait.
-void showPrompt() {
-  platform::setScreenMode(12);
-  platform::clearScreen();
-  platform::locateCursor(1, 1);
-  platform::printText(std::string(driver::kPrompt) + "? ", false);
-}
-void showView() {
-  platform::locateCursor(1, 1);
-  platform::printText(driver::kWaitMessage, true);
-}
 
 // The keys in the buffer, taken out: characters, Enter as "|".
 std::string drain() {
@@ -49,10 +36,10 @@ TEST(KeyFeed, CountsKeyWaitsAndTellsThemApart) {
   EXPECT_EQ(feed.waiting(), Waiting::running);
   EXPECT_FALSE(feed.keysWaiting());
 
-  EXPECT_FALSE(feed.atKeyWait());  // the power-on text screen: any key
+  EXPECT_FALSE(feed.atKeyWait(KeyWait::other));  // a panel: any key
   EXPECT_EQ(feed.waiting(), Waiting::anyKey);
   EXPECT_EQ(feed.keyWaits(), 1);
-  EXPECT_FALSE(feed.atKeyWait());
+  EXPECT_FALSE(feed.atKeyWait(KeyWait::other));
   EXPECT_EQ(feed.keyWaits(), 1) << "the same wait asked again";
 
   EXPECT_TRUE(feed.handOver(typed('x')));
@@ -61,12 +48,10 @@ TEST(KeyFeed, CountsKeyWaitsAndTellsThemApart) {
   EXPECT_EQ(feed.waiting(), Waiting::running);
   drain();
 
-  showPrompt();
-  feed.atKeyWait();
+  feed.atKeyWait(KeyWait::prompt);
   EXPECT_EQ(feed.waiting(), Waiting::prompt);
   EXPECT_EQ(feed.keyWaits(), 2);
-  showView();
-  feed.atKeyWait();
+  feed.atKeyWait(KeyWait::view);
   EXPECT_EQ(feed.waiting(), Waiting::view);
   EXPECT_EQ(feed.keyWaits(), 2) << "no key ended the wait";
 }
@@ -77,18 +62,16 @@ TEST(KeyFeed, TheTurntableKeepsItsKeysAndTypesItsSteps) {
   EXPECT_FALSE(feed.handOver(named("F9"))) << "F9 never reaches the program";
   EXPECT_FALSE(feed.turning()) << "not at a view";
 
-  showPrompt();
-  feed.atKeyWait();
+  feed.atKeyWait(KeyWait::prompt);
   for (const PcKey& key : {typed('4'), typed('0'), named("Enter")}) EXPECT_TRUE(feed.handOver(key));
   EXPECT_EQ(drain(), "40|");
-  showView();
-  EXPECT_FALSE(feed.atKeyWait()) << "not turning yet";
+  EXPECT_FALSE(feed.atKeyWait(KeyWait::view)) << "not turning yet";
   EXPECT_FALSE(feed.typeStep());
 
   EXPECT_FALSE(feed.handOver(named("F9")));
   EXPECT_TRUE(feed.turning());
   EXPECT_FALSE(feed.keysWaiting());
-  EXPECT_TRUE(feed.atKeyWait()) << "turning at a view: the host waits for a frame";
+  EXPECT_TRUE(feed.atKeyWait(KeyWait::view)) << "turning at a view: the host waits for a frame";
   EXPECT_TRUE(feed.typeStep());
   EXPECT_EQ(drain(), " 50|");
   EXPECT_EQ(feed.stepsTyped(), 1u);

@@ -1,6 +1,6 @@
 // The turntable (turntable.h): the key stream, the angle's wrap, the
 // direction and speed, and the prompt's entry followed key by key.
-#include "host/turntable.h"
+#include "host/kit/turntable.h"
 
 #include <cmath>
 #include <string>
@@ -8,10 +8,6 @@
 
 namespace host {
 namespace {
-
-// The program's texts as the text cells give them (UTF-8, ° for byte F8h).
-constexpr std::string_view kWaitShown = "NOW SORTING... Please, wait!";
-constexpr std::string_view kPromptShown = "INPUT ANGLE(0\u00B0 TO 360\u00B0) TEN STEP [end:0\u00B0]?";  // its blank after is trimmed
 
 constexpr int kSectorsShown = 36;  // 10..360 in tens
 constexpr uint8_t kEnter = 0x0D, kBackspace = 0x08, kEsc = 0x1B, kSpace = 0x20;
@@ -23,14 +19,21 @@ int wrapSectors(int sectors) { return ((sectors - 1) % kSectorsShown + kSectorsS
 
 }  // namespace
 
-KeyWait keyWaitShown() {
-  const std::vector<std::string> lines = platform::textLines();
-  if (lines.empty()) return KeyWait::other;
-  const std::string& first = lines.front();
-  if (first.starts_with(kWaitShown)) return KeyWait::view;
-  if (first.starts_with(kPromptShown)) return KeyWait::prompt;
-  return KeyWait::other;
+KeyWait keyWaitOf(platform::KeyboardRead read) {
+  switch (read) {
+    case platform::KeyboardRead::key:
+      return KeyWait::view;
+    case platform::KeyboardRead::number:
+      return KeyWait::prompt;
+    case platform::KeyboardRead::look:
+      return KeyWait::other;
+    case platform::KeyboardRead::none:
+      break;
+  }
+  return KeyWait::none;
 }
+
+KeyWait keyWaitNow() { return keyWaitOf(platform::keyboardRead()); }
 
 int nextAngle(int last, int direction) {
   const int sectors = static_cast<int>(std::floor(last / 10.0)) + (direction < 0 ? -1 : 1);

@@ -1,7 +1,7 @@
 // The turntable: the angles it types, the key stream of a turn (wrap at
 // 360, the direction changed mid-turn, stopped and restarted, the speed),
 // the keys it keeps, and how it tells a view's key wait from the prompt.
-#include "host/turntable.h"
+#include "host/kit/turntable.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "platform/screen.h"
+#include "platform/keyboard.h"
 #include "support/machine.h"
 
 namespace {
@@ -187,21 +187,32 @@ TEST(Turntable, StartForStopsByItselfAtTheLastStep) {
   EXPECT_EQ(program.turntable.lastAngle(), 40);
 }
 
-TEST(KeyWaitShown, TellsAViewFromThePromptByTheProgramsOwnTexts) {
+// A host that notes where the program waits each time it is asked for a
+// key, then types the next one.
+class NotingHost : public testsupport::TestHost {
+ public:
+  void keyboardEmpty() override {
+    waits.push_back(host::keyWaitNow());
+    TestHost::keyboardEmpty();
+  }
+  std::vector<KeyWait> waits;
+};
+
+TEST(KeyWaitNow, TellsAViewFromThePromptByHowTheProgramReadsTheKeyboard) {
   testsupport::Machine machine;
-  EXPECT_EQ(host::keyWaitShown(), KeyWait::other);
-  platform::setScreenMode(12);
-  platform::clearScreen();
-  platform::locateCursor(1, 1);
-  platform::printText(std::string(driver::kPrompt) + "? ", false);
-  EXPECT_EQ(host::keyWaitShown(), KeyWait::prompt);
-  platform::printText("45", false);
-  EXPECT_EQ(host::keyWaitShown(), KeyWait::prompt);
-  platform::locateCursor(1, 1);
-  platform::printText(driver::kWaitMessage, true);
-  EXPECT_EQ(host::keyWaitShown(), KeyWait::view);
-  platform::setScreenMode(0);
-  EXPECT_EQ(host::keyWaitShown(), KeyWait::other);
+  NotingHost noting;
+  noting.keys = "x45\r ";
+  platform::attachHost(noting);
+  EXPECT_EQ(host::keyWaitNow(), KeyWait::none);
+  // The intro's wait for any key, the prompt's entry, a view's key wait.
+  while (platform::readKey().empty()) {
+  }
+  platform::inputNumber(driver::kPrompt);
+  platform::waitKey();
+  const std::vector<KeyWait> expected{KeyWait::other, KeyWait::prompt, KeyWait::prompt, KeyWait::prompt,
+                                      KeyWait::view};
+  EXPECT_EQ(noting.waits, expected);
+  platform::attachHost(machine.host);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 //
 // Every host (headless, window, web page) owns one Turntable and tells it
 // three things: each key it hands to the program, each time the program
-// reads an empty keyboard (and where it waits, keyWaitShown), and each
+// reads an empty keyboard (and where it waits, keyWaitNow), and each
 // display frame that passes while the program waits at a view. In return
 // the turntable says which user keys it keeps, whether frames may be shown
 // now, and which keys to type when a step is due. It knows no SDL, browser
@@ -31,11 +31,14 @@
 
 namespace host {
 
-// Where the program waits when it reads an empty keyboard, as the text
-// cells show it: at a view the wait message stays in row 1 under the drawn
-// surface; at the prompt row 1 starts with the prompt.
+// Where the program waits when it reads an empty keyboard, as the machine
+// tells it (platform::keyboardRead): its number input is the prompt; its
+// wait for one key is a view's (the panels and pictures of the intro look
+// at the keyboard in a loop of their own); none outside a wait.
 enum class KeyWait { none, view, prompt, other };
-KeyWait keyWaitShown();
+KeyWait keyWaitOf(platform::KeyboardRead read);
+// The same for the wait the program is in now.
+KeyWait keyWaitNow();
 
 // The angle typed after `last` in `direction` (+1 or -1): one sector of the
 // view the program made of `last` (its angle in whole tens, rounded down)
