@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/kit/rows.h"
 #include "platform/display.h"
 
 namespace host {
@@ -64,7 +65,10 @@ void GifRecorder::sample(uint64_t at) {
   std::memcpy(pixels.data(), frame.pixels.data(), std::min(pixels.size(), frame.pixels.size()));
   std::vector<uint8_t> palette;
   for (const platform::Rgb& c : platform::shownColours()) palette.insert(palette.end(), {c.red, c.green, c.blue});
-  if (havePending_ && pixels == pendingPixels_ && palette == pendingPalette_) return;
+  if (havePending_ && palette == pendingPalette_ &&
+      changedRows(pendingPixels_, pixels, platform::kScreenWidth).empty()) {
+    return;
+  }
   flushPending(at);
   pendingPixels_ = std::move(pixels);
   pendingPalette_ = std::move(palette);
