@@ -8,6 +8,7 @@
 
 #include "fileio/whole_file.h"
 #include "fileio/png_codec.h"
+#include "host/kit/frames.h"
 #include "host/snapshot.h"
 #include "platform/cp437.h"
 #include "platform/error.h"
@@ -28,7 +29,7 @@ ScriptItem enter() {
 }
 
 // One display frame on the clock: the display's refresh of 60 Hz.
-constexpr uint64_t kFramePeriod = 16'667;
+constexpr uint64_t kFramePeriod = FrameClock::k60Hz;
 
 uint64_t steadyNanos() {
   return static_cast<uint64_t>(

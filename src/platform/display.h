@@ -128,6 +128,8 @@ void printMessageLine(std::string_view text);
 // the position to its ranges.
 void moveMouse(int x, int y);
 void setMouseButtons(int buttons);
+inline constexpr int kLeftButton = 1;
+inline constexpr int kRightButton = 2;
 
 // What the mouse driver shows: read by a host that draws the pointer.
 struct MouseState {

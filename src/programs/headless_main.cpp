@@ -20,6 +20,7 @@
 #include "cli/options.h"
 #include "driver/driver.h"
 #include "host/headless.h"
+#include "host/kit/run.h"
 #include "fileio/whole_file.h"
 #include "platform/host.h"
 #include "platform/pc.h"
@@ -182,12 +183,7 @@ int start(int argc, char** argv) {
     return 1;
   }
   if (turntableSteps > 0) headless.turnAtFirstView(turntableSteps);
-  platform::attachHost(headless);
-  platform::configureMachine(settings);
-  platform::setTimeOfDayAtStart(timeOfDay);
-  platform::resetMachine();
-
-  int status = platform::runProgram(driver::runProgram);
+  int status = host::runMachine(headless, driver::runProgram, {settings, {}, [timeOfDay] { return timeOfDay; }});
   if (!headless.finish()) status = 1;
   if (turntableSteps > 0 && headless.stepsTurned() < turntableSteps) {
     std::cerr << "taluko-headless: the turntable typed " << headless.stepsTurned() << " of " << turntableSteps

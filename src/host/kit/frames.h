@@ -26,6 +26,9 @@ class ChangeWatch {
 // without frames.
 class FrameClock {
  public:
+  // One refresh of the display at 60 Hz, in whole microseconds: every
+  // host's frame unless its toolkit knows its own (the headless runner's
+  // turntable steps by it too).
   static constexpr uint64_t k60Hz = 1'000'000 / 60;
 
   explicit FrameClock(uint64_t period = k60Hz) : period_(period) {}

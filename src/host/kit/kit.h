@@ -1,8 +1,14 @@
-// The host kit: the rules every interactive host (the window, the page)
-// follows, in one place and free of SDL and the browser. A host keeps only
-// what its toolkit owns: events, the clock, the surface it draws on.
+// The host kit: the interactive host every toolkit (the window's SDL, the
+// page's browser) runs under, in one place and free of SDL and the
+// browser. A host keeps only what its toolkit owns: events, the clock, the
+// surface it draws on.
 //
+// - interactive.h the interactive host: the waits, the frames, the
+//                 turntable's steps, notices and snapshots (InteractiveHost)
+// - toolkit.h     the seam a toolkit fills: now, wait, present, show, save
+// - rows.h        the rows that changed between two frames
 // - waiting.h     what the program waits for now (Waiting)
+// - turntable.h   the angles the turntable types, and where the program waits
 // - feed.h        the user's keys and the turntable's steps (KeyFeed)
 // - frames.h      the display's change count and the refresh (ChangeWatch,
 //                 FrameClock)
@@ -16,8 +22,12 @@
 #pragma once
 
 #include "host/kit/feed.h"
+#include "host/kit/interactive.h"
 #include "host/kit/frames.h"
+#include "host/kit/rows.h"
 #include "host/kit/run.h"
 #include "host/kit/time_of_day.h"
+#include "host/kit/toolkit.h"
+#include "host/kit/turntable.h"
 #include "host/kit/viewport.h"
 #include "host/kit/waiting.h"

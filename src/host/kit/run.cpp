@@ -1,28 +1,31 @@
-// The run on an interactive host and the message after an error (run.h).
+// The run and the message after an error (run.h).
 #include "host/kit/run.h"
-
-#include <string>
 
 #include "host/kit/time_of_day.h"
 #include "platform/display.h"
-#include "platform/pc.h"
 
 namespace host {
 
 void printPressAnyKey() { platform::printMessageLine(kPressAnyKey); }
 
-int runInteractive(platform::Host& host, const std::function<void()>& program, const InteractiveRun& how) {
-  platform::MachineSettings settings = platform::machineSettings();
-  settings.mouseButtons = how.mouseButtons;
-  platform::configureMachine(settings);
+int runMachine(platform::Host& host, const std::function<void()>& program, const MachineStart& start,
+               const std::function<void(const std::string&)>& onError) {
+  platform::configureMachine(start.settings);
   platform::attachHost(host);
-  if (how.started) how.started();
-  platform::setTimeOfDayAtStart(localTimeOfDayMicros());
+  if (start.started) start.started();
+  platform::setTimeOfDayAtStart(start.timeOfDay ? start.timeOfDay() : 0);
   platform::resetMachine();
-  return platform::runProgram(program, [&how](const std::string& said) {
-    if (how.sayError) how.sayError(said);
+  return platform::runProgram(program, onError);
+}
+
+int runInteractive(platform::Host& host, const std::function<void()>& program, const InteractiveRun& how) {
+  MachineStart start;
+  start.settings.mouseButtons = kMouseButtons;
+  start.started = how.started;
+  start.timeOfDay = localTimeOfDayMicros;
+  return runMachine(host, program, start, [&how](const std::string& said) {
     printPressAnyKey();
-    if (how.showError) how.showError();
+    if (how.showError) how.showError(said);
   });
 }
 

@@ -6,11 +6,13 @@
 
 namespace host {
 
-SnapshotName nextSnapshotName(const std::filesystem::path& folder, const std::filesystem::path& subfolder) {
+SnapshotName nextSnapshotName(const std::filesystem::path& folder, const std::filesystem::path& subfolder,
+                              const std::string& stem, const std::string& extension) {
   constexpr int kLast = 9999;
   for (int n = 1; n <= kLast; ++n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "taluko-%04d.png", n);
+    char number[8];
+    std::snprintf(number, sizeof number, "-%04d", n);
+    const std::string name = stem + number + extension;
     const std::filesystem::path shown = subfolder / name;
     const std::filesystem::path path = folder / shown;
     std::error_code ec;
@@ -19,7 +21,8 @@ SnapshotName nextSnapshotName(const std::filesystem::path& folder, const std::fi
     if (status.type() == std::filesystem::file_type::not_found) return {path, ""};
     if (ec) return {{}, "cannot look up " + shown.string() + ": " + ec.message()};
   }
-  return {{}, (subfolder / "").string() + " holds taluko-0001.png to taluko-9999.png already"};
+  return {{}, (subfolder / "").string() + " holds " + stem + "-0001" + extension + " to " + stem + "-9999" + extension +
+                  " already"};
 }
 
 }  // namespace host

@@ -15,7 +15,9 @@ struct SnapshotName {
   std::string error;           // why not: "cannot look up SUBFOLDER/taluko-0001.png: REASON"
 };
 
+// Other files are named alike: STEM-NNNN.EXTENSION (a clip's taluko-0001.gif).
 SnapshotName nextSnapshotName(const std::filesystem::path& folder,
-                              const std::filesystem::path& subfolder = "screenshots");
+                              const std::filesystem::path& subfolder = "screenshots",
+                              const std::string& stem = "taluko", const std::string& extension = ".png");
 
 }  // namespace host

@@ -22,11 +22,13 @@
 //   wherever not even 1x fits) it is sharp.
 #pragma once
 
+#include "platform/display.h"
+
 namespace host {
 
-// Every mode is shown at the shape of a 640 x 480 picture.
-inline constexpr int kDisplayWidth = 640;
-inline constexpr int kDisplayHeight = 480;
+// Every mode is shown at the shape of mode 12's 640 x 480 picture.
+inline constexpr int kDisplayWidth = platform::kScreenWidth;
+inline constexpr int kDisplayHeight = platform::kScreenHeight;
 
 struct Viewport {
   int x, y, width, height;  // in output pixels
@@ -67,6 +69,7 @@ Placement place(Scaling mode, int outputWidth, int outputHeight, int pictureWidt
 
 struct ScreenPoint {
   int x, y;  // emulated pixels, 0..639 and 0..479
+  bool operator==(const ScreenPoint&) const = default;
 };
 // The emulated pixel under output pixel (x, y); outside the picture the
 // nearest edge pixel.

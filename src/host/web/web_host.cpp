@@ -21,7 +21,6 @@
 namespace host {
 namespace {
 
-constexpr int kMouseButtons = 2;
 // A program that only polls still yields to the browser this often.
 constexpr uint64_t kLongestBusy = 16'000;
 constexpr const char* kCanvas = "#screen";
@@ -38,35 +37,6 @@ EM_ASYNC_JS(int, pageFrame, (), {
   return await Module.talukoPage.frame();
 });
 
-// Rows `count` from `first`.
-struct RowBand {
-  int first;
-  int count;
-};
-
-// The rows from the first to the last where `now` differs from `before`
-// (frames of the same size, `width` a multiple of 8), compared eight pixels
-// at a time; none when they are the same.
-RowBand changedRows(const std::vector<uint8_t>& before, const std::vector<uint8_t>& now, int width) {
-  const int rows = static_cast<int>(now.size()) / width;
-  const auto rowDiffers = [&](int row) {
-    const size_t start = static_cast<size_t>(row) * static_cast<size_t>(width);
-    for (size_t i = start; i < start + static_cast<size_t>(width); i += 8) {
-      uint64_t a = 0, b = 0;
-      std::memcpy(&a, before.data() + i, 8);
-      std::memcpy(&b, now.data() + i, 8);
-      if (a != b) return true;
-    }
-    return false;
-  };
-  int first = 0;
-  while (first < rows && !rowDiffers(first)) ++first;
-  if (first == rows) return {0, 0};
-  int last = rows - 1;
-  while (!rowDiffers(last)) --last;
-  return {first, last - first + 1};
-}
-
 // `count` attributes (an even number) as the canvas's pixels, two at a time
 // through a table of every pair. Kept out of line: the host's functions
 // that may wait are instrumented for ASYNCIFY, and this loop is not.
@@ -82,323 +52,163 @@ RowBand changedRows(const std::vector<uint8_t>& before, const std::vector<uint8_
   }
 }
 
-class WebHost : public platform::Host {
+// The page's toolkit: the browser's clock, its input through html5.h and
+// page.js, and the canvas, under the kit's interactive host.
+class PageToolkit : public Toolkit {
  public:
   uint64_t now() override {
     const double micros = (emscripten_get_now() - startMs_) * 1000.0;
     return micros > 0 ? static_cast<uint64_t>(micros) : 0;
   }
 
-  void sleepUntil(uint64_t deadline) override {
-    publish("running");
-    for (;;) {
-      uint64_t t = now();
-      if (framePending() && frames_.due(t)) present();
-      t = now();
-      if (t >= deadline) return;
-      uint64_t wake = deadline;
-      if (framePending()) wake = std::min(wake, frames_.nextAt());
-      if (wake > t) waitMicros(wake - t);
-    }
-  }
-
-  void keyboardEmpty() override {
-    if (feed_.keysWaiting()) return;
-    if (!feed_.inKeyWait()) keyWaitStart_ = now();
-    // Unless the turntable turns, the frame goes onto the canvas first:
-    // reading where the program waits changes nothing on the screen.
-    if (!feed_.turning() && framePending()) present();
-    if (feed_.atKeyWait(keyWaitNow())) {
-      turnOneFrame();
-      return;
-    }
-    if (typeLinkKeys()) return;
-    if (framePending()) present();
-    // For scripts that time the program against its trace, on the trace's
-    // clock: the start of the wait before the frame is shown, and once it is.
-    if (platform::tracing() && feed_.keyWaits() != markedKeyWaits_) {
-      markedKeyWaits_ = feed_.keyWaits();
-      EM_ASM(
-          {
-            performance.mark('taluko-key-wait-start', {detail : $0});
-            performance.mark('taluko-key-wait', {detail : $1});
-          },
-          static_cast<double>(keyWaitStart_), static_cast<double>(now()));
-    }
-    publishText();
-    publish("waiting");
-    waitMicros(-1);
-  }
-
-  void poll() override {
+  // A wait for a frame waits for the browser's next animation frame. A
+  // program that only polls still yields to the browser every kLongestBusy.
+  Woken wait(uint64_t until, bool frame) override {
+    Woken woken;
     const uint64_t t = now();
-    if (framePending() && frames_.due(t)) present();
-    if (t - lastYield_ >= kLongestBusy) waitMicros(0);
-  }
-
-  // A run-time error: the message is on the screen; show it until a key.
-  // The turntable stops: the next key is the user's.
-  void showError() {
-    feed_.errorShown();
-    publishTurntable();
-    keyTyped_ = false;
-    present();
-    publishText();
-    publish("waiting");
-    while (!keyTyped_) waitMicros(-1);
-    publish("running");
-  }
-
-  // The address's view (?surface=NAME&angle=A[&turntable], read by page.js):
-  // the keys to type at the key waits up to it, as a user would.
-  void takeLink() {
-    const int angle = EM_ASM_INT({
-      const angle = Module.talukoPage.linkAngle();
-      return angle === null ? 0 : angle;
-    });
-    if (angle == 0) return;
-    linkAngle_ = std::to_string(angle);
-    linkTurntable_ = EM_ASM_INT({ return Module.talukoPage.linkTurntable() ? 1 : 0; }) != 0;
-  }
-
-  // An on-screen key (the page's keypad), by its name as the browser's.
-  void pageKey(std::string_view name) {
-    const auto key = pcKeyForWebKey(name, WebModifiers{});
-    if (!key) return;
-    handOver(*key);
-    keyTyped_ = true;
-    EM_ASM({ Module.talukoPage.wake(); });
-  }
-
-  // A tap on the picture: Space at a key wait other than the prompt.
-  void tap() {
-    if (state_ != "waiting" || feed_.waiting() == Waiting::prompt) return;
-    pageKey(" ");
-  }
-
-  int lastAngle() const { return feed_.turntable().lastAngle().value_or(0); }
-
-  // After the end: waits for the page's Run again, then leaves the host as
-  // a fresh page has it.
-  void awaitRunAgain() {
-    runAgain_ = false;
-    while (!runAgain_) waitMicros(-1);
-    feed_ = KeyFeed{};
-    frames_ = FrameClock{};
-    changes_ = ChangeWatch{};
-    markedKeyWaits_ = 0;
-    keyTyped_ = false;
-    shownText_.clear();
-    publishTurntable();
-    publish("running");
-  }
-
-  void runAgain() {
-    runAgain_ = true;
-    EM_ASM({ Module.talukoPage.wake(); });
-  }
-
-  void start() {
-    startMs_ = emscripten_get_now();
-    lastYield_ = 0;
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, onKeyDown);
-    emscripten_set_mousemove_callback(kCanvas, this, true, onMouse);
-    emscripten_set_mousedown_callback(kCanvas, this, true, onMouse);
-    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, true, onMouseUp);
-    publish("running");
-  }
-
-  // The page's Turntable button: as F9.
-  void turntableButton() {
-    handOver(*platform::namedKey("F9"));
-    EM_ASM({ Module.talukoPage.wake(); });
-  }
-
-  void finish(int status) {
-    feed_.ended(status);
-    present();
-    EM_ASM({ Module.talukoPage.ended($0); }, status);
-  }
-
- private:
-  // While the turntable turns, only a view's key wait is shown.
-  bool framePending() const { return feed_.turntable().showsFrames() && changes_.moved(); }
-
-  // At a view's key wait while the turntable turns: shows the view at the
-  // browser's next animation frame, then types the next step when it is due.
-  // Input first (F9 among it) returns at once; the program asks again.
-  void turnOneFrame() {
-    publish("running");
-    publishTurntable();
-    const bool frame = pageFrame() != 0;
-    lastYield_ = now();
-    if (!frame || !feed_.turning()) return;
-    present();
-    feed_.typeStep();
-    publishTurntable();
-  }
-
-  // Tells window.taluko.turntable whether it turns, its direction, speed and
-  // steps, when any of them moved.
-  void publishTurntable() {
-    const Turntable& turntable = feed_.turntable();
-    const TurntableShown shown{turntable.running(), turntable.direction(), turntable.framesPerStep(),
-                               feed_.stepsTyped()};
-    if (shown == turntableShown_) return;
-    turntableShown_ = shown;
-    EM_ASM({ Module.talukoPage.setTurntable($0, $1, $2, $3); }, shown.running, shown.direction,
-           shown.framesPerStep, static_cast<double>(shown.steps));
-  }
-
-  // A key the user typed (or the button), to the program unless the
-  // turntable keeps it.
-  void handOver(const platform::PcKey& key) {
-    if (!feed_.handOver(key)) publishTurntable();
-  }
-
-  // Waits up to `micros` (negative: until input), then takes the input.
-  void waitMicros(int64_t micros) {
-    pageWait(micros < 0 ? -1.0 : static_cast<double>(micros) / 1000.0);
-    lastYield_ = now();
-  }
-
-  // Tells window.taluko the state, the key waits and what the program
-  // waits for (waitingName), when any of them moved.
-  void publish(const char* state) {
-    const Waiting waiting = feed_.waiting();
-    if (state == state_ && feed_.keyWaits() == publishedKeyWaits_ && waiting == publishedWaiting_) return;
-    state_ = state;
-    publishedKeyWaits_ = feed_.keyWaits();
-    publishedWaiting_ = waiting;
-    const std::string name(waitingName(waiting));
-    EM_ASM({ Module.talukoPage.setState(UTF8ToString($0), $1, UTF8ToString($2)); }, state, publishedKeyWaits_,
-           name.c_str());
-  }
-
-  // The text the screen shows, for the page's live region, when it changed.
-  void publishText() {
-    std::string text;
-    for (const std::string& line : platform::textLines()) {
-      if (!line.empty()) text += line + '\n';
+    if (frame) {
+      woken.timeCame = pageFrame() != 0;
+      lastYield_ = now();
+    } else if (until == kForever) {
+      pageWait(-1.0);
+      lastYield_ = now();
+    } else if (until > t || t - lastYield_ >= kLongestBusy) {
+      pageWait(until > t ? static_cast<double>(until - t) / 1000.0 : 0.0);
+      lastYield_ = now();
     }
-    if (text == shownText_) return;
-    shownText_ = text;
-    EM_ASM({ Module.talukoPage.setText(UTF8ToString($0)); }, text.c_str());
-  }
-
-  // At a key wait on the way to the address's view: types what a user
-  // would (a key at a panel, the angle and Enter at the prompt, F9 at the
-  // view for &turntable) and returns true; false once there.
-  bool typeLinkKeys() {
-    if (linkAngle_.empty()) return false;
-    if (linkTyped_) {
-      linkAngle_.clear();
-      if (!linkTurntable_ || feed_.waiting() != Waiting::view) return false;
-      handOver(*platform::namedKey("F9"));
-      return true;
-    }
-    if (feed_.waiting() == Waiting::prompt) {
-      for (const char c : linkAngle_) {
-        const auto byte = static_cast<uint8_t>(c);
-        handOver({byte, platform::scanCodeFor(byte)});
-      }
-      handOver(*platform::namedKey("Enter"));
-      linkTyped_ = true;
-    } else {
-      handOver({' ', platform::scanCodeFor(' ')});
-    }
-    return true;
+    if (!frame) woken.timeCame = until != kForever && now() >= until;
+    woken.events.swap(input_);
+    return woken;
   }
 
   // The display through the DAC onto the canvas: only the band of rows
   // from the first to the last that changed since the last frame shown (all
   // of them when the colours or the size changed).
-  void present() {
-    frames_.framePassed(now());
-    changes_.take();
-    platform::Frame frame = platform::currentFrame();
-    const std::array<platform::Rgb, 16> colours = platform::shownColours();
+  void present(const Presented& p) override {
     std::array<uint32_t, 16> rgba{};
     for (size_t i = 0; i < rgba.size(); ++i) {
       // The canvas's bytes in memory order: red, green, blue, alpha.
-      rgba[i] = 0xFF000000u | static_cast<uint32_t>(colours[i].blue) << 16 |
-                static_cast<uint32_t>(colours[i].green) << 8 | colours[i].red;
+      rgba[i] = 0xFF000000u | static_cast<uint32_t>(p.colours[i].blue) << 16 |
+                static_cast<uint32_t>(p.colours[i].green) << 8 | p.colours[i].red;
     }
-    RowBand band{0, frame.height};
-    if (rgba == shownRgba_ && frame.width == shown_.width && frame.height == shown_.height) {
-      band = changedRows(shown_.pixels, frame.pixels, frame.width);
-    }
-    pixels_.resize(frame.pixels.size());
-    const size_t first = static_cast<size_t>(band.first) * static_cast<size_t>(frame.width);
-    const size_t count = static_cast<size_t>(band.count) * static_cast<size_t>(frame.width);
-    toRgba(frame.pixels.data() + first, count, rgba, pixels_.data() + first);
-    shown_ = std::move(frame);
-    shownRgba_ = rgba;
-    const platform::MouseState mouse = platform::mouseState();
-    EM_ASM({ Module.talukoPage.present($0, $1, $2, $3, $4, $5); }, pixels_.data(), shown_.width, shown_.height,
-           band.first, band.count, mouse.installed && mouse.pointerShown);
+    const RowBand band = p.whole ? RowBand{0, p.frame.height} : spanOf(p.changed).value_or(RowBand{});
+    pixels_.resize(p.frame.pixels.size());
+    const size_t first = static_cast<size_t>(band.first) * static_cast<size_t>(p.frame.width);
+    const size_t count = static_cast<size_t>(band.count) * static_cast<size_t>(p.frame.width);
+    toRgba(p.frame.pixels.data() + first, count, rgba, pixels_.data() + first);
+    EM_ASM({ Module.talukoPage.present($0, $1, $2, $3, $4, $5); }, pixels_.data(), p.frame.width, p.frame.height,
+           band.first, band.count, p.pointerShown);
   }
 
+  // Tells window.taluko what moved: the turntable, the screen's text and
+  // the state at a key wait (with ?trace, the key wait's marks first), the
+  // end.
+  void show(const HostState& state) override {
+    if (state.ended) {
+      if (!endTold_) EM_ASM({ Module.talukoPage.ended($0); }, state.exitStatus);
+      endTold_ = true;
+      return;
+    }
+    endTold_ = false;
+    if (state.keyWaits == 0) {
+      markedKeyWaits_ = 0;
+      text_.clear();
+    }
+    // For scripts that time the program against its trace, on the trace's
+    // clock: the start of the wait before the frame is shown, and once it is.
+    if (state.waitingForUser && platform::tracing() && state.keyWaits != markedKeyWaits_) {
+      markedKeyWaits_ = state.keyWaits;
+      EM_ASM(
+          {
+            performance.mark('taluko-key-wait-start', {detail : $0});
+            performance.mark('taluko-key-wait', {detail : $1});
+          },
+          static_cast<double>(state.keyWaitStartedAt), static_cast<double>(now()));
+    }
+    const TurntableShown turntable{state.turning, state.direction, state.framesPerStep, state.steps};
+    if (turntable != turntable_) {
+      turntable_ = turntable;
+      EM_ASM({ Module.talukoPage.setTurntable($0, $1, $2, $3); }, turntable.running, turntable.direction,
+             turntable.framesPerStep, static_cast<double>(turntable.steps));
+    }
+    if (state.waitingForUser && state.screenText != text_) {
+      text_ = state.screenText;
+      EM_ASM({ Module.talukoPage.setText(UTF8ToString($0)); }, text_.c_str());
+    }
+    const char* word = state.waitingForUser ? "waiting" : "running";
+    if (word != word_ || state.keyWaits != keyWaits_ || state.waiting != waiting_) {
+      word_ = word;
+      keyWaits_ = state.keyWaits;
+      waiting_ = state.waiting;
+      const std::string name(waitingName(state.waiting));
+      EM_ASM({ Module.talukoPage.setState(UTF8ToString($0), $1, UTF8ToString($2)); }, word, keyWaits_,
+             name.c_str());
+    }
+  }
+
+  // The page saves nothing of its own yet.
+  Saved save(std::string_view, std::string_view) override { return {"", "the page keeps no files"}; }
+
+  // The clock starts with the run; the browser's input comes in from here.
+  void start() {
+    startMs_ = emscripten_get_now();
+    lastYield_ = 0;
+    if (listening_) return;
+    listening_ = true;
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, onKeyDown);
+    emscripten_set_mousemove_callback(kCanvas, this, true, onMouse);
+    emscripten_set_mousedown_callback(kCanvas, this, true, onMouse);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, true, onMouseUp);
+  }
+
+  // Input from the page's script (its keypad, buttons, taps) or the
+  // browser: kept for the host's wait, which it wakes.
+  void take(Event event) {
+    input_.push_back(std::move(event));
+    EM_ASM({ Module.talukoPage.wake(); });
+  }
+
+  // An on-screen key (the page's keypad), by its name as the browser's.
+  void pageKey(std::string_view name) {
+    if (const auto key = pcKeyForWebKey(name, WebModifiers{})) take(Event::typed(*key));
+  }
+
+ private:
   static EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void* data) {
-    auto* self = static_cast<WebHost*>(data);
     const WebModifiers modifiers{event->shiftKey != 0, event->ctrlKey != 0, event->altKey != 0, event->metaKey != 0};
     const auto key = pcKeyForWebKey(event->key, modifiers);
     if (!key) return false;
-    self->handOver(*key);
-    self->keyTyped_ = true;
-    EM_ASM({ Module.talukoPage.wake(); });
+    static_cast<PageToolkit*>(data)->take(Event::typed(*key));
     return true;
   }
 
   static EM_BOOL onMouse(int, const EmscriptenMouseEvent* event, void* data) {
-    static_cast<WebHost*>(data)->takeMouse(*event, true);
+    static_cast<PageToolkit*>(data)->takeMouse(*event, true);
     return false;
   }
 
   static EM_BOOL onMouseUp(int, const EmscriptenMouseEvent* event, void* data) {
-    static_cast<WebHost*>(data)->takeMouse(*event, false);
+    static_cast<PageToolkit*>(data)->takeMouse(*event, false);
     return false;
   }
 
   // The pointer over the canvas as screen pixels (640 x 480 in every mode),
-  // the buttons as the driver's mask (1 left, 2 right).
+  // the buttons as the driver's mask.
   void takeMouse(const EmscriptenMouseEvent& event, bool onCanvas) {
     if (onCanvas) {
       double width = 0, height = 0;
       emscripten_get_element_css_size(kCanvas, &width, &height);
       if (width >= 1 && height >= 1) {
-        const ScreenPoint point = pictureToScreen(static_cast<double>(event.targetX),
-                                                  static_cast<double>(event.targetY), width, height);
-        platform::moveMouse(point.x, point.y);
+        input_.push_back(Event::pointerAt(pictureToScreen(static_cast<double>(event.targetX),
+                                                          static_cast<double>(event.targetY), width, height)));
       }
     }
     int buttons = 0;
-    if (event.buttons & 1) buttons |= 1;
-    if (event.buttons & 2) buttons |= 2;
-    platform::setMouseButtons(buttons);
-    EM_ASM({ Module.talukoPage.wake(); });
+    if (event.buttons & 1) buttons |= platform::kLeftButton;
+    if (event.buttons & 2) buttons |= platform::kRightButton;
+    take(Event::buttonsAre(buttons, buttons != 0));
   }
 
-  double startMs_ = 0;
-  FrameClock frames_;
-  uint64_t lastYield_ = 0;
-  uint64_t keyWaitStart_ = 0;
-  ChangeWatch changes_;
-  int publishedKeyWaits_ = 0;
-  int markedKeyWaits_ = 0;
-  bool keyTyped_ = false;
-  std::string state_ = "loading";
-  Waiting publishedWaiting_ = Waiting::running;
-  std::string shownText_;
-  std::string linkAngle_;
-  bool linkTurntable_ = false;
-  bool linkTyped_ = false;
-  bool runAgain_ = false;
-  // The frame on the canvas: its attributes, its colours, and its pixels as
-  // the canvas holds them (page.js puts them from here).
-  platform::Frame shown_;
-  std::array<uint32_t, 16> shownRgba_{};
-  std::vector<uint32_t> pixels_;
   struct TurntableShown {
     bool running = false;
     int direction = 1;
@@ -406,11 +216,25 @@ class WebHost : public platform::Host {
     uint64_t steps = 0;
     bool operator==(const TurntableShown&) const = default;
   };
-  KeyFeed feed_;
-  TurntableShown turntableShown_;
+
+  double startMs_ = 0;
+  uint64_t lastYield_ = 0;
+  bool listening_ = false;
+  std::vector<Event> input_;
+  // The canvas's pixels (page.js puts them from here).
+  std::vector<uint32_t> pixels_;
+  // What window.taluko was told last.
+  std::string word_ = "loading";
+  int keyWaits_ = 0;
+  Waiting waiting_ = Waiting::running;
+  int markedKeyWaits_ = 0;
+  std::string text_;
+  TurntableShown turntable_;
+  bool endTold_ = false;
 };
 
-WebHost webHost;
+PageToolkit pageToolkit;
+InteractiveHost webHost(pageToolkit);
 std::ostringstream traceText;
 std::string traceCopy;
 
@@ -419,12 +243,16 @@ std::string traceCopy;
 int runOnPage(const std::function<void()>& program) {
   const auto started = [] {
     if (EM_ASM_INT({ return Module.talukoPage.tracing() ? 1 : 0; })) platform::setTrace(&traceText);
-    webHost.start();
+    pageToolkit.start();
   };
-  webHost.takeLink();
+  // The address's view (?surface=NAME&angle=A[&turntable], read by page.js).
+  const int angle = EM_ASM_INT({
+    const angle = Module.talukoPage.linkAngle();
+    return angle === null ? 0 : angle;
+  });
+  webHost.goToView(angle, EM_ASM_INT({ return Module.talukoPage.linkTurntable() ? 1 : 0; }) != 0);
   for (;;) {
-    const int status = runInteractive(webHost, program, {kMouseButtons, started, [] { webHost.showError(); }, {}});
-    webHost.finish(status);
+    webHost.run(program, started);
     webHost.awaitRunAgain();
     traceText.str("");
   }
@@ -433,7 +261,9 @@ int runOnPage(const std::function<void()>& program) {
 }  // namespace host
 
 // The page's Turntable button (page.js): does what F9 does.
-extern "C" EMSCRIPTEN_KEEPALIVE void talukoTurntable() { host::webHost.turntableButton(); }
+extern "C" EMSCRIPTEN_KEEPALIVE void talukoTurntable() {
+  host::pageToolkit.take(host::Event::commanded(host::Command::turntable));
+}
 
 // Where the canvas goes in a stage of width x height device pixels (page.js
 // layout), for a picture of pictureWidth x pictureHeight: x, y, width,
@@ -455,20 +285,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE const int* talukoLayout(int width, int height, i
 // The page's keypad: a key by its character ('0'..'9', '-'; 8 Backspace,
 // 13 Enter).
 extern "C" EMSCRIPTEN_KEEPALIVE void talukoKey(int character) {
-  if (character == 8) host::webHost.pageKey("Backspace");
-  else if (character == 13) host::webHost.pageKey("Enter");
-  else if (character > 32 && character < 127) host::webHost.pageKey(std::string(1, static_cast<char>(character)));
+  if (character == 8) host::pageToolkit.pageKey("Backspace");
+  else if (character == 13) host::pageToolkit.pageKey("Enter");
+  else if (character > 32 && character < 127) host::pageToolkit.pageKey(std::string(1, static_cast<char>(character)));
 }
 
 // A tap or click on the picture.
-extern "C" EMSCRIPTEN_KEEPALIVE void talukoTap() { host::webHost.tap(); }
+extern "C" EMSCRIPTEN_KEEPALIVE void talukoTap() { host::pageToolkit.take(host::Event::commanded(host::Command::tap)); }
 
 // The page's Run again, after the end.
-extern "C" EMSCRIPTEN_KEEPALIVE void talukoRunAgain() { host::webHost.runAgain(); }
+extern "C" EMSCRIPTEN_KEEPALIVE void talukoRunAgain() {
+  host::pageToolkit.take(host::Event::commanded(host::Command::runAgain));
+}
 
 // The last angle the program took at its prompt (0: none yet), for the
 // page's Link.
-extern "C" EMSCRIPTEN_KEEPALIVE int talukoAngle() { return host::webHost.lastAngle(); }
+extern "C" EMSCRIPTEN_KEEPALIVE int talukoAngle() { return host::webHost.feed().turntable().lastAngle().value_or(0); }
 
 // `size` bytes of room for the page to write a file into (talukoSurfaceFault).
 extern "C" EMSCRIPTEN_KEEPALIVE char* talukoRoom(size_t size) {

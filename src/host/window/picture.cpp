@@ -15,7 +15,7 @@ constexpr std::array<std::string_view, 16> kArrow = {
     "X.X X..X   ", "XX  X..X   ", "     X..X  ", "      XX   ",
 };
 constexpr int kArrowRows = static_cast<int>(kArrow.size());
-constexpr int kDisplayRows = 480;
+constexpr int kDisplayRows = platform::kScreenHeight;
 
 // The frame row of the arrow's tip (the text mode's 400 rows stand for the
 // display's 480).
@@ -58,7 +58,8 @@ bool Picture::prepare(SDL_Renderer* renderer, const platform::Frame& frame, int 
 }
 
 void Picture::show(SDL_Renderer* renderer, const platform::Frame& frame, const std::array<platform::Rgb, 16>& colours,
-                   const std::optional<PointerTip>& pointer, const PictureSpot& spot) {
+                   const std::optional<PointerTip>& pointer, const PictureSpot& spot,
+                   const std::vector<RowBand>& changed) {
   int outputWidth = 0, outputHeight = 0;
   SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight);
   // The software renderer draws into the window's own surface, which keeps
@@ -91,15 +92,19 @@ void Picture::show(SDL_Renderer* renderer, const platform::Frame& frame, const s
     const platform::Rgb c = colours[i];
     argb[i] = 0xFF000000u | static_cast<uint32_t>(c.red) << 16 | static_cast<uint32_t>(c.green) << 8 | c.blue;
   }
-  if (argb != argb_ || shown_.size() != frame.pixels.size()) whole_ = true;
+  if (argb != argb_ || shownPixels_ != frame.pixels.size()) whole_ = true;
   argb_ = argb;
 
-  // The bands of rows that differ from what the texture holds.
-  const size_t width = static_cast<size_t>(frame.width);
+  // The bands of rows that differ from what the texture holds: those that
+  // changed, and those under the pointer before and now.
+  rowChanged_.assign(static_cast<size_t>(frame.height), whole_);
+  for (const RowBand& band : changed) {
+    const int end = std::min(band.first + band.count, frame.height);
+    for (int y = std::max(band.first, 0); y < end; ++y) rowChanged_[static_cast<size_t>(y)] = true;
+  }
   auto differs = [&](int y) {
-    if (whole_ || arrowOnRow(pointer_, frame.height, y) || arrowOnRow(pointer, frame.height, y)) return true;
-    const size_t at = static_cast<size_t>(y) * width;
-    return std::memcmp(frame.pixels.data() + at, shown_.data() + at, width) != 0;
+    return rowChanged_[static_cast<size_t>(y)] || arrowOnRow(pointer_, frame.height, y) ||
+           arrowOnRow(pointer, frame.height, y);
   };
   const int n = prescale_;
   for (int y = 0; y < frame.height;) {
@@ -117,7 +122,7 @@ void Picture::show(SDL_Renderer* renderer, const platform::Frame& frame, const s
     }
     y = last;
   }
-  shown_ = frame.pixels;
+  shownPixels_ = frame.pixels.size();
   pointer_ = pointer;
   whole_ = false;
   if (onlyBands) return;

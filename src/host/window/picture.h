@@ -6,7 +6,8 @@
 // multiple (nearest-neighbour), so that the renderer copies it 1:1 where the
 // multiple fills the placement, and only smooths it down (bilinear) where
 // the placement asks for that (sharp-bilinear). Between two frames only the
-// rows that differ (their attributes, or the pointer over them) are
+// rows that changed (their attributes, as the host kit's rule finds them,
+// or the pointer over them) are
 // converted and uploaded again; a new colour, size or multiple converts
 // them all. Callers may rely on:
 // - show() draws into the renderer's output, black around the picture, and
@@ -25,6 +26,7 @@
 #include <optional>
 #include <vector>
 
+#include "host/kit/rows.h"
 #include "platform/display.h"
 
 namespace host {
@@ -51,8 +53,10 @@ class Picture {
   Picture& operator=(const Picture&) = delete;
   ~Picture() { destroy(); }
 
+  // `changed`: the rows of `frame` that differ from the frame shown before
+  // (host/kit/rows.h).
   void show(SDL_Renderer* renderer, const platform::Frame& frame, const std::array<platform::Rgb, 16>& colours,
-            const std::optional<PointerTip>& pointer, const PictureSpot& spot);
+            const std::optional<PointerTip>& pointer, const PictureSpot& spot, const std::vector<RowBand>& changed);
   void invalidate() { whole_ = true; }
   // Puts the texture away (before its renderer goes).
   void destroy();
@@ -67,7 +71,8 @@ class Picture {
   SDL_Texture* texture_ = nullptr;
   int width_ = 0, height_ = 0, prescale_ = 0;
   bool whole_ = true;
-  std::vector<uint8_t> shown_;  // the attributes the texture holds
+  size_t shownPixels_ = 0;  // the size of the frame the texture holds
+  std::vector<bool> rowChanged_;
   std::array<uint32_t, 16> argb_{};
   std::optional<PointerTip> pointer_;
   std::vector<uint32_t> row_;

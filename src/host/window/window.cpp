@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "fileio/png_codec.h"
+#include "fileio/whole_file.h"
 #include "host/kit/kit.h"
 #include "host/kit/snapshot_name.h"
 #include "host/snapshot.h"
@@ -89,13 +90,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kTitle = "Taluko";
 constexpr int kMaxFirstScale = 2;
-constexpr int kMouseButtons = 2;
-
-// How long the title confirms a snapshot.
-constexpr uint64_t kTitleNoticeMicros = 2'000'000;
-// How long the title says whether a dropped surface was taken.
-constexpr uint64_t kSurfaceNoticeMicros = 5'000'000;
-constexpr uint64_t kNoDeadline = UINT64_MAX;
 
 // The signal that asks the program to end (SIGINT, SIGTERM), or 0. The
 // handler only posts `signalPosted`; a watcher thread turns that into an SDL
@@ -135,91 +129,84 @@ void watchSignals() {
   }
 }
 
-// The pointer as the window last drew it.
-struct Pointer {
-  bool shown = false;
-  int x = 0, y = 0;
-  bool operator==(const Pointer&) const = default;
-};
-
-class WindowHost : public platform::Host {
+// The window's toolkit: SDL's events, clock and renderer under the kit's
+// interactive host.
+class WindowToolkit : public Toolkit {
  public:
-  uint64_t now() override { return micros(Clock::now()); }
+  uint64_t now() override {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started_).count());
+  }
 
-  void sleepUntil(uint64_t deadline) override {
-    for (;;) {
-      takeEvents(0);
-      endIfAsked();
-      uint64_t t = now();
-      if (t >= deadline) return;
-      if (frames_.due(t)) presentFrame();
-      t = now();
-      if (t >= deadline) return;
-      // Nothing new to show: sleep to the deadline (or the title's).
-      const uint64_t wake = std::min({deadline, frameWanted() ? frames_.nextAt() : kNoDeadline, titleResetAt_});
-      if (wake <= t) continue;
-      // Sleep in events to the last millisecond, then precisely.
-      if (wake - t > 1500) {
-        takeEvents(static_cast<int>((wake - t) / 1000) - 1);
-      } else {
-        std::this_thread::sleep_for(std::chrono::microseconds(wake - t));
-      }
+  // Sleeps in SDL's events to the last millisecond, then precisely.
+  Woken wait(uint64_t until, bool) override {
+    Woken woken;
+    SDL_Event event;
+    const uint64_t t = now();
+    if (until == kForever) {
+      if (SDL_WaitEvent(&event)) handle(event, woken.events);
+    } else if (until > t && until - t > 1500) {
+      if (SDL_WaitEventTimeout(&event, static_cast<int>((until - t) / 1000) - 1)) handle(event, woken.events);
+    } else if (until > t) {
+      std::this_thread::sleep_for(std::chrono::microseconds(until - t));
     }
+    while (SDL_PollEvent(&event)) handle(event, woken.events);
+    // As a shell reports a process a signal ended: 130 for Ctrl+C.
+    if (caughtSignal != 0) woken.events.push_back(Event::commanded(Command::end, 128 + caughtSignal));
+    woken.timeCame = until != kForever && now() >= until;
+    return woken;
   }
 
-  void keyboardEmpty() override {
-    takeEvents(0);
-    endIfAsked();
-    if (feed_.keysWaiting()) return;
-    if (feed_.atKeyWait(keyWaitNow())) {
-      turnOneFrame();
-      return;
+  void present(const Presented& p) override {
+    if (p.pointer.has_value() != cursorHidden_ || framesPresented_ == 0) {
+      cursorHidden_ = p.pointer.has_value();
+      SDL_ShowCursor(cursorHidden_ ? SDL_DISABLE : SDL_ENABLE);
     }
-    uint64_t t = now();
-    if (frames_.due(t)) presentFrame();
-    if (frameWanted()) {
-      // The program draws between its key polls: show it at the refresh.
-      t = now();
-      const uint64_t next = frames_.nextAt();
-      takeEvents(next > t ? static_cast<int>((next - t + 999) / 1000) : 0);
-    } else {
-      waitForInput();
+    if (p.whole) picture_.invalidate();
+    placement_ = p.placement;
+    const PictureSpot spot{placement_.x, placement_.y, placement_.width, placement_.height, placement_.prescale,
+                           placement_.smooth};
+    std::optional<PointerTip> tip;
+    if (p.pointer) tip = PointerTip{p.pointer->x, p.pointer->y};
+    picture_.show(renderer_, p.frame, p.colours, tip, spot, p.changed);
+    SDL_RenderPresent(renderer_);
+    rowsConverted_ = picture_.rowsConverted();
+    ++framesPresented_;
+  }
+
+  // The title for what the window shows now: a run-time error's report
+  // until the next key; else a notice until its time is up; else the
+  // turntable's state while it turns; else the name alone. A new notice
+  // goes to standard error too.
+  void show(const HostState& status) override {
+    turntableSteps_ = status.steps;
+    if (status.notices != noticesTold_) {
+      noticesTold_ = status.notices;
+      if (!status.notice.empty()) std::fprintf(stderr, "taluko: %s\n", status.notice.c_str());
     }
-    endIfAsked();
+    std::string detail = !status.errorReport.empty() ? status.errorReport : status.notice;
+    if (detail.empty() && status.turning) detail = turntableState(status.direction, status.framesPerStep);
+    const std::string title = detail.empty() ? std::string(kTitle) : std::string(kTitle) + " (" + detail + ")";
+    if (title == title_ || window_ == nullptr) return;
+    SDL_SetWindowTitle(window_, title.c_str());
+    title_ = title;
   }
 
-  void poll() override {
-    takeEvents(0);
-    endIfAsked();
-    if (frames_.due(now())) presentFrame();
+  // Into the snapshot folder, named as from the folder taluko started in
+  // when it lies inside.
+  Saved save(std::string_view suggested, std::string_view bytes) override {
+    const std::filesystem::path name(suggested);
+    const SnapshotName next = nextSnapshotName(snapshotFolder_.parent_path(), snapshotFolder_.filename(),
+                                               name.stem().string(), name.extension().string());
+    if (!next.error.empty()) return {"", next.error};
+    const std::string shown = shownName(next.path);
+    std::error_code ec;
+    if (std::filesystem::create_directories(next.path.parent_path(), ec); ec) return {shown, ec.message()};
+    if (std::string error; !fileio::writeWhole(next.path.string(), bytes, error)) {
+      return {shown, error.substr(error.rfind(": ") + 2)};  // its reason
+    }
+    return {shown, ""};
   }
-
-  void modeChanged() override { dirty_ = true; }
-
-
-  // A run-time error: the message is on the screen; show it until a key, the
-  // window's close or Ctrl+C.
-  void showError() {
-    feed_.errorShown();
-    updateTitle();
-    holdScreen(false);
-    errorShown_ = true;
-    errorReport_.clear();
-    updateTitle();
-  }
-
-  // A run-time error in the title as standard error has it (the file where
-  // known: a window started from a menu has no standard error to read),
-  // until the next key.
-  void sayError(const std::string& said) { errorReport_ = said; }
-
-  // The screen left after the end, until a key, a click, the close or a signal.
-  void holdFinalScreen() {
-    if (errorShown_ || endedFromOutside()) return;
-    holdScreen(true);
-  }
-
-  bool endedFromOutside() const { return closeAsked_ || caughtSignal != 0; }
 
   bool open(const WindowOptions& options, std::string& error) {
     snapshotFolder_ = options.snapshotFolder;
@@ -289,7 +276,7 @@ class WindowHost : public platform::Host {
     SDL_SetWindowMinimumSize(window_, kDisplayWidth, kDisplayHeight);
     SDL_DisplayMode mode;
     if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) {
-      frames_.setPeriod(1000000 / static_cast<uint64_t>(mode.refresh_rate));
+      refreshPeriod_ = 1000000 / static_cast<uint64_t>(mode.refresh_rate);
     }
     if (options.fullscreen) setFullscreen(true);
     SDL_StartTextInput();
@@ -300,7 +287,6 @@ class WindowHost : public platform::Host {
     signalWatcher = std::thread(watchSignals);
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
-    presentFrame();
     return true;
   }
 
@@ -323,206 +309,93 @@ class WindowHost : public platform::Host {
     SDL_Quit();
   }
 
-  WindowStats stats() const { return WindowStats{framesPresented_, turntableSteps_, rowsConverted_}; }
+  // The output as the kit places the picture in it.
+  Event output() const {
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    return Event::outputOf(width, height, scalingFor(scaling_, width, height));
+  }
 
+  uint64_t refreshPeriod() const { return refreshPeriod_; }
+  WindowStats stats() const { return WindowStats{framesPresented_, turntableSteps_, rowsConverted_}; }
   WindowSettings settings() const { return settings_; }
 
-  void ended(int status) { feed_.ended(status); }
-
  private:
-  uint64_t micros(Clock::time_point t) const {
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(t - started_).count());
-  }
-
-  void endIfAsked() {
-    // As a shell reports a process a signal ended: 130 for Ctrl+C.
-    if (caughtSignal != 0) throw platform::ProgramEnd{128 + caughtSignal};
-    if (closeAsked_) throw platform::ProgramEnd{0};
-  }
-
-  // Handles the events waiting, first waiting up to timeoutMs for one
-  // (a negative timeout: as long as it takes).
-  void takeEvents(int timeoutMs) {
-    SDL_Event event;
-    if (timeoutMs != 0) {
-      if (!(timeoutMs < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeoutMs))) return;
-      handle(event);
-    }
-    while (SDL_PollEvent(&event)) handle(event);
-    updateTitle();
-  }
-
-  // At a view's key wait while the turntable turns: shows the view at the
-  // next refresh, then types the next step when it is due.
-  void turnOneFrame() {
-    const uint64_t t = now();
-    const uint64_t next = frames_.nextAt();
-    if (t < next) {
-      if (next - t > 1500) {
-        takeEvents(static_cast<int>((next - t) / 1000) - 1);
-      } else {
-        std::this_thread::sleep_for(std::chrono::microseconds(next - t));
-        takeEvents(0);
-      }
-      endIfAsked();
-      // An event may have stopped the turntable; the program asks again.
-      if (!frames_.due(now()) || !feed_.turning()) return;
-    }
-    presentFrame();
-    if (feed_.typeStep()) turntableSteps_ = feed_.stepsTyped();
-  }
-
-  // Whether a frame would show something new.
-  bool frameWanted() const {
-    if (!feed_.turntable().showsFrames()) return false;
-    return dirty_ || changes_.moved() || currentPointer() != shownPointer_;
-  }
-
-  // Sleeps in SDL until an event comes or the host's next deadline passes.
-  void waitForInput() {
-    if (titleResetAt_ == kNoDeadline) {
-      takeEvents(-1);
-      return;
-    }
-    const uint64_t t = now();
-    takeEvents(titleResetAt_ > t ? static_cast<int>((titleResetAt_ - t + 999) / 1000) : 0);
-  }
-
-  // Shows the screen until a key (or, with `clicks`, a mouse click), the
-  // window's close or a signal; presents only what changed.
-  void holdScreen(bool clicks) {
-    dirty_ = true;
-    keyPressed_ = false;
-    clicked_ = false;
-    while (!keyPressed_ && !(clicks && clicked_) && !closeAsked_ && caughtSignal == 0) {
-      presentFrame();
-      waitForInput();
-    }
-  }
-
-  // The title for what the window shows now: a run-time error's report
-  // until the next key; else a notice until its time is up; else the
-  // turntable's state while it turns; else the name alone.
-  void updateTitle() {
-    if (titleResetAt_ != kNoDeadline && now() >= titleResetAt_) {
-      notice_.clear();
-      titleResetAt_ = kNoDeadline;
-    }
-    std::string detail = !errorReport_.empty() ? errorReport_ : notice_;
-    const Turntable& turntable = feed_.turntable();
-    if (detail.empty() && turntable.running()) detail = turntableState(turntable.direction(), turntable.framesPerStep());
-    const std::string title = detail.empty() ? std::string(kTitle) : std::string(kTitle) + " (" + detail + ")";
-    if (title == title_ || window_ == nullptr) return;
-    SDL_SetWindowTitle(window_, title.c_str());
-    title_ = title;
-  }
-
-  void handle(const SDL_Event& event) {
+  void handle(const SDL_Event& event, std::vector<Event>& events) {
     switch (event.type) {
       case SDL_QUIT:
-        closeAsked_ = true;
+        events.push_back(Event::commanded(Command::end));
         break;
       case SDL_WINDOWEVENT:
-        handleWindowEvent(event.window);
+        handleWindowEvent(event.window, events);
         break;
       case SDL_KEYDOWN:
-        handleKey(event.key.keysym);
+        handleKey(event.key.keysym, events);
         break;
       case SDL_TEXTINPUT:
-        for (const PcKey& key : pcKeysForText(event.text.text)) handOver(key);
-        keyPressed_ = true;
+        for (const PcKey& key : pcKeysForText(event.text.text)) events.push_back(Event::typed(key));
         break;
       case SDL_MOUSEMOTION:
-        moveMouseTo(event.motion.x, event.motion.y);
+        events.push_back(pointerAt(event.motion.x, event.motion.y));
         break;
       case SDL_RENDER_TARGETS_RESET:
       case SDL_RENDER_DEVICE_RESET:
-        picture_.invalidate();
-        dirty_ = true;
+        events.push_back(Event::commanded(Command::redraw));
         break;
       case SDL_DROPFILE:
         if (event.drop.file != nullptr) {
-          takeSurface(event.drop.file);
+          events.push_back(surfaceDropped(event.drop.file));
           SDL_free(event.drop.file);
         }
         break;
       case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEBUTTONUP:
-        moveMouseTo(event.button.x, event.button.y);
-        takeButtons();
-        if (event.type == SDL_MOUSEBUTTONDOWN) clicked_ = true;
+      case SDL_MOUSEBUTTONUP: {
+        events.push_back(pointerAt(event.button.x, event.button.y));
+        const uint32_t state = SDL_GetMouseState(nullptr, nullptr);
+        int buttons = 0;
+        if (state & SDL_BUTTON_LMASK) buttons |= platform::kLeftButton;
+        if (state & SDL_BUTTON_RMASK) buttons |= platform::kRightButton;
+        events.push_back(Event::buttonsAre(buttons, event.type == SDL_MOUSEBUTTONDOWN));
         break;
+      }
       default:
         break;
     }
   }
 
-  void handleWindowEvent(const SDL_WindowEvent& event) {
+  void handleWindowEvent(const SDL_WindowEvent& event, std::vector<Event>& events) {
     switch (event.event) {
       case SDL_WINDOWEVENT_CLOSE:
-        closeAsked_ = true;
+        events.push_back(Event::commanded(Command::end));
         break;
       case SDL_WINDOWEVENT_ENTER:
-        pointerInside_ = true;
-        dirty_ = true;
-        break;
       case SDL_WINDOWEVENT_LEAVE:
-        pointerInside_ = false;
-        dirty_ = true;
+        events.push_back(Event::pointerInside(event.event == SDL_WINDOWEVENT_ENTER));
         break;
       case SDL_WINDOWEVENT_EXPOSED:
       case SDL_WINDOWEVENT_SIZE_CHANGED:
       case SDL_WINDOWEVENT_RESTORED:
-        dirty_ = true;
-        picture_.invalidate();
         // Redraw at once: a resize must not wait for the program to poll.
-        frames_.dueNow();
+        events.push_back(output());
         break;
       default:
         break;
     }
   }
 
-  void handleKey(const SDL_Keysym& keysym) {
+  void handleKey(const SDL_Keysym& keysym, std::vector<Event>& events) {
     switch (hostCommandFor(keysym.sym, keysym.mod)) {
       case HostCommand::toggleFullscreen:
         setFullscreen(!fullscreen());
+        events.push_back(output());
         return;
       case HostCommand::saveSnapshot:
-        saveSnapshot();
+        events.push_back(Event::commanded(Command::snapshot));
         return;
       case HostCommand::none:
         break;
     }
-    if (auto key = pcKeyForKeyDown(keysym.sym, keysym.mod)) {
-      handOver(*key);
-      keyPressed_ = true;
-    }
-  }
-
-  // A key the user typed, to the program unless the turntable keeps it.
-  void handOver(const PcKey& key) { feed_.handOver(key); }
-
-  // Saves the display into the snapshot folder and says so in the title
-  // (named as from the folder it was started in, when it lies inside) and
-  // on standard error.
-  void saveSnapshot() {
-    std::error_code ec;
-    const SnapshotName next = nextSnapshotName(snapshotFolder_.parent_path(), snapshotFolder_.filename());
-    const std::filesystem::path& path = next.path;
-    const std::string shown = shownName(path);
-    std::string notice;
-    if (!next.error.empty()) {
-      notice = "cannot save a snapshot: " + next.error;
-    } else if (std::filesystem::create_directories(path.parent_path(), ec); ec) {
-      notice = "cannot save " + shown + ": " + ec.message();
-    } else if (std::string error; !fileio::writeIndexedPng(path.string(), snapshot(), error)) {
-      notice = "cannot save " + shown + error.substr(error.rfind(": "));  // its reason
-    } else {
-      notice = "saved " + shown;
-    }
-    std::fprintf(stderr, "taluko: %s\n", notice.c_str());
-    showNotice(notice, kTitleNoticeMicros);
+    if (auto key = pcKeyForKeyDown(keysym.sym, keysym.mod)) events.push_back(Event::typed(*key));
   }
 
   // A path as the user knows it: from the folder taluko started in when it
@@ -533,27 +406,16 @@ class WindowHost : public platform::Host {
     return relative.string();
   }
 
-  // `notice` in the title, in brackets after the name, for `micros`.
-  void showNotice(const std::string& notice, uint64_t micros) {
-    notice_ = notice;
-    titleResetAt_ = now() + micros;
-    updateTitle();
-  }
-
   // A file dropped on the window: the surface from the next view on when it
-  // is one; the title and standard error say which.
-  void takeSurface(const char* file) {
+  // is one; the notice says which.
+  Event surfaceDropped(const char* file) {
     const std::filesystem::path path(file);
     const std::string name = path.filename().string();
     std::string why = "cannot be taken by this window";
-    std::string notice;
     if (useSurface_ && useSurface_(path, why)) {
-      notice = "surface " + name + " from the next view on";
-    } else {
-      notice = name + " not taken: it " + why;
+      return Event::commanded(Command::notice, 0, "surface " + name + " from the next view on");
     }
-    std::fprintf(stderr, "taluko: %s\n", notice.c_str());
-    showNotice(notice, kSurfaceNoticeMicros);
+    return Event::commanded(Command::notice, 0, name + " not taken: it " + why);
   }
 
   bool fullscreen() const {
@@ -584,9 +446,6 @@ class WindowHost : public platform::Host {
     } else {
       SDL_SetWindowFullscreen(window_, 0);
     }
-    dirty_ = true;
-    picture_.invalidate();
-    frames_.dueNow();
   }
 
   // The settings as they stand, for the next run.
@@ -599,88 +458,23 @@ class WindowHost : public platform::Host {
     settings_.scaling = scaling_;
   }
 
-  // Where the picture goes for the scaling chosen (the text mode's 640 x 400
-  // is drawn sharp in either mode).
-  Placement viewport() const {
-    int width = 0, height = 0;
-    SDL_GetRendererOutputSize(renderer_, &width, &height);
-    return place(scalingFor(scaling_, width, height), width, height, frameWidth_, frameHeight_);
-  }
-
-  void moveMouseTo(int windowX, int windowY) {
+  // The pointer at window coordinates (x, y), over the picture as last placed.
+  Event pointerAt(int windowX, int windowY) const {
     // Window coordinates to output pixels (they differ on high-DPI screens).
     int windowWidth = 1, windowHeight = 1, outputWidth = 1, outputHeight = 1;
     SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
     SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
-    const int x = windowX * outputWidth / std::max(windowWidth, 1);
-    const int y = windowY * outputHeight / std::max(windowHeight, 1);
-    const ScreenPoint point = outputToScreen(viewport(), x, y);
-    platform::moveMouse(point.x, point.y);
-    pointerInside_ = true;
-  }
-
-  void takeButtons() {
-    const uint32_t state = SDL_GetMouseState(nullptr, nullptr);
-    int buttons = 0;
-    if (state & SDL_BUTTON_LMASK) buttons |= 1;
-    if (state & SDL_BUTTON_RMASK) buttons |= 2;
-    platform::setMouseButtons(buttons);
-  }
-
-  // Presents the display when it changed since the last frame: the
-  // display's change count moved, the pointer moved, or the window needs
-  // redrawing.
-  void presentFrame() {
-    // Keep the refresh cadence; after a long stretch without polls, restart it.
-    frames_.framePassed(now());
-
-    // While the turntable turns, only a view's key wait is shown.
-    if (!feed_.turntable().showsFrames()) return;
-    const Pointer pointer = currentPointer();
-    if (pointer.shown != shownPointer_.shown || framesPresented_ == 0) {
-      SDL_ShowCursor(pointer.shown ? SDL_DISABLE : SDL_ENABLE);
-    }
-    if (!dirty_ && framesPresented_ > 0 && !changes_.moved() && pointer == shownPointer_) return;
-    dirty_ = false;
-    changes_.take();
-    shownPointer_ = pointer;
-
-    const platform::Frame frame = platform::currentFrame();
-    frameWidth_ = frame.width > 0 ? frame.width : kDisplayWidth;
-    frameHeight_ = frame.height > 0 ? frame.height : kDisplayHeight;
-    const Placement v = viewport();
-    const PictureSpot spot{v.x, v.y, v.width, v.height, v.prescale, v.smooth};
-    std::optional<PointerTip> tip;
-    if (pointer.shown) tip = PointerTip{pointer.x, pointer.y};
-    picture_.show(renderer_, frame, platform::shownColours(), tip, spot);
-    SDL_RenderPresent(renderer_);
-    rowsConverted_ = picture_.rowsConverted();
-    ++framesPresented_;
-  }
-
-  // The pointer the program shows, while the host's pointer is inside.
-  Pointer currentPointer() const {
-    const platform::MouseState mouse = platform::mouseState();
-    Pointer pointer;
-    pointer.shown = mouse.installed && mouse.pointerShown && pointerInside_;
-    if (pointer.shown) {
-      pointer.x = mouse.x;
-      pointer.y = mouse.y;
-    }
-    return pointer;
+    return Event::pointerAt(outputToScreen(placement_, windowX * outputWidth / std::max(windowWidth, 1),
+                                           windowY * outputHeight / std::max(windowHeight, 1)));
   }
 
   Clock::time_point started_{};
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   Picture picture_;
-  int frameWidth_ = kDisplayWidth, frameHeight_ = kDisplayHeight;  // of the frame last shown
-  FrameClock frames_;
-  bool dirty_ = true;
-  bool closeAsked_ = false;
-  bool keyPressed_ = false;
-  bool clicked_ = false;
-  bool errorShown_ = false;
+  Placement placement_{0, 0, kDisplayWidth, kDisplayHeight, 1, false};
+  bool cursorHidden_ = false;
+  uint64_t refreshPeriod_ = FrameClock::k60Hz;
   std::filesystem::path snapshotFolder_ = "screenshots";
   std::filesystem::path startFolder_ = ".";
   std::function<bool(const std::filesystem::path&, std::string&)> useSurface_;
@@ -689,42 +483,39 @@ class WindowHost : public platform::Host {
   int windowedX_ = 0, windowedY_ = 0;
   bool coveringScreen_ = false;  // fullscreen without a window manager
   WindowSettings settings_;
-  uint64_t titleResetAt_ = kNoDeadline;
-  std::string notice_;       // a snapshot's or a dropped surface's, for a while
-  std::string errorReport_;  // a run-time error's, until the next key
+  uint64_t noticesTold_ = 0;
   std::string title_ = kTitle;
-  bool pointerInside_ = false;
-  ChangeWatch changes_;
-  Pointer shownPointer_;
   // Read by the benchmarks from another thread.
   std::atomic<uint64_t> framesPresented_{0};
   std::atomic<uint64_t> turntableSteps_{0};
   std::atomic<uint64_t> rowsConverted_{0};
-  KeyFeed feed_;
 };
 
-WindowHost windowHost;
+WindowToolkit windowToolkit;
+InteractiveHost windowHost(windowToolkit);
 
 }  // namespace
 
-bool openWindow(const WindowOptions& options, std::string& error) { return windowHost.open(options, error); }
-
-int runInWindow(const std::function<void()>& program) {
-  const int status = runInteractive(windowHost, program,
-                                    {kMouseButtons, {}, [] { windowHost.showError(); },
-                                     [](const std::string& said) { windowHost.sayError(said); }});
-  windowHost.ended(status);
-  return status;
+bool openWindow(const WindowOptions& options, std::string& error) {
+  if (!windowToolkit.open(options, error)) return false;
+  windowHost.setFramePeriod(windowToolkit.refreshPeriod());
+  const Event output = windowToolkit.output();
+  windowHost.outputIs(output.width, output.height, output.scaling);
+  windowHost.setSnapshotEncoder([] { return fileio::encodeIndexedPng(snapshot()); });
+  windowHost.presentNow();
+  return true;
 }
+
+int runInWindow(const std::function<void()>& program) { return windowHost.run(program); }
 
 void holdFinalScreen() { windowHost.holdFinalScreen(); }
 
-bool endedFromOutside() { return windowHost.endedFromOutside(); }
+bool endedFromOutside() { return windowHost.endAsked(); }
 
-void closeWindow() { windowHost.close(); }
+void closeWindow() { windowToolkit.close(); }
 
-WindowStats windowStats() { return windowHost.stats(); }
+WindowStats windowStats() { return windowToolkit.stats(); }
 
-WindowSettings windowSettings() { return windowHost.settings(); }
+WindowSettings windowSettings() { return windowToolkit.settings(); }
 
 }  // namespace host

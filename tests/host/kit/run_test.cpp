@@ -31,12 +31,11 @@ TEST(RunInteractive, AnErrorShowsPressAnyKeyThenWaits) {
     testsupport::Machine machine;
     std::vector<std::string> calls;
     std::vector<std::string> linesAtError;
-    const host::InteractiveRun how{3, [&] { calls.push_back("started"); },
-                                   [&] {
-                                     calls.push_back("showError");
+    const host::InteractiveRun how{[&] { calls.push_back("started"); },
+                                   [&](const std::string& said) {
+                                     calls.push_back("showError " + said);
                                      linesAtError = shownLines();
-                                   },
-                                   [&](const std::string& said) { calls.push_back("sayError " + said); }};
+                                   }};
     const int status = host::runInteractive(
         machine.host,
         [&] {
@@ -45,11 +44,10 @@ TEST(RunInteractive, AnErrorShowsPressAnyKeyThenWaits) {
         },
         how);
     EXPECT_EQ(status, c.status) << c.name;
-    EXPECT_EQ(platform::machineSettings().mouseButtons, 3) << c.name;
+    EXPECT_EQ(platform::machineSettings().mouseButtons, host::kMouseButtons) << c.name;
     std::vector<std::string> expected{"started", "program"};
     if (c.fails) {
-      expected.push_back("sayError Illegal function call: X.DAT (in /f)");
-      expected.push_back("showError");
+      expected.push_back("showError Illegal function call: X.DAT (in /f)");
       ASSERT_GE(linesAtError.size(), 2u) << c.name;
       EXPECT_EQ(linesAtError[linesAtError.size() - 2], platform::kIllegalFunctionCall) << c.name;
       EXPECT_EQ(linesAtError.back(), host::kPressAnyKey) << c.name;

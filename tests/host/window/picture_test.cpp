@@ -59,8 +59,9 @@ class PictureTest : public ::testing::Test {
 
   void show(const platform::Frame& frame, const std::array<platform::Rgb, 16>& c,
             const std::optional<PointerTip>& pointer, const PictureSpot& spot) {
-    picture.show(renderer, frame, c, pointer, spot);
+    picture.show(renderer, frame, c, pointer, spot, host::changedRows(shown.pixels, frame.pixels, frame.width));
     SDL_RenderPresent(renderer);
+    shown = frame;
   }
 
   // Where the output differs from the frame scaled by whole multiples into
@@ -94,6 +95,7 @@ class PictureTest : public ::testing::Test {
 
   SDL_Surface* surface = nullptr;
   SDL_Renderer* renderer = nullptr;
+  platform::Frame shown;  // as the host kit hands over the rows that changed since
   host::Picture picture;
 };
 
