@@ -13,10 +13,10 @@
 // brace; {NAME} is the PC keyboard's key of that name ({Enter} {Esc} {Up}
 // {F1} {Shift+Tab} ..., platform::namedKey); {shot FILE} writes a snapshot
 // PNG; {text FILE} writes the screen's text cells as UTF-8 lines. Outputs are
-// written whole (output.h); one that cannot be written is reported on
+// written whole (fileio/whole_file.h); one that cannot be written is reported on
 // standard error with its reason, the run goes on, and finish says so.
 //
-// With turnAtFirstView(N) the turntable (turntable.h) starts at the first
+// With turnAtFirstView(N) the turntable (kit/turntable.h) starts at the first
 // view's key wait, once the outputs due there have run, and types N steps,
 // one a frame of 1/60 s on the clock; then the script goes on. The recording
 // then holds only the turn: the N views typed, a frame each.

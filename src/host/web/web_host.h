@@ -4,13 +4,16 @@
 // 2-button mouse driver and the browser's time of day, and returns the exit
 // status. The program stays synchronous: the host's waits suspend it
 // (ASYNCIFY) and hand the browser back its event loop. Callers may rely on:
-// - A frame is presented (putImageData, the DAC's 6 bits as (v*255+31)/63)
-//   only when the display's change counter moved: at most once a display
-//   refresh while the program runs, and at once when it starts to wait for
-//   a key, so the canvas then shows what a snapshot of the display shows.
-//   Only the band of rows from the first to the last that differ from the
-//   frame shown before is put (all of them when the colours or the size
-//   changed); a canvas the browser lost and restored gets the whole frame.
+// - The protocol is the host kit's interactive host (host/kit/interactive.h);
+//   this file fills its toolkit seam with the browser's clock, input and
+//   canvas. A frame is presented (putImageData, the DAC's 6 bits as
+//   (v*255+31)/63) only when the display's change counter moved: at most
+//   once a display refresh while the program runs, and at once when it
+//   starts to wait for a key, so the canvas then shows what a snapshot of
+//   the display shows. Only the band of rows from the first to the last that
+//   changed (host/kit/rows.h) is put (all of them when the colours or the
+//   size changed); a canvas the browser lost and restored gets the whole
+//   frame.
 // - A key wait sleeps until the next key or mouse event; no timer runs.
 // - window.taluko tells the page's scripts the state ("loading", "running",
 //   "waiting", "ended"), the exit status and the number of key waits; with
@@ -26,8 +29,8 @@
 //   whether it turns, its direction, frames a step and the steps typed.
 // - A run-time error stays on the canvas with "Press any key" until a key
 //   (the turntable stops).
-// - The page learns what the program waits for (host::waitingName:
-//   "any-key", "prompt", "view", "error-key") and, at each key wait, the
+// - The page learns what the program waits for, as the machine tells it
+//   (host::waitingName: "any-key", "prompt", "view", "error-key") and, at each key wait, the
 //   text the screen shows (for its live region); a tap on the picture
 //   (talukoTap) is Space at a key wait but the prompt's, where the page's
 //   on-screen keys (talukoKey) type.

@@ -1,5 +1,5 @@
-// The window host (window.h) on SDL2: the event loop, the frame clock, the
-// texture the display is drawn into, the pointer, fullscreen and snapshots.
+// The window host (window.h): SDL2 as the kit's toolkit. Its events, clock,
+// renderer, fullscreen, files and title; the protocol is the kit's.
 #include "host/window/window.h"
 
 #include <SDL.h>
@@ -10,14 +10,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <thread>
 
 #include "fileio/png_codec.h"
@@ -28,7 +25,6 @@
 #include "host/window/keys.h"
 #include "host/window/picture.h"
 #include "platform/display.h"
-#include "platform/error.h"
 
 // SDL keeps its D-Bus connection until the process ends, by design; a leak
 // checker (the sanitizer builds) is told so. Other builds never call this.

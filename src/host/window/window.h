@@ -8,10 +8,10 @@
 //   same 4:3 shape; integer scaling, nearest-neighbour, letterboxed.
 // - A frame is presented only when the display's change count or the
 //   pointer moved, or the window needs redrawing, at most at the display's
-//   refresh; a wait keeps its absolute deadline. An empty key poll that
-//   follows no change blocks in SDL until input arrives or the next deadline
-//   of the host's own (the title's confirmation): nothing polls at a fixed
-//   rate while the program waits for a key.
+//   refresh (a key wait's first frame at once); a wait keeps its absolute
+//   deadline. An empty key poll blocks in SDL until input arrives or the
+//   next deadline of the host's own (the end of a notice in the title):
+//   nothing polls at a fixed rate while the program waits for a key.
 // - Closing the window ends the program with status 0, SIGINT with 130
 //   (SIGTERM 143); open files are closed on every way out.
 // - F9 starts the turntable at a view's key wait and stops it again
@@ -29,9 +29,10 @@
 // - What fails: openWindow returns false with SDL's reason when there is no
 //   display; a snapshot that cannot be written is reported in the title and
 //   on standard error, and the program goes on.
-// The rules it shares with the page (the key feed, the frames, the viewport
-// arithmetic) are the host kit's (host/kit/kit.h); the key mapping (keys.h)
-// lives in a file of its own.
+// The protocol is the host kit's interactive host (host/kit/interactive.h);
+// this file fills its toolkit seam with SDL: events, the clock, the
+// renderer, fullscreen, files, the title. The key mapping (keys.h) and the
+// picture's texture (picture.h) live in files of their own.
 #pragma once
 
 #include <cstdint>
