@@ -1,8 +1,8 @@
 // The key feed: what an interactive host does with keys, the user's and the
 // turntable's (turntable.h), and what it learns of the program's waits.
 //
-// A host owns one KeyFeed. Its Host::keyboardEmpty takes its own input
-// first, then:
+// The interactive host (interactive.h) owns one KeyFeed. Its
+// keyboardEmpty takes the toolkit's input first, then:
 //   if (feed.keysWaiting()) return;      // the program reads them
 //   if (feed.atKeyWait(keyWaitNow())) { wait for the next frame; present it;
 //                           feed.typeStep(); return; }   // turning
@@ -11,9 +11,9 @@
 // may rely on:
 // - handOver gives the key to the turntable first (F9 always, every key
 //   while it turns) and pushes the others into the keyboard buffer.
-// - atKeyWait takes where the program waits (keyWaitNow: the machine
-//   says) once for each empty keyboard, and counts a key wait when the last one ended
-//   (a key handed over or a step typed ends one).
+// - atKeyWait takes where the program waits (keyWaitNow: the machine says)
+//   once for each empty keyboard, and counts a key wait when the last one
+//   ended (a key handed over or a step typed ends one).
 // - typeStep pushes the step's keys only when the turntable turns at a view
 //   and the step is due; the steps typed are counted.
 // - errorShown stops the turntable (the next key is the user's); ended
