@@ -29,7 +29,7 @@ ScriptItem enter() {
 }
 
 // One display frame on the clock: the display's refresh of 60 Hz.
-constexpr uint64_t kFramePeriod = FrameClock::k60Hz;
+constexpr uint64_t kFramePeriod = FrameClock::k60HzNearest;
 
 uint64_t steadyNanos() {
   return static_cast<uint64_t>(

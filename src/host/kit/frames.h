@@ -26,10 +26,13 @@ class ChangeWatch {
 // without frames.
 class FrameClock {
  public:
-  // One refresh of the display at 60 Hz, in whole microseconds: every
-  // host's frame unless its toolkit knows its own (the headless runner's
-  // turntable steps by it too).
-  static constexpr uint64_t k60Hz = 1'000'000 / 60;
+  // One refresh of the display at 60 Hz, in whole microseconds, two ways:
+  // rounded down, the interactive hosts' frame unless the toolkit knows its
+  // own (a frame is never due late); rounded to the nearest, the step of
+  // the headless runner's virtual clock while its turntable turns, which
+  // the times in the traces of recorded turns keep.
+  static constexpr uint64_t k60Hz = 1'000'000 / 60;             // 16,666
+  static constexpr uint64_t k60HzNearest = (1'000'000 + 30) / 60;  // 16,667
 
   explicit FrameClock(uint64_t period = k60Hz) : period_(period) {}
   void setPeriod(uint64_t period) { period_ = period; }
