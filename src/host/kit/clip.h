@@ -16,9 +16,9 @@
 //   was presented, on a timeline of whole centiseconds (each time rounded
 //   from the clip's start, so that no remainder is lost);
 // - no frame lasts less than 2 cs (browsers show shorter ones for 10 cs): a
-//   frame presented within 2 cs of the one before waits, and is left out
-//   when another comes before those 2 cs have passed; one that is still
-//   shown then enters the clip then;
+//   frame presented less than 2 cs after the one before waits until those
+//   2 cs have passed and enters the clip then, unless the next frame comes
+//   less than 2 cs after that: it is left out;
 // - a frame that shows the same colours as the one before is merged into it;
 // - at most 60 s: the clip ends by itself there (show and passTime return
 //   false, ended() is true), so its bytes stay bounded.
