@@ -11,11 +11,12 @@
 //
 // A host may instead choose each frame itself (addFrame).
 //
-// The GIF is written whole (fileio/whole_file.h): it is put in place only when close
-// has written its trailer. Failures: open returns false when the file cannot
-// be created; a write that fails later stops the recording and close returns
-// false, error() saying why; a failed or unfinished recording (a signal, a
-// recorder destroyed unclosed) leaves the file that was there before.
+// The GIF is written whole (fileio/whole_file.h): it is put in place only
+// when close has written its trailer. Failures: open returns false when the
+// file cannot be created; a write that fails later stops the recording and
+// close returns false, error() saying why; a failed or unfinished
+// recording (a signal, a recorder destroyed unclosed) leaves the file that
+// was there before.
 #pragma once
 
 #include <cstdint>
