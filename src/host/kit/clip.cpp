@@ -20,6 +20,8 @@
 #include <cstring>
 #include <utility>
 
+#include "host/kit/rows.h"
+
 namespace host {
 namespace {
 
@@ -29,12 +31,8 @@ constexpr size_t kPixels = size_t{kWidth} * kHeight;
 constexpr uint32_t kShortest = 2;           // centiseconds
 constexpr uint64_t kCentisecond = 10'000;   // microseconds
 
-bool sameColour(platform::Rgb a, platform::Rgb b) {
-  return a.red == b.red && a.green == b.green && a.blue == b.blue;
-}
-
 bool sameColours(const ClipColours& a, const ClipColours& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), sameColour);
+  return std::memcmp(a.data(), b.data(), sizeof(platform::Rgb) * a.size()) == 0;
 }
 
 // Row `y` of a frame as 640 attributes, through `scratch` when the frame
@@ -52,32 +50,6 @@ const uint8_t* rowOf(const platform::Frame& frame, int y, std::array<uint8_t, kW
   return scratch.data();
 }
 
-// Which attribute of one picture shows the colour of which of another:
-// same[a][b] when colour a of the first is colour b of the second.
-struct ColourMatch {
-  std::array<std::array<bool, 16>, 16> same{};
-  bool identical = true;  // the two tables are equal
-  ColourMatch(const ClipColours& a, const ClipColours& b) {
-    for (int i = 0; i < 16; ++i) {
-      for (int j = 0; j < 16; ++j) same[i][j] = sameColour(a[i], b[j]);
-      identical = identical && sameColour(a[i], b[i]);
-    }
-  }
-  bool differ(uint8_t a, uint8_t b) const { return !same[a & 15][b & 15]; }
-};
-
-// The columns [left, right) of a row pair whose pixels show other colours,
-// or left == right when none does.
-std::pair<int, int> changedColumns(const uint8_t* before, const uint8_t* after, const ColourMatch& match) {
-  if (match.identical && std::memcmp(before, after, kWidth) == 0) return {0, 0};
-  int left = 0;
-  while (left < kWidth && !match.differ(before[left], after[left])) ++left;
-  if (left == kWidth) return {0, 0};
-  int right = kWidth;
-  while (!match.differ(before[right - 1], after[right - 1])) --right;
-  return {left, right};
-}
-
 struct Box {
   int left = kWidth, top = kHeight, right = 0, bottom = 0;  // right and bottom past the box
   bool empty() const { return right <= left; }
@@ -85,12 +57,12 @@ struct Box {
 
 Box changedBox(const platform::Frame& before, const ClipColours& beforeColours, const platform::Frame& after,
                const ClipColours& afterColours) {
-  const ColourMatch match(beforeColours, afterColours);
+  // Which pixels changed: the kit's one rule (rows.h).
+  const PixelChange change(beforeColours, afterColours);
   std::array<uint8_t, kWidth> scratchBefore, scratchAfter;
   Box box;
   for (int y = 0; y < kHeight; ++y) {
-    const auto [left, right] =
-        changedColumns(rowOf(before, y, scratchBefore), rowOf(after, y, scratchAfter), match);
+    const auto [left, right] = change.columns(rowOf(before, y, scratchBefore), rowOf(after, y, scratchAfter), kWidth);
     if (left == right) continue;
     box.left = std::min(box.left, left);
     box.right = std::max(box.right, right);

@@ -300,7 +300,7 @@ void InteractiveHost::present() {
   const bool whole = whole_ || framesPresented_ == 0 || frame.width != shown_.width ||
                      frame.height != shown_.height || !sameColours(colours, shownColours_);
   const std::vector<RowBand> changed = whole ? std::vector<RowBand>{{0, frame.height}}
-                                             : changedRows(shown_.pixels, frame.pixels, frame.width);
+                                             : changedRows(shown_, shownColours_, frame, colours);
   const platform::MouseState mouse = platform::mouseState();
   const int width = frame.width > 0 ? frame.width : platform::kScreenWidth;
   const int height = frame.height > 0 ? frame.height : platform::kScreenHeight;

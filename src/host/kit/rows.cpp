@@ -1,18 +1,47 @@
-// The changed rows (rows.h).
+// The changed pixels and rows (rows.h).
 #include "host/kit/rows.h"
 
 #include <cstring>
 
 namespace host {
+namespace {
 
-std::vector<RowBand> changedRows(const std::vector<uint8_t>& before, const std::vector<uint8_t>& now, int width) {
-  if (width <= 0) return {};
-  const int rows = static_cast<int>(now.size() / static_cast<size_t>(width));
-  if (before.size() != now.size()) return rows > 0 ? std::vector<RowBand>{{0, rows}} : std::vector<RowBand>{};
-  const size_t stride = static_cast<size_t>(width);
+bool sameColour(platform::Rgb a, platform::Rgb b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; }
+
+}  // namespace
+
+PixelChange::PixelChange(const Colours& before, const Colours& after) {
+  for (size_t i = 0; i < 16; ++i) {
+    for (size_t j = 0; j < 16; ++j) same_[i][j] = sameColour(before[i], after[j]);
+    identical_ = identical_ && sameColour(before[i], after[i]);
+  }
+}
+
+std::pair<int, int> PixelChange::columns(const uint8_t* before, const uint8_t* after, int width) const {
+  if (identical_ && std::memcmp(before, after, static_cast<size_t>(width)) == 0) return {0, 0};
+  int first = 0;
+  while (first < width && !differ(before[first], after[first])) ++first;
+  if (first == width) return {0, 0};
+  int end = width;
+  while (!differ(before[end - 1], after[end - 1])) --end;
+  return {first, end};
+}
+
+std::vector<RowBand> changedRows(const platform::Frame& before, const Colours& beforeColours,
+                                 const platform::Frame& after, const Colours& afterColours) {
+  const int width = after.width;
+  const int rows = after.height;
+  if (width <= 0 || rows <= 0 || after.pixels.size() < static_cast<size_t>(width) * static_cast<size_t>(rows)) {
+    return {};
+  }
+  if (before.width != width || before.height != rows || before.pixels.size() != after.pixels.size()) {
+    return {{0, rows}};
+  }
+  const PixelChange change(beforeColours, afterColours);
   const auto differs = [&](int row) {
-    const size_t at = static_cast<size_t>(row) * stride;
-    return std::memcmp(before.data() + at, now.data() + at, stride) != 0;
+    const size_t at = static_cast<size_t>(row) * static_cast<size_t>(width);
+    const auto [first, end] = change.columns(before.pixels.data() + at, after.pixels.data() + at, width);
+    return first != end;
   };
   std::vector<RowBand> bands;
   for (int row = 0; row < rows;) {

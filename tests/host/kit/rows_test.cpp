@@ -1,22 +1,37 @@
-// The changed rows: bands of neighbouring changed rows, the span of them
-// all, and frames of another size.
+// Which pixels and rows changed: bands of neighbouring changed rows, a new
+// attribute of the same colour that is no change, colours that change
+// under unchanged attributes, the span of the bands, frames of another size.
 #include "host/kit/rows.h"
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace {
 
+using host::Colours;
 using host::RowBand;
 
 constexpr int kWidth = 16;
 
-// A frame of `rows` rows of 0, with a 1 at (x, y) for each point.
-std::vector<uint8_t> frame(int rows, std::vector<std::pair<int, int>> points = {}) {
-  std::vector<uint8_t> pixels(static_cast<size_t>(rows) * kWidth, 0);
-  for (const auto& [x, y] : points) pixels[static_cast<size_t>(y) * kWidth + x] = 1;
-  return pixels;
+// A frame of `rows` rows of attribute 0, with attribute `a` at (x, y) for
+// each point.
+platform::Frame frame(int rows, std::vector<std::pair<int, int>> points = {}, uint8_t a = 1) {
+  platform::Frame f;
+  f.width = kWidth;
+  f.height = rows;
+  f.pixels.assign(static_cast<size_t>(rows) * kWidth, 0);
+  for (const auto& [x, y] : points) f.pixels[static_cast<size_t>(y) * kWidth + x] = a;
+  return f;
+}
+
+// Attribute i shows grey i, but 2 shows what 1 shows.
+Colours greys() {
+  Colours c{};
+  for (int i = 0; i < 16; ++i) c[i] = {static_cast<uint8_t>(i * 16), static_cast<uint8_t>(i * 16), static_cast<uint8_t>(i * 16)};
+  c[2] = c[1];
+  return c;
 }
 
 TEST(ChangedRows, BandsOfNeighbouringRowsTopToBottom) {
@@ -27,18 +42,39 @@ TEST(ChangedRows, BandsOfNeighbouringRowsTopToBottom) {
   const Case cases[] = {
       {{}, {}},
       {{{0, 0}}, {{0, 1}}},
-      {{{kWidth - 1, 9}}, {{9, 1}}},                               // the last pixel of the last row
-      {{{3, 2}, {5, 3}, {7, 4}}, {{2, 3}}},                        // one run
+      {{{kWidth - 1, 9}}, {{9, 1}}},                                  // the last pixel of the last row
+      {{{3, 2}, {5, 3}, {7, 4}}, {{2, 3}}},                           // one run
       {{{1, 1}, {2, 4}, {0, 5}, {15, 9}}, {{1, 1}, {4, 2}, {9, 1}}},  // three
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(host::changedRows(frame(10), frame(10, c.points), kWidth), c.bands) << c.points.size();
+    EXPECT_EQ(host::changedRows(frame(10), greys(), frame(10, c.points), greys()), c.bands) << c.points.size();
   }
 }
 
+TEST(ChangedRows, APixelChangesWhenItShowsAnotherColour) {
+  // Attribute 1 becomes 2, of the same colour: no change; 3 is another.
+  EXPECT_EQ(host::changedRows(frame(4, {{5, 1}}, 1), greys(), frame(4, {{5, 1}}, 2), greys()),
+            std::vector<RowBand>{});
+  EXPECT_EQ(host::changedRows(frame(4, {{5, 1}}, 1), greys(), frame(4, {{5, 1}}, 3), greys()),
+            (std::vector<RowBand>{{1, 1}}));
+  // The same attributes under other colours: the rows showing them change.
+  Colours brighter = greys();
+  brighter[1] = {255, 0, 0};
+  EXPECT_EQ(host::changedRows(frame(4, {{5, 2}}), greys(), frame(4, {{5, 2}}), brighter),
+            (std::vector<RowBand>{{2, 1}}));
+}
+
+TEST(PixelChange, TheColumnsFromTheFirstChangeToTheLast) {
+  const host::PixelChange change(greys(), greys());
+  const uint8_t before[8] = {0, 1, 0, 0, 0, 0, 0, 0};
+  const uint8_t after[8] = {0, 2, 5, 0, 0, 7, 0, 0};
+  EXPECT_EQ(change.columns(before, after, 8), (std::pair<int, int>{2, 6}));
+  EXPECT_EQ(change.columns(before, before, 8), (std::pair<int, int>{0, 0}));
+}
+
 TEST(ChangedRows, AFrameOfAnotherSizeIsOneBandOfAllItsRows) {
-  EXPECT_EQ(host::changedRows(frame(10), frame(8), kWidth), (std::vector<RowBand>{{0, 8}}));
-  EXPECT_EQ(host::changedRows({}, frame(3), kWidth), (std::vector<RowBand>{{0, 3}}));
+  EXPECT_EQ(host::changedRows(frame(10), greys(), frame(8), greys()), (std::vector<RowBand>{{0, 8}}));
+  EXPECT_EQ(host::changedRows(platform::Frame{}, greys(), frame(3), greys()), (std::vector<RowBand>{{0, 3}}));
 }
 
 TEST(SpanOf, FromTheFirstBandToTheLast) {

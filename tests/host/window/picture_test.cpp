@@ -59,9 +59,10 @@ class PictureTest : public ::testing::Test {
 
   void show(const platform::Frame& frame, const std::array<platform::Rgb, 16>& c,
             const std::optional<PointerTip>& pointer, const PictureSpot& spot) {
-    picture.show(renderer, frame, c, pointer, spot, host::changedRows(shown.pixels, frame.pixels, frame.width));
+    picture.show(renderer, frame, c, pointer, spot, host::changedRows(shown, shownColours, frame, c));
     SDL_RenderPresent(renderer);
     shown = frame;
+    shownColours = c;
   }
 
   // Where the output differs from the frame scaled by whole multiples into
@@ -95,7 +96,9 @@ class PictureTest : public ::testing::Test {
 
   SDL_Surface* surface = nullptr;
   SDL_Renderer* renderer = nullptr;
-  platform::Frame shown;  // as the host kit hands over the rows that changed since
+  // What was shown before, as the host kit hands over the rows that changed since.
+  platform::Frame shown;
+  std::array<platform::Rgb, 16> shownColours{};
   host::Picture picture;
 };
 
