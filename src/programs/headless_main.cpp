@@ -183,7 +183,7 @@ int start(int argc, char** argv) {
     return 1;
   }
   if (turntableSteps > 0) headless.turnAtFirstView(turntableSteps);
-  int status = host::runMachine(headless, driver::runProgram, {settings, {}, [timeOfDay] { return timeOfDay; }});
+  int status = host::runMachine(headless, driver::runProgram, {settings, timeOfDay});
   if (!headless.finish()) status = 1;
   if (turntableSteps > 0 && headless.stepsTurned() < turntableSteps) {
     std::cerr << "taluko-headless: the turntable typed " << headless.stepsTurned() << " of " << turntableSteps

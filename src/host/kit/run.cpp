@@ -9,11 +9,11 @@ namespace host {
 void printPressAnyKey() { platform::printMessageLine(kPressAnyKey); }
 
 int runMachine(platform::Host& host, const std::function<void()>& program, const MachineStart& start,
-               const std::function<void(const std::string&)>& onError) {
+               const std::function<void()>& started, const std::function<void(const std::string&)>& onError) {
   platform::configureMachine(start.settings);
   platform::attachHost(host);
-  if (start.started) start.started();
-  platform::setTimeOfDayAtStart(start.timeOfDay ? start.timeOfDay() : 0);
+  if (started) started();
+  platform::setTimeOfDayAtStart(start.timeOfDay);
   platform::resetMachine();
   return platform::runProgram(program, onError);
 }
@@ -21,9 +21,8 @@ int runMachine(platform::Host& host, const std::function<void()>& program, const
 int runInteractive(platform::Host& host, const std::function<void()>& program, const InteractiveRun& how) {
   MachineStart start;
   start.settings.mouseButtons = kMouseButtons;
-  start.started = how.started;
-  start.timeOfDay = localTimeOfDayMicros;
-  return runMachine(host, program, start, [&how](const std::string& said) {
+  start.timeOfDay = localTimeOfDayMicros();
+  return runMachine(host, program, start, how.started, [&how](const std::string& said) {
     printPressAnyKey();
     if (how.showError) how.showError(said);
   });

@@ -2,8 +2,8 @@
 // the message an interactive host adds after a run-time error.
 //
 // runMachine sets the machine up: `settings`, `host` attached, `started`
-// called (a host's clock starts there), the time of day the machine starts
-// with, the power-on state; then runs the program as platform::runProgram
+// called (a host's clock may start there; it may be empty), the time of day
+// the machine starts with, the power-on state; then runs the program as platform::runProgram
 // does and returns its exit status (0, 1 after a run-time error, or the
 // status the host ended the program with).
 //
@@ -36,11 +36,11 @@ void printPressAnyKey();
 
 struct MachineStart {
   platform::MachineSettings settings;
-  std::function<void()> started;        // may be empty
-  std::function<uint64_t()> timeOfDay;  // microseconds after midnight, asked after `started`; empty: midnight
+  uint64_t timeOfDay = 0;  // microseconds after midnight
 };
 
 int runMachine(platform::Host& host, const std::function<void()>& program, const MachineStart& start,
+               const std::function<void()>& started = {},
                const std::function<void(const std::string&)>& onError = {});
 
 struct InteractiveRun {
