@@ -133,6 +133,7 @@ int start(int argc, char** argv) {
   }
 
   host::ParsedScript script = host::parseKeyScript(keys);
+  if (!script.error.empty()) throw cli::UsageError(script.error);
   const std::filesystem::path folder = cli::chooseDataFolder(dataFolder);
   if (folder != ".") {
     // What is written goes where it was named from; the machine reads its
@@ -149,7 +150,6 @@ int start(int argc, char** argv) {
       return 1;
     }
   }
-  if (!script.error.empty()) throw cli::UsageError(script.error);
   // The trace and the recording are written all run long and put in place at
   // its end: neither may be another output too (shots may repeat a name, as
   // each replaces the one before).

@@ -12,8 +12,9 @@
 // old files; to-spr's pair is written in full beside its targets before
 // either is renamed, so only a SIGKILL between the two renames can split it.
 #include <filesystem>
-#include <optional>
 #include <iostream>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -122,12 +123,22 @@ int toSpr(const std::string& in, const std::string& spr, const std::string& pal,
   if (fixed) {
     std::cout << (image.reduced ? " fitted to the entries of " : " all entries of ") << fixedPal
               << (image.reduced ? (dither ? " with dithering\n" : " without dithering\n") : "\n");
-  } else if (image.reduced) {
-    std::cout << " reduced to " << image.usedEntries << (dither ? " with dithering" : " without dithering") << "\n";
-  } else if (freeBackground || image.usedEntries == 1) {
-    std::cout << " kept exactly as entries 0.." << image.usedEntries - 1 << "\n";
   } else {
-    std::cout << " kept exactly as entries 0.." << image.usedEntries - 1 << ", entry 0 black\n";
+    // With a black background entry 0 is black whether or not the picture
+    // has black: the picture's colours are counted apart from it.
+    const char* black = freeBackground ? "" : ", entry 0 black";
+    if (image.reduced) {
+      std::set<uint8_t> taken(image.pixels.begin(), image.pixels.end());
+      if (!freeBackground) taken.erase(0);
+      std::cout << " reduced to " << taken.size() << (dither ? " with dithering" : " without dithering") << black
+                << "\n";
+    } else {
+      const int first = image.usedEntries - image.sourceColours, last = image.usedEntries - 1;
+      std::cout << " kept exactly as "
+                << (first == last ? "entry " + std::to_string(first)
+                                  : "entries " + std::to_string(first) + ".." + std::to_string(last))
+                << (first == 0 && last == 0 ? "" : black) << "\n";
+    }
   }
   return 0;
 }

@@ -89,7 +89,6 @@ constexpr const char* kHighPcCharacter =
 constexpr const char* kNoGlyph =
     "the fonts hold only Hangul syllables and the PC's characters (code page 437) below 80h";
 constexpr const char* kNoLetters = "the composition tables have no letters for these syllables";
-constexpr const char* kNotUtf8 = "not UTF-8";
 using Refusals = std::map<std::string, std::vector<char32_t>>;
 
 // The bytes the demo's text draws for one line of UTF-8; each character it
@@ -109,9 +108,7 @@ std::string drawableBytes(const std::string& line, Refusals& refused) {
         continue;
       }
       reason = kNoLetters;
-    } else if (c == 0xFFFD && line.compare(start, pos - start, "\xEF\xBF\xBD") != 0) {
-      reason = kNotUtf8;
-    } else if (const auto byte = platform::unicodeToCp437(c); byte && c != 0xFFFD) {
+    } else if (const auto byte = platform::unicodeToCp437(c)) {
       if (*byte < 0x80) {
         out += static_cast<char>(*byte);
         continue;
@@ -176,6 +173,9 @@ int start(int argc, char** argv) {
   }
   if (outPath.empty()) throw cli::UsageError("--out FILE is needed");
   if (!haveText) throw cli::UsageError("no text given");
+  if (const size_t at = platform::malformedUtf8At(utf8); at != std::string::npos) {
+    throw cli::UsageError("the text is not UTF-8 at byte " + std::to_string(at));
+  }
   const std::string fontsDir = cli::chooseDataFolder(data).string();
   if (std::error_code ec; !std::filesystem::is_directory(fontsDir, ec)) {
     fail("--data " + fontsDir + ": " + (std::filesystem::exists(fontsDir, ec) ? "not a folder" : "no such folder"), 1);
@@ -201,10 +201,6 @@ int start(int argc, char** argv) {
   if (height > platform::kScreenHeight) fail("more lines than the screen's " + std::to_string(platform::kScreenHeight / kLineHeight));
   if (width == 0) fail("the text is empty");
   for (const auto& [reason, characters] : refused) {
-    if (reason == kNotUtf8) {
-      std::cerr << "taluko-text: the text is not valid UTF-8 in places, drawn as '?' there\n";
-      continue;
-    }
     std::cerr << "taluko-text: cannot draw " << describe(characters) << ", drawn as '?': " << reason << "\n";
   }
 
