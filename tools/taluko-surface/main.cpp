@@ -128,22 +128,25 @@ const Shape kShapes[] = {
 };
 
 void printHelp() {
-  std::cout << "usage: taluko-surface SHAPE [--lobes N] [--depth PERCENT] [--output FILE] [--no-check]\n"
+  std::cout << "Usage: taluko-surface SHAPE [--lobes N] [--depth PERCENT] [--output FILE] [--no-check]\n"
                "       taluko-surface --list\n"
-               "\n"
                "Writes a surface of revolution for the viewer: 20 lines of 72 radii\n"
                "(ring by ring, top to bottom; sector by sector, 5 degrees each), comma\n"
                "separated, CR LF line ends. Radii are 0..47, so every view fits the screen.\n"
                "Every view (viewSteps -36..72) is painted first; a surface where a face\n"
-               "fills around itself, repainting the background, is refused.\n"
+               "fills around itself, repainting the background, is refused (--no-check\n"
+               "writes it anyway).\n"
                "\n"
-               "  --lobes N         flutes, lobes, bands or ridges of the shape (1..36)\n"
-               "  --depth PERCENT   how deep they are, 0..60 percent of the radius\n"
-               "  --output FILE     write to FILE instead of standard output\n"
-               "  --no-check        write it even if a view loses its background (see below)\n"
-               "  --list            list the shapes\n"
-               "  --version         print the version\n"
-               "  --help            this text\n";
+               "  --lobes N           flutes, lobes, bands or ridges of the shape (1..36)\n"
+               "  --depth PERCENT     how deep they are, 0..60 percent of the radius\n"
+               "  -o, --output FILE   write to FILE instead of standard output\n"
+               "  --no-check          write it even if a view loses its background\n"
+               "  --list              list the shapes\n"
+               "  --version           print the version\n"
+               "  --help              print this text\n"
+               "\n"
+               "Exit status: 0 the surface was written, 1 it cannot be written, 2 bad usage or\n"
+               "a refused surface.\n";
 }
 
 // A plain decimal from `low` to `high` (cli::decimalNumber), whole when

@@ -38,22 +38,27 @@ constexpr int kLineHeight = 16;
 constexpr int kMaxScale = 8;
 
 void usage(std::ostream& out) {
-  out << "usage: taluko-text [--data DIR] [--colour N] [--background N] [--scale N] --out FILE TEXT\n"
+  out << "Usage: taluko-text [--data DIR] [--colour N] [--background N] [--scale N] --out FILE TEXT\n"
          "Draws a UTF-8 text in the demo's fonts HANGUL.FNT and ENGLISH.FNT and writes an\n"
          "indexed PNG. The demo draws Hangul syllables and the PC's characters below 80h\n"
          "(ASCII and the code page 437 symbols such as \xE2\x98\xBA); it reads a byte of 80h or\n"
          "above as the first half of a syllable, so accented letters, box lines and other\n"
          "characters cannot be drawn: each is drawn as '?' and named on standard error.\n"
-         "  --data DIR        the folder holding the two font files (default: the current\n"
-         "                    folder when it holds any of the demo's files, else the\n"
-         "                    bundled data)\n"
-         "  --colour N        ink attribute 0..15 (default 15)\n"
-         "  --background N    box attribute 0..15 behind each line, or -1 for none (default -1)\n"
-         "  --scale N         enlarge every pixel N times, 1.." << kMaxScale << " (default 1)\n"
-         "  --out FILE        the PNG to write\n"
-         "  --version         print the version\n"
-         "  --help            show this text\n"
-         "A newline in TEXT starts a new line; at most 30 lines of 640 pixels.\n";
+         "A newline in TEXT starts a new line; at most 30 lines of 640 pixels.\n"
+         "\n"
+         "  --data DIR          the folder holding the two font files (default: the current\n"
+         "                      folder when it holds any of the demo's files, else the\n"
+         "                      bundled data)\n"
+         "  --colour N          ink attribute 0..15 (default 15)\n"
+         "  --background N      box attribute 0..15 behind each line, or -1 for none\n"
+         "                      (default -1)\n"
+         "  --scale N           enlarge every pixel N times, 1.." << kMaxScale << " (default 1)\n"
+         "  --out FILE          the PNG to write\n"
+         "  --version           print the version\n"
+         "  --help              print this text\n"
+         "\n"
+         "Exit status: 0 the PNG was written, 1 a font is missing or the PNG cannot be\n"
+         "written, 2 bad usage, a text that is not UTF-8 or one that does not fit.\n";
 }
 
 [[noreturn]] void fail(const std::string& message, int status = 2) {
