@@ -286,4 +286,98 @@ TEST(EveryProgram, ListsInItsHelpTheOptionsAndExitStatusesOfItsManualPage) {
   EXPECT_GE(pages, 4);
 }
 
+// --- The keys: the README's table, and what the window and the page say ---
+
+// The keys a heading names, "Left, Right" or "Any key, or a tap", in one
+// spelling: lower case, the minus sign and the dash as in the README.
+std::set<std::string> keysIn(std::string heading) {
+  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+           {"\\(en", "\xE2\x80\x93"}, {"\\-", "-"}, {"\xE2\x88\x92", "-"}, {"&minus;", "-"}, {"&ndash;", "\xE2\x80\x93"}}) {
+    for (size_t at = 0; (at = heading.find(from, at)) != std::string::npos;) heading.replace(at, from.size(), to);
+  }
+  std::set<std::string> keys;
+  std::istringstream in(heading);
+  for (std::string key; std::getline(in, key, ',');) {
+    key.erase(0, key.find_first_not_of(' '));
+    if (key.rfind("or ", 0) == 0) key.erase(0, 3);
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!key.empty()) keys.insert(key);
+  }
+  return keys;
+}
+
+struct KeyTable {
+  std::set<std::string> window, page, windowOwn;  // windowOwn: the window's, not the demo's
+};
+
+// The README's table under "### Keys": | keys | what they do | where |, where
+// is "the demo" (both hosts), "window", "page" or both.
+KeyTable readmeKeys() {
+  const std::vector<std::string> lines = linesOf(testsupport::slurp(testsupport::sourceDir() / "README.md"));
+  KeyTable table;
+  size_t at = 0;
+  while (at < lines.size() && lines[at] != "### Keys") ++at;
+  for (; at < lines.size(); ++at) {
+    const std::string& line = lines[at];
+    if (line.rfind("| ", 0) != 0) {
+      if (!table.window.empty()) break;
+      continue;
+    }
+    const size_t second = line.find(" | "), third = line.rfind(" | ");
+    if (second == third) continue;
+    const std::set<std::string> keys = keysIn(line.substr(2, second - 2));
+    const std::string where = line.substr(third + 3);
+    const bool demo = where.find("the demo") != std::string::npos;
+    if (demo || where.find("window") != std::string::npos) table.window.insert(keys.begin(), keys.end());
+    if (demo || where.find("page") != std::string::npos) table.page.insert(keys.begin(), keys.end());
+    if (where.find("window") != std::string::npos) table.windowOwn.insert(keys.begin(), keys.end());
+  }
+  table.window.erase("key");  // the header row
+  table.page.erase("key");
+  return table;
+}
+
+TEST(TheKeys, AreTheReadmesTableInTheManualPageThePageAndTheWindowsHelp) {
+  const KeyTable table = readmeKeys();
+  ASSERT_TRUE(table.window.count("f9") && table.page.count("f9")) << "no ### Keys table in README.md";
+
+  // taluko(6): the headings of its KEYS section.
+  const std::vector<std::string> manual =
+      linesOf(manualSection(testsupport::slurp(testsupport::sourceDir() / "dist" / "taluko.6"), "KEYS"));
+  std::set<std::string> manualKeys;
+  for (size_t i = 0; i + 1 < manual.size(); ++i) {
+    if (manual[i] == ".TP" && manual[i + 1].rfind(".B ", 0) == 0) {
+      const std::set<std::string> keys = keysIn(manual[i + 1].substr(3));
+      manualKeys.insert(keys.begin(), keys.end());
+    }
+  }
+  EXPECT_EQ(manualKeys, table.window) << "taluko.6's KEYS against README.md's table";
+
+  // The page's Keys list: its <dt> entries.
+  std::set<std::string> pageKeys;
+  const fs::path web = testsupport::sourceDir() / "src" / "host" / "web";
+  static const std::regex term("<dt>([^<]*)</dt>");
+  for (const char* file : {"shell.html", "page.js"}) {
+    const std::string text = testsupport::slurp(web / file);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), term); it != std::sregex_iterator(); ++it) {
+      const std::set<std::string> keys = keysIn((*it)[1]);
+      pageKeys.insert(keys.begin(), keys.end());
+    }
+  }
+  EXPECT_EQ(pageKeys, table.page) << "the page's Keys list against README.md's table";
+
+  // The window's --help names each key of its own.
+  const fs::path window = testsupport::buildDir() / "taluko";
+  if (!fs::exists(window)) return;
+  std::string help = helpOf(window);
+  help = help.substr(help.find("\nKeys: "));
+  help = help.substr(0, help.find("\n\n"));
+  for (char& c : help) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const std::string& key : table.windowOwn) {
+    EXPECT_TRUE(std::regex_search(help, std::regex("(^|[^a-z+])" + std::regex_replace(key, std::regex("\\+"), "\\+") +
+                                                   "($|[^a-z0-9+])")))
+        << "taluko --help's Keys do not name " << key;
+  }
+}
+
 }  // namespace
