@@ -9,7 +9,7 @@
 //
 // A host may instead choose each frame itself (addFrame).
 //
-// The GIF is written whole (output.h): it is put in place only when close
+// The GIF is written whole (fileio/whole_file.h): it is put in place only when close
 // has written its trailer. Failures: open returns false when the file cannot
 // be created; a write that fails later stops the recording and close returns
 // false, error() saying why; a failed or unfinished recording (a signal, a
