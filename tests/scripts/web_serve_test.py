@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""web-serve as scripts and people meet it: bad usage is status 2 in one
+"""web-serve (and scripts/web's command line) as scripts and people meet it: bad usage is status 2 in one
 line, a folder that is not there or a port that is taken is status 1 with the
 reason and no "serving" line, and no request makes it print a traceback."""
 import os
@@ -10,7 +10,8 @@ import unittest
 import urllib.error
 import urllib.request
 
-SERVE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "web-serve")
+SCRIPTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts")
+SERVE = os.path.join(SCRIPTS, "web-serve")
 
 
 def run(*args):
@@ -27,11 +28,22 @@ class WebServe(unittest.TestCase):
         self.folder.cleanup()
 
     def test_bad_usage_is_status_2_without_a_traceback(self):
-        for port in ["70000", "-1", "x", "1e3"]:
-            answer = run("--port", port, self.folder.name)
-            self.assertEqual(answer.returncode, 2, port)
-            self.assertIn(f"a port number 0..65535, not '{port}'", answer.stderr)
-            self.assertNotIn("Traceback", answer.stderr)
+        for words, said in [(["--port", "70000"], "--port wants a port number 0..65535, not '70000'"),
+                            (["--port=-1"], "--port wants a port number 0..65535, not '-1'"),
+                            (["--port", "x"], "--port wants a port number 0..65535, not 'x'"),
+                            (["--port", "1e3"], "--port wants a port number 0..65535, not '1e3'"),
+                            (["--port="], "--port needs a value"),
+                            (["--x"], "unknown option '--x'"),
+                            ([], "say the folder to serve")]:
+            answer = run(*words, *([self.folder.name] if words else []))
+            self.assertEqual((answer.returncode, answer.stdout), (2, ""), words)
+            self.assertEqual(answer.stderr, f"web-serve: {said} (try 'web-serve --help')\n")
+
+    def test_help_says_the_usage_and_the_exit_statuses(self):
+        answer = run("--help")
+        self.assertEqual(answer.returncode, 0)
+        self.assertTrue(answer.stdout.startswith("Usage: web-serve "))
+        self.assertIn("\nExit status: 0 ", answer.stdout)
 
     def test_a_missing_folder_is_status_1_with_the_reason(self):
         for folder, why in [(os.path.join(self.folder.name, "gone"), "no such folder"),
@@ -61,6 +73,16 @@ class WebServe(unittest.TestCase):
             server.terminate()
             _, errors = server.communicate(timeout=10)
         self.assertNotIn("Traceback", errors)
+
+
+class Web(unittest.TestCase):
+    def test_bad_usage_is_one_line_and_status_2_before_anything_is_built(self):
+        for words, said in [(["--port", "70000"], "--port wants a port number 1..65535, not '70000'"),
+                            (["--port="], "--port needs a value"),
+                            (["--serve"], "unknown option '--serve'")]:
+            answer = subprocess.run([os.path.join(SCRIPTS, "web"), *words], capture_output=True, text=True, timeout=30)
+            self.assertEqual((answer.returncode, answer.stdout), (2, ""), words)
+            self.assertEqual(answer.stderr, f"scripts/web: {said} (try 'scripts/web --help')\n")
 
 
 if __name__ == "__main__":
