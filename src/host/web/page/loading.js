@@ -124,13 +124,15 @@ var TalukoPage = typeof TalukoPage === 'object' ? TalukoPage : {};
     files = parseFiles(progress && progress.dataset.files);
     show();
     const names = files.map(function (f) { return f.name; }).concat(['index.js', 'index.wasm', 'index.data']);
-    // A script that does not load (index.js) errs on its element, which the
-    // capture on the window sees; the loaders' own failures err on the window.
+    // A script or a file asked for ahead (index.js; the .wasm and .data the
+    // page's head asks for) that does not load errs on its element, which
+    // the capture on the window sees; the loaders' own failures err on the
+    // window.
     window.addEventListener('error', function (event) {
       const target = event.target;
-      if (target && target.tagName === 'SCRIPT') {
-        fail(baseName(target.src) + ' did not load');
-      } else if (!finished) {
+      if (target && (target.tagName === 'SCRIPT' || (target.tagName === 'LINK' && target.rel === 'preload'))) {
+        fail(baseName(target.src || target.href) + ' did not load');
+      } else if (!finished && target === window) {
         fail(causeOf(event.message, names));
       }
     }, true);
