@@ -5,10 +5,12 @@ Usage: browser_test.py TALUKO_HEADLESS PAGE_FOLDER DATA_FOLDER
 
 Serves PAGE_FOLDER (build-web/web), drives headless Chromium through
 chromedriver and types real key events through a whole run: two keys, an
-angle and Enter, a key, then 0 and Enter. At every key wait the canvas must
+angle and Enter, a key, then 0 and Enter; then, after Run again by Enter,
+runs 2 and 3 the same way. At every key wait of every run the canvas must
 equal, pixel for pixel, the snapshot the headless runner (--mouse 2) takes
 at the same wait, and the page's trace must hold the runner's events. The
-canvas's size follows the window's in whole device pixels. Then
+build's stamp is made of the files' content. The canvas's size follows the
+window's in whole device pixels. Then
 a surface given through #surface-file is viewed and compared, and a damaged
 surface file must end the run with the runner's message and status 1, and
 the self-contained taluko.html must start from file:// and show the same.
@@ -18,14 +20,23 @@ of an angle it types, and the page's trace that of the runner's
 --turntable with as many steps.
 The page around the picture: a phone (390 x 844, touch) goes through the
 whole run by taps and the on-screen keys alone, to the end and Run again,
-with every control of the bar in view (and at 500 x 400); the keyboard
-alone reaches every control of the bar by Tab and Shift+Tab and works them
-by Space and Enter, and the demo takes none of those keys; files that are
-no surface are refused with a message naming them; a page whose .wasm does
-not load, and index.html from file://, say so with the way out; a link
-to a view opens at it. axe-core (node_modules, from package-lock.json)
-finds no violation at each stage. The picture compared is the page's
-before any scaling (#picture).
+with every control of the bar in view (and at 500 x 400); turned sideways
+(844 x 390) it goes through the demo with the picture taking the height
+and the keys beside it, turns the turntable back and slower by its own
+keys, and in full screen reaches a view by the keys full screen holds; at
+500 x 400 the picture takes 35% of the window, and at every size of a
+table at least half its width; the Keys help lies within the window at
+320, 360 and 390 px and closes by Escape; the keyboard alone reaches every
+control of the bar by Tab and Shift+Tab and works them by Space and Enter,
+the demo takes none of those keys, and the picture's focus ring stands
+out 3:1, unclipped; files that are no surface are refused with a message
+naming them, and so are a link's bad angles; the progress bar counts every
+file's bytes on a slow network; a page whose index.js, .wasm or .data does
+not load, and index.html from file://, say so with the way out; a first
+visit in a fresh browser fetches each file once, at most 240,000 B as the
+server counts them; a link to a view opens at it. axe-core (node_modules,
+from package-lock.json) finds no violation at each stage. The picture
+compared is the page's before any scaling (#picture).
 Exits 0 when all hold, 1 with the reasons otherwise.
 """
 import base64
@@ -266,8 +277,10 @@ def layout_run(browser, url):
     browser.get(url)
     wait_for_key_wait(browser, 1)
     read = lambda: browser.execute_script("""
-        const c = document.getElementById('screen'), s = document.getElementById('stage');
-        return [s.clientWidth, s.clientHeight, devicePixelRatio || 1, parseFloat(c.style.width),
+        const c = document.getElementById('screen'), s = document.getElementById('stage'), p = getComputedStyle(s);
+        return [s.clientWidth - parseFloat(p.paddingLeft) - parseFloat(p.paddingRight),
+                s.clientHeight - parseFloat(p.paddingTop) - parseFloat(p.paddingBottom), devicePixelRatio || 1,
+                parseFloat(c.style.width),
                 parseFloat(c.style.height), c.width / 640, c.style.imageRendering === 'auto'];""")
 
     def placed(r):
@@ -885,6 +898,32 @@ def loading_files(browser, page):
         server.wait()
 
 
+def luminance(css_colour):
+    """The relative luminance of an rgb(...) colour."""
+    parts = [int(float(v)) for v in css_colour[css_colour.index("(") + 1:css_colour.index(")")].split(",")[:3]]
+    lin = [(c / 255) / 12.92 if c / 255 <= 0.04045 else ((c / 255 + 0.055) / 1.055) ** 2.4 for c in parts]
+    return 0.2126 * lin[0] + 0.7152 * lin[1] + 0.0722 * lin[2]
+
+
+def check_focus_ring(browser):
+    """The picture's focus ring, reached by the keyboard, stands out 3:1 from
+    the stage round it and lies wholly inside the stage."""
+    ring = browser.execute_script("""
+        const c = document.getElementById('screen'), s = document.getElementById('stage');
+        const st = getComputedStyle(c), r = c.getBoundingClientRect(), o = s.getBoundingClientRect();
+        const out = parseFloat(st.outlineOffset) + parseFloat(st.outlineWidth);
+        return [st.outlineStyle, st.outlineColor, getComputedStyle(s).backgroundColor, c.matches(':focus-visible'),
+                [r.left - out, r.top - out, r.right + out, r.bottom + out], [o.left, o.top, o.right, o.bottom]];""")
+    style, colour, background, shown, box, stage = ring
+    if not shown or style == "none":
+        raise Failure(f"the picture reached by Shift+Tab shows no focus ring ({style})")
+    a, b = sorted([luminance(colour), luminance(background)])
+    if (b + 0.05) / (a + 0.05) < 3:
+        raise Failure(f"the focus ring {colour} on {background} stands out {(b + 0.05) / (a + 0.05):.1f}:1, under 3:1")
+    if not inside(box, stage):
+        raise Failure(f"the focus ring {box} is clipped by the stage {stage}")
+
+
 def focused(browser):
     return browser.execute_script("const e = document.activeElement; return e ? e.id : ''")
 
@@ -911,6 +950,7 @@ def keyboard_run(browser, url, work):
             raise Failure(f"Shift+Tab reaches #{focused(browser)}, not #{expected}")
     if page_state(browser)[1] != 1:
         raise Failure(f"Tab and Shift+Tab reached the demo: it is at {page_state(browser)}")
+    check_focus_ring(browser)
 
     def focus(id):
         browser.execute_script("document.getElementById(arguments[0]).focus()", id)
@@ -1129,6 +1169,28 @@ def single_file(browser, page, shots):
     compare_canvas(browser, shots[1], "taluko.html at key wait 2")
 
 
+def build_stamp(page):
+    """The build's stamp is the files' content: the data package's id is made
+    of its bytes, the service worker's stamp of the page's files."""
+    import hashlib
+    import re
+
+    def digest(name):
+        with open(os.path.join(page, name), "rb") as f:
+            return hashlib.sha256(f.read()).hexdigest()
+
+    with open(os.path.join(page, "index.js"), encoding="utf-8") as f:
+        package = re.findall(r'"package_uuid":"([^"]*)"', f.read())
+    data = digest("index.data")
+    if package != [f"{data[:8]}-{data[8:12]}-{data[12:16]}-{data[16:20]}-{data[20:32]}"]:
+        raise Failure(f"index.js's package id {package} is not made of index.data's bytes")
+    stamp = hashlib.sha256("".join(digest(n) for n in ["index.html", "index.js", "index.wasm", "index.data"])
+                           .encode()).hexdigest()[:16]
+    with open(os.path.join(page, "sw.js"), encoding="utf-8") as f:
+        if f"'taluko-page-{stamp}'" not in f.read():
+            raise Failure(f"sw.js does not carry the stamp {stamp} of the page's files")
+
+
 def main():
     if len(sys.argv) != 4:
         print(__doc__, file=sys.stderr)
@@ -1156,7 +1218,8 @@ def main():
         server, url = serve(page)
         views = turn_views(runner, data, os.path.join(work, "turn"))
         browser = start_browser(os.path.join(work, "profile"))
-        for name, check in [("the whole run", lambda: whole_run(browser, url, shots, trace)),
+        for name, check in [("the build's stamp", lambda: build_stamp(page)),
+                            ("the whole run", lambda: whole_run(browser, url, shots, trace)),
                             ("the canvas's layout", lambda: layout_run(browser, url)),
                             ("a surface through #surface-file", lambda: surface_run(browser, url, bell, bell_shots)),
                             ("a damaged surface", lambda: damaged_run(browser, url, damaged, message)),

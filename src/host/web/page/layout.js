@@ -35,12 +35,23 @@ var TalukoPage = typeof TalukoPage === 'object' ? TalukoPage : {};
   // takes the rows given it, the others are as it shows them.
   let shown = null;
 
+  // The stage's room for the picture in CSS pixels: inside its padding,
+  // which keeps the focus ring's room.
+  function stageRoom() {
+    const stage = document.getElementById('stage');
+    const style = getComputedStyle(stage);
+    return {
+      width: Math.max(0, stage.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight)),
+      height: Math.max(0, stage.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom)),
+    };
+  }
+
   function place() {
     if (!canvas || !runtimeInitialized) return;
     const ratio = window.devicePixelRatio || 1;
-    const stage = document.getElementById('stage');
-    const width = Math.floor(stage.clientWidth * ratio);
-    const height = Math.floor(Math.max(1, stage.clientHeight) * ratio);
+    const room = stageRoom();
+    const width = Math.floor(room.width * ratio);
+    const height = Math.floor(Math.max(1, room.height) * ratio);
     const at = Module._talukoLayout(width, height, picture.width, picture.height);
     const style = canvasFor(Array.from(new Int32Array(HEAPU8.buffer, at, 6)), ratio);
     canvas.style.width = style.width;
