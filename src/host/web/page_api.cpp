@@ -8,16 +8,18 @@
 
 #include "host/kit/snapshot_name.h"
 #include "host/web/page_rules.h"
-#include "viewer/viewer.h"
 
 namespace host {
 namespace {
 
 std::string errorText;
+SurfaceSizeRule sizeRule = nullptr;
 
 }  // namespace
 
 void pageSaysError(const std::string& said) { errorText = said; }
+
+void useSurfaceSizeRule(SurfaceSizeRule rule) { sizeRule = rule; }
 
 }  // namespace host
 
@@ -25,7 +27,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* talukoSizeFault(double size) {
   static std::string fault;
   constexpr size_t kMost = std::numeric_limits<size_t>::max();
   const size_t bytes = !(size > 0) ? 0 : size >= static_cast<double>(kMost) ? kMost : static_cast<size_t>(size);
-  fault = viewer::surfaceSizeFault(bytes);
+  fault = host::sizeRule != nullptr ? host::sizeRule(bytes) : "";
   return fault.c_str();
 }
 

@@ -2,7 +2,9 @@
 // host's own calls: the rules the page must not restate. Exported to the
 // script as Module._talukoNAME:
 // - talukoSizeFault(size): why a file of `size` bytes can be no surface by
-//   its size alone ("" when it may be), viewer::surfaceSizeFault;
+//   its size alone ("" when it may be), by the rule the page's main hands
+//   over (useSurfaceSizeRule: the viewer's, which no host includes); "" for
+//   every size without one (the surface check refuses the file once read);
 // - talukoSnapshotName(n): the name of the page's n-th snapshot download,
 //   as the window names its files (host::snapshotFileName);
 // - talukoLinkAngle(text), talukoLinkAngleFault(text): a link's angle and
@@ -12,9 +14,14 @@
 // The strings returned stay valid until the next call of the same function.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace host {
+
+// Why a file of `size` bytes can be no surface by its size alone.
+using SurfaceSizeRule = std::string (*)(size_t size);
+void useSurfaceSizeRule(SurfaceSizeRule rule);
 
 // The web host's report of a run-time error (InteractiveRun::sayError).
 void pageSaysError(const std::string& said);
