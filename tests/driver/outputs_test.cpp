@@ -222,7 +222,7 @@ TEST_F(OutputsTest, AKillAtAnyWriteLeavesTheOldFileOrTheNewOneWhole) {
     const std::string whole = slurp(dir / "out" / "OUT.BIN");
     put(dir / "out" / "OUT.BIN", "old");
     for (const char* signal : {"SIGTERM", "SIGINT", "SIGKILL"}) {
-      for (const std::string at : {"write:when=1", "write:when=3", "write:when=8", "write:when=20", "rename"}) {
+      for (const std::string at : {"write:when=1", "write:when=3", "write:when=8", "write:when=20", "renameat"}) {
         const std::string syscall = at.substr(0, at.find(':'));
         const std::string when = at.find(':') == std::string::npos ? "" : ":" + at.substr(at.find(':') + 1);
         run(dir / "run", "strace -f -o /dev/null -e trace=" + syscall + " -e inject=" + syscall + ":signal=" + signal +
@@ -243,7 +243,7 @@ TEST_F(OutputsTest, AKillAtAnyWriteLeavesTheOldFileOrTheNewOneWhole) {
 
 TEST_F(OutputsTest, ARefusedSyncOrRenameIsAFailureAndTheOldFileStays) {
   if (std::system("command -v strace >/dev/null") != 0) GTEST_SKIP() << "strace is not installed";
-  for (const char* fault : {"fsync:error=EIO", "rename:error=EXDEV"}) {
+  for (const char* fault : {"fsync:error=EIO", "renameat:error=EXDEV"}) {
     for (const Output& output : kRunnerOutputs) {
       put(dir / "OUT.BIN", "old");
       const std::string syscall = std::string(fault).substr(0, std::string(fault).find(':'));
@@ -287,7 +287,7 @@ TEST_F(OutputsTest, ToSprLeavesBothFilesOldOrBothNew) {
   ASSERT_EQ(made.status, 0) << made.errors;
   const std::string spr = slurp(work / "P.SPR"), pal = slurp(work / "P.PAL");
   for (const char* signal : {"SIGTERM", "SIGINT"}) {
-    for (const std::string at : {"write:when=1", "write:when=2", "write:when=3", "rename:when=1", "rename:when=2"}) {
+    for (const std::string at : {"write:when=1", "write:when=2", "write:when=3", "renameat:when=1", "renameat:when=2"}) {
       put(work / "P.SPR", "old spr");
       put(work / "P.PAL", "old pal");
       const std::string syscall = at.substr(0, at.find(':'));
@@ -332,11 +332,11 @@ TEST_F(OutputsTest, ASetIsAllOldOrAllNewUnlessKilledDuringItsRenames) {
   const Set sets[] = {
       {"to-spr", tool("taluko-sprite") + " to-spr in.png d/P.SPR d/P.PAL", {"d/P.SPR", "d/P.PAL"},
        {"SIGKILL@write:when=1", "SIGKILL@fsync:when=2", "SIGKILL@linkat:when=1", "SIGKILL@linkat:when=2",
-        "SIGKILL@rename:when=1", "SIGKILL@rename:when=2", "SIGTERM@rename:when=1", "fsync:error=EIO:when=2",
-        "linkat:error=ENOSPC:when=2+", "rename:error=EXDEV:when=1", "rename:error=EXDEV:when=2"}},
+        "SIGKILL@renameat:when=1", "SIGKILL@renameat:when=2", "SIGTERM@renameat:when=1", "fsync:error=EIO:when=2",
+        "linkat:error=ENOSPC:when=2+", "renameat:error=EXDEV:when=1", "renameat:error=EXDEV:when=2"}},
       {"make-picture", tool("make-picture") + " d --preview d/p.png",
        {"d/DORAVIN.SPR", "d/DORAVIN.PAL", "d/QEL.PAL", "d/p.png"},
-       {"SIGKILL@linkat:when=3", "SIGKILL@rename:when=2", "fsync:error=EIO:when=4", "linkat:error=EACCES:when=4+", "rename:error=EXDEV:when=3"}},
+       {"SIGKILL@linkat:when=3", "SIGKILL@renameat:when=2", "fsync:error=EIO:when=4", "linkat:error=EACCES:when=4+", "renameat:error=EXDEV:when=3"}},
   };
   for (const Set& set : sets) {
     fs::remove_all(work / "d");
@@ -355,8 +355,8 @@ TEST_F(OutputsTest, ASetIsAllOldOrAllNewUnlessKilledDuringItsRenames) {
       const Finished r = run(work, "strace -f -o /dev/null -e trace=" + syscall + " -e inject=" + inject + " " + set.command);
       const size_t when = std::stoul(call.substr(call.rfind('=') + 1));  // "2+" is 2
       // How many of the set are new: the renames made before the kill or refusal.
-      size_t renamed = syscall == "rename" ? when - 1 : 0;
-      if (kill && point.rfind("SIGKILL", 0) != 0 && syscall == "rename") renamed = set.files.size();
+      size_t renamed = syscall == "renameat" ? when - 1 : 0;
+      if (kill && point.rfind("SIGKILL", 0) != 0 && syscall == "renameat") renamed = set.files.size();
       for (size_t i = 0; i < set.files.size(); ++i) {
         const std::string now = slurp(work / set.files[i]);
         EXPECT_EQ(now, i < renamed ? fresh[set.files[i]] : "old " + set.files[i])
@@ -396,7 +396,7 @@ TEST_F(OutputsTest, AToolKilledOrRefusedWhileItWritesLeavesTheOldFile) {
     ASSERT_EQ(run(work, with(c.command, "OUT.BIN")).status, 0) << c.name;
     const std::string whole = slurp(work / "OUT.BIN");
     for (const char* signal : {"SIGTERM", "SIGKILL"}) {
-      for (const std::string at : {"write:when=1", "write:when=2", "linkat", "rename"}) {
+      for (const std::string at : {"write:when=1", "write:when=2", "linkat", "renameat"}) {
         put(work / "OUT.BIN", "old");
         const std::string syscall = at.substr(0, at.find(':'));
         const std::string when = at.find(':') == std::string::npos ? "" : ":" + at.substr(at.find(':') + 1);
@@ -413,7 +413,7 @@ TEST_F(OutputsTest, AToolKilledOrRefusedWhileItWritesLeavesTheOldFile) {
         EXPECT_EQ(contents(work).size(), 1u) << c.name << " " << signal << " at " << at << ": no temporary";
       }
     }
-    for (const char* fault : {"fsync:error=EIO", "linkat:error=ENOSPC", "rename:error=EXDEV"}) {
+    for (const char* fault : {"fsync:error=EIO", "linkat:error=ENOSPC", "renameat:error=EXDEV"}) {
       put(work / "OUT.BIN", "old");
       const std::string syscall = std::string(fault).substr(0, std::string(fault).find(':'));
       const Finished r = run(work, "strace -f -o /dev/null -e trace=" + syscall + " -e inject=" + fault + " " +
