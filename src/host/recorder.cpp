@@ -126,12 +126,13 @@ bool GifRecorder::close(uint64_t now) {
   return finishFile();
 }
 
-// Writes the trailer and puts the file in place, or leaves the old one.
+// Writes the trailer; the file is left complete for its commit, or
+// abandoned, the old one kept.
 bool GifRecorder::finishFile() {
   int error = 0;
   const bool closed = EGifCloseFile(gifOf(file_), &error) != GIF_ERROR;
   file_ = nullptr;
-  if (closed && !failed_ && output_.commit()) return true;
+  if (closed && !failed_ && output_.ok()) return true;
   if (!output_.ok()) {
     error_ = output_.error();
   } else {

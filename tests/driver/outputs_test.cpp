@@ -256,6 +256,47 @@ TEST_F(OutputsTest, ARefusedSyncOrRenameIsAFailureAndTheOldFileStays) {
   }
 }
 
+// The runner's outputs are one set: a run that fails (a turn that finds no
+// view, one output that cannot be written) replaces none of them, whatever
+// the others; a run that ends as the program ends (the key script run out
+// at a view, status 3) replaces all.
+TEST_F(OutputsTest, ARunThatFailsReplacesNoneOfItsOutputs) {
+  const std::vector<std::string> names = {"keep.gif", "keep.trace", "keep.png", "keep.txt"};
+  const std::string outputs = " --record ../keep.gif --trace ../keep.trace";
+  struct Case {
+    const char* name;
+    std::string arguments;
+    int status;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"a turn with no view", "--turntable 5 --keys 'xx{shot ../keep.png}{text ../keep.txt}0\\r'", 1, false},
+      {"a shot into a missing folder",
+       "--keys 'xx45\\r{shot ../keep.png}{text ../keep.txt}{shot ../missing/x.png}x0\\r'", 1, false},
+      {"the script run out at a view", "--keys 'xx45\\r{shot ../keep.png}{text ../keep.txt}'", 3, true},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& name : names) put(dir / name, "old");
+    const Finished r = run(dir / "run", tool("taluko-headless") + " " + c.arguments + outputs);
+    EXPECT_EQ(r.status, c.status) << c.name << ": " << r.errors;
+    for (const std::string& name : names) {
+      EXPECT_EQ(slurp(dir / name) != "old", c.replaced) << c.name << ": " << name;
+    }
+    EXPECT_FALSE(fs::exists(dir / "missing")) << c.name;
+  }
+  // A file of /dev/shm is replaced whole like any other: a write refused
+  // half-way leaves the old one.
+  if (std::system("command -v strace >/dev/null") == 0 && fs::is_directory("/dev/shm")) {
+    const fs::path shm = fs::path("/dev/shm") / ("outputs-test-" + std::to_string(::getpid()) + ".txt");
+    put(shm, "old");
+    const Finished r = run(dir / "run", "strace -f -o /dev/null -e trace=write -e inject=write:error=ENOSPC:when=1 " +
+                                            tool("taluko-headless") + " --keys 'xx45\\r{text " + shm.string() + "}x0\\r'");
+    EXPECT_EQ(r.status, 1) << r.errors;
+    EXPECT_EQ(slurp(shm), "old");
+    fs::remove(shm);
+  }
+}
+
 // A recording of real time ended by a signal half-way leaves the old GIF.
 TEST_F(OutputsTest, ARecordingEndedByASignalLeavesNoGifWithoutATrailer) {
   for (int signal : {SIGTERM, SIGINT}) {
