@@ -217,6 +217,9 @@ TEST_F(ToolFiles, TwoOutputsThatAreOneFileAreRefusedWithStatus2) {
       {tool("taluko-headless") + " --keys xx --trace same.x --record same.x"},
       {tool("taluko-headless") + " --keys 'xx{shot same.x}' --trace ./same.x"},
       {tool("make-picture") + " folder --preview folder/QEL.PAL"},
+      {tool("make-fonts") + " --text-font same.x --english same.x"},
+      {tool("make-fonts") + " --english same.x --hangul ./same.x"},
+      {tool("make-fonts") + " --text-font P.PAL --hangul link.pal"},
   };
   const std::string pal = slurp(dir / "P.PAL");
   for (const Case& c : cases) {
@@ -257,6 +260,18 @@ TEST_F(ToolFiles, MakePictureNeedsItsFolderAndAFailureLeavesEveryOldFile) {
   EXPECT_NE(r.errors.find("cannot write folder: Is a directory"), std::string::npos) << r.errors;
   for (const char* name : {"DORAVIN.SPR", "DORAVIN.PAL", "QEL.PAL"}) EXPECT_EQ(slurp(dir / "folder" / name), "old") << name;
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "folder"), fs::directory_iterator()), 3);
+}
+
+// make-fonts' files are a set: one that cannot be written (said before the
+// work) replaces none of the others.
+TEST_F(ToolFiles, MakeFontsReplacesNoneOfItsFilesWhenOneCannotBeWritten) {
+  put(dir / "a.fnt", "old");
+  put(dir / "t.inc", "old");
+  const Finished r = run(dir, tool("make-fonts") + " --english a.fnt --text-font t.inc --hangul missing/h.fnt");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.errors, "make-fonts: cannot write missing/h.fnt: No such file or directory\n");
+  EXPECT_EQ(slurp(dir / "a.fnt"), "old");
+  EXPECT_EQ(slurp(dir / "t.inc"), "old");
 }
 
 }  // namespace
