@@ -415,6 +415,45 @@ TEST_F(OutputsTest, ASetIsAllOldOrAllNewUnlessKilledDuringItsRenames) {
   }
 }
 
+// Runs of to-spr at the same time into one pair, half of one picture and
+// half of another: each round leaves one run's pair whole, never the .SPR
+// of one with the .PAL of the other (each set's renames hold its folder's
+// lock).
+TEST_F(OutputsTest, ToSprRunsAtOnceIntoOnePairLeaveOneRunsPair) {
+  const fs::path work = dir / "race";
+  fs::create_directories(work);
+  for (int which = 0; which < 2; ++which) {
+    fileio::IndexedImage picture;
+    picture.width = 40;
+    picture.height = 16;
+    for (int i = 0; i < 16; ++i) picture.palette.push_back({uint8_t(i * 16 + which), uint8_t(255 - i * 16), uint8_t(i * 8)});
+    for (int i = 0; i < 40 * 16; ++i) picture.pixels.push_back(uint8_t((i + which) % 16));
+    std::string error;
+    ASSERT_TRUE(fileio::writeIndexedPng((work / ("in" + std::to_string(which) + ".png")).string(), picture, error)) << error;
+  }
+  std::string pairs[2][2];
+  for (int which = 0; which < 2; ++which) {
+    const std::string in = "in" + std::to_string(which) + ".png";
+    ASSERT_EQ(run(work, tool("taluko-sprite") + " to-spr " + in + " P.SPR P.PAL").status, 0);
+    pairs[which][0] = slurp(work / "P.SPR");
+    pairs[which][1] = slurp(work / "P.PAL");
+  }
+  ASSERT_NE(pairs[0][0], pairs[1][0]);
+  ASSERT_NE(pairs[0][1], pairs[1][1]);
+  int mixed = 0;
+  for (int round = 0; round < 20; ++round) {
+    std::string command = "for i in $(seq 30); do";
+    command += " " + tool("taluko-sprite") + " to-spr in$((i % 2)).png P.SPR P.PAL >/dev/null &";
+    command += " done; wait";
+    run(work, command);
+    const std::string spr = slurp(work / "P.SPR"), pal = slurp(work / "P.PAL");
+    const bool whole = (spr == pairs[0][0] && pal == pairs[0][1]) || (spr == pairs[1][0] && pal == pairs[1][1]);
+    if (!whole) ++mixed;
+  }
+  EXPECT_EQ(mixed, 0) << "rounds that left a mixed pair, of 20";
+  EXPECT_EQ(contents(work).size(), 4u) << "the two pictures and the pair, nothing else";
+}
+
 // The other tools: a kill while they write leaves the old file or the new
 // one whole (strace delivers SIGTERM as the call returns, SIGKILL as it
 // starts); SIGTERM leaves no temporary, nor does SIGKILL once the tool has

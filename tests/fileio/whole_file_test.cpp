@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -384,6 +386,43 @@ TEST_F(OutputTest, ASignalRemovesTheTemporariesAndTheScratchFolder) {
     EXPECT_EQ(entries(dir), (std::set<std::string>{"out.txt", "tmp"}));
     EXPECT_TRUE(fs::is_empty(scratchParent)) << "signal " << signal;
     fs::remove_all(scratchParent);
+  }
+}
+
+// Where the file system cannot make nameless files (here: /proc hidden, so
+// they could not be named), the temporary has a name from the start: it is
+// locked while its process lives, and removed when one of the ending
+// signals ends the process.
+TEST_F(OutputTest, ANamedTemporaryIsLockedAndRemovedOnEveryEndingSignal) {
+  for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE}) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          ::mount("tmpfs", "/proc", "tmpfs", 0, "size=64k") != 0) {
+        ::_exit(77);
+      }
+      fileio::OutputFile out((dir / "out.txt").string());
+      out.write(std::string(100'000, 'n'));
+      int named = 0, locked = 0;
+      for (const std::string& name : entries(dir)) {
+        if (name.rfind(".out.txt.tmp-", 0) != 0) continue;
+        ++named;
+        const int fd = ::open((dir / name).c_str(), O_RDONLY);
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && (fs::status(dir / name).permissions() & fs::perms::all) != fs::perms::none) {
+          ++locked;
+        }
+        if (fd >= 0) ::close(fd);
+      }
+      if (named != 1 || locked != 1) ::_exit(10 + named * 2 + locked);
+      ::raise(signal);
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot hide /proc here (not root?)";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal << ": " << status;
+    EXPECT_EQ(slurp(dir / "out.txt"), "old");
+    EXPECT_EQ(entries(dir), std::set<std::string>{"out.txt"}) << "signal " << signal;
   }
 }
 
