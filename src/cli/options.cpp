@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <iostream>
+#include <new>
 
 namespace cli {
 
@@ -63,6 +64,11 @@ int run(std::string_view program, const std::function<int()>& body) {
     const std::string hint = e.hint().empty() ? "try '" + std::string(program) + " --help'" : e.hint();
     std::cerr << program << ": " << e.what() << " (" << hint << ")\n";
     return 2;
+  } catch (const std::bad_alloc&) {
+    // What was being written has been abandoned on the way out: old files stay.
+    std::fwrite(program.data(), 1, program.size(), stderr);
+    std::fputs(": out of memory\n", stderr);
+    return 1;
   }
 }
 

@@ -74,7 +74,9 @@ class Arguments {
 std::optional<int> wholeNumber(std::string_view text, int base = 10);
 
 // Runs `body`; a UsageError from it is written to standard error as
-// "PROGRAM: MESSAGE (HINT)" and gives status 2. Anything else passes through.
+// "PROGRAM: MESSAGE (HINT)" and gives status 2; memory that cannot be had
+// (std::bad_alloc) as "PROGRAM: out of memory", status 1. Anything else
+// passes through.
 int run(std::string_view program, const std::function<int()>& body);
 
 // Writes "PROGRAM VERSION" on standard output; returns 0.

@@ -262,6 +262,47 @@ TEST_F(ToolFiles, MakePictureNeedsItsFolderAndAFailureLeavesEveryOldFile) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "folder"), fs::directory_iterator()), 3);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// Under a small `ulimit -v` every program ends with status 0 or 1 (saying
+// "out of memory"), never by an abort, and leaves the old files; 127 is the
+// shell's, for a program the system could not even load.
+TEST_F(ToolFiles, OutOfMemoryIsStatus1AndLeavesTheOldFiles) {
+  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than these limits";
+  testsupport::copyData(dir, {"QEL.PAL", "DORAVIN.PAL", "DORAVIN.SPR", "HANGUL.FNT", "ENGLISH.FNT", "3D.DAT"});
+  const std::string commands[] = {
+      tool("taluko-sprite") + " to-spr --fit long.png O.SPR O.PAL",
+      tool("taluko-sprite") + " from-spr P.SPR P.PAL o.png",
+      tool("make-picture") + " folder",
+      tool("make-fonts") + " --english o.fnt",
+      tool("taluko-text") + " --data . --out o.png hello",
+      tool("taluko-surface") + " vase -o o.dat",
+      tool("taluko-headless") + " --keys 'xx45\\r{shot o.png}x0\\r' --record o.gif",
+  };
+  for (const char* name : {"O.SPR", "O.PAL", "o.png", "o.fnt", "o.dat", "o.gif"}) put(dir / name, "old");
+  for (const std::string& command : commands) {
+    for (int megabytes : {7, 12, 20}) {
+      const Finished r = run(dir, "sh -c \"ulimit -v " + std::to_string(megabytes * 1024) + "; exec " + command + "\"");
+      EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 127) << megabytes << " MB: " << command << ": " << r.status;
+      if (r.status == 1) {
+        EXPECT_NE(r.errors.find("ut of memory"), std::string::npos) << megabytes << " MB: " << command << ": " << r.errors;
+      }
+      for (const char* name : {"O.SPR", "O.PAL", "o.png", "o.fnt", "o.dat", "o.gif"}) {
+        if (r.status != 0) {
+          EXPECT_EQ(slurp(dir / name), "old") << megabytes << " MB: " << command << ": " << name;
+        }
+        put(dir / name, "old");
+      }
+    }
+  }
+}
+
 // make-fonts' files are a set: one that cannot be written (said before the
 // work) replaces none of the others.
 TEST_F(ToolFiles, MakeFontsReplacesNoneOfItsFilesWhenOneCannotBeWritten) {

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <optional>
 #include <iostream>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -197,6 +198,8 @@ int start(int argc, char** argv) {
     }
   } catch (const cli::UsageError&) {
     throw;
+  } catch (const std::bad_alloc&) {
+    throw;  // said by cli::run
   } catch (const std::exception& e) {
     return fail(e.what());
   }
