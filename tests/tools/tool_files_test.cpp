@@ -100,6 +100,16 @@ void picture(const fs::path& path, int width, int height) {
   ASSERT_TRUE(fileio::writeIndexedPng(path.string(), image, error)) << error;
 }
 
+// `png` with a chunk of `type` holding `length` bytes after its header
+// chunk; the bytes are a hole (zeros taking no disk), the CRC made up.
+void withChunk(const fs::path& path, const std::string& png, const std::string& type, uint32_t length) {
+  const size_t afterHeader = 8 + 25;
+  std::ofstream out(path, std::ios::binary);
+  out << png.substr(0, afterHeader) << bigEndian(length) << type;
+  out.seekp(static_cast<std::streamoff>(length), std::ios::cur);
+  out << bigEndian(0) << png.substr(afterHeader);
+}
+
 class ToolFiles : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -118,6 +128,9 @@ class ToolFiles : public ::testing::Test {
     std::ofstream(dir / "sparse").close();
     fs::resize_file(dir / "sparse", 300'000'000);  // 300 MB of zeros, taking no disk
     ASSERT_EQ(run(dir, tool("taluko-sprite") + " to-spr small.png P.SPR P.PAL").status, 0);
+    withChunk(dir / "text.png", slurp(dir / "small.png"), "tEXt", 400'000'000);
+    withChunk(dir / "ztext.png", slurp(dir / "small.png"), "zTXt", 2'000'000);
+    withChunk(dir / "colours.png", slurp(dir / "small.png"), "tRNS", 100'000);
   }
   void TearDown() override { fs::remove_all(dir); }
   fs::path dir;
@@ -150,6 +163,10 @@ TEST_F(ToolFiles, InputsThatCannotBeReadAreRefusedAtOnceInSmallMemory) {
       {sprite + " from-spr sparse P.PAL o.png", 1, {"sparse: too large (300000000 bytes"}},
       {sprite + " to-spr small.png o.spr o.pal --palette sparse", 1, {"sparse: too large (300000000 bytes"}},
       {sprite + " to-spr sparse o.spr o.pal", 1, {"sparse: Not a PNG file"}},
+      {sprite + " to-spr text.png o.spr o.pal", 1,
+       {"text.png: a tEXt chunk of 400000000 bytes, more than the 1048576 a text chunk may have"}},
+      {sprite + " to-spr ztext.png o.spr o.pal", 1, {"ztext.png: a zTXt chunk of 2000000 bytes, more than the"}},
+      {sprite + " to-spr colours.png o.spr o.pal", 1, {"colours.png: a tRNS chunk of 100000 bytes, more than the"}},
       {tool("taluko-text") + " --data missing --out o.png hello", 1, {"--data missing: no such folder"}},
       {tool("taluko-text") + " --data small.png --out o.png hello", 1, {"--data small.png: not a folder"}},
   };
@@ -159,6 +176,21 @@ TEST_F(ToolFiles, InputsThatCannotBeReadAreRefusedAtOnceInSmallMemory) {
     for (const std::string& said : c.said) EXPECT_NE(r.errors.find(said), std::string::npos) << c.command << ": " << r.errors;
     EXPECT_LT(r.peakKilobytes, 64 * 1024) << c.command;
     EXPECT_FALSE(fs::exists(dir / "o.spr") || fs::exists(dir / "o.png") || fs::exists(dir / "o.fnt")) << c.command;
+  }
+}
+
+// Chunks that do not change the pixels are skipped, whatever their size
+// under the bound: the same sprite as without them.
+TEST_F(ToolFiles, ChunksThatDoNotChangeThePixelsAreSkipped) {
+  const std::string png = slurp(dir / "small.png");
+  withChunk(dir / "noted.png", png, "tEXt", 1000);
+  withChunk(dir / "private.png", png, "prVt", 50'000'000);
+  for (const char* name : {"noted.png", "private.png"}) {
+    const Finished r = run(dir, tool("taluko-sprite") + " to-spr " + name + " N.SPR N.PAL");
+    EXPECT_EQ(r.status, 0) << name << ": " << r.errors;
+    EXPECT_LT(r.peakKilobytes, 64 * 1024) << name;
+    EXPECT_EQ(slurp(dir / "N.SPR"), slurp(dir / "P.SPR")) << name;
+    EXPECT_EQ(slurp(dir / "N.PAL"), slurp(dir / "P.PAL")) << name;
   }
 }
 
