@@ -128,6 +128,7 @@ class ToolFiles : public ::testing::Test {
     std::ofstream(dir / "sparse").close();
     fs::resize_file(dir / "sparse", 300'000'000);  // 300 MB of zeros, taking no disk
     ASSERT_EQ(run(dir, tool("taluko-sprite") + " to-spr small.png P.SPR P.PAL").status, 0);
+    put(dir / "cut.spr", slurp(dir / "P.SPR").substr(0, 20));
     withChunk(dir / "text.png", slurp(dir / "small.png"), "tEXt", 400'000'000);
     withChunk(dir / "ztext.png", slurp(dir / "small.png"), "zTXt", 2'000'000);
     withChunk(dir / "colours.png", slurp(dir / "small.png"), "tRNS", 100'000);
@@ -163,6 +164,8 @@ TEST_F(ToolFiles, InputsThatCannotBeReadAreRefusedAtOnceInSmallMemory) {
       {sprite + " from-spr sparse P.PAL o.png", 1, {"sparse: too large (300000000 bytes"}},
       {sprite + " to-spr small.png o.spr o.pal --palette sparse", 1, {"sparse: too large (300000000 bytes"}},
       {sprite + " to-spr sparse o.spr o.pal", 1, {"sparse: Not a PNG file"}},
+      {sprite + " from-spr cut.spr P.PAL o.png", 1, {"Bad file mode: cut.spr (in ", "): shorter than the "}},
+      {sprite + " to-spr small.png missing/o.spr missing/o.pal", 1, {"/missing/o.spr: No such file or directory"}},
       {sprite + " to-spr text.png o.spr o.pal", 1,
        {"text.png: a tEXt chunk of 400000000 bytes, more than the 1048576 a text chunk may have"}},
       {sprite + " to-spr ztext.png o.spr o.pal", 1, {"ztext.png: a zTXt chunk of 2000000 bytes, more than the"}},
@@ -174,6 +177,7 @@ TEST_F(ToolFiles, InputsThatCannotBeReadAreRefusedAtOnceInSmallMemory) {
     const Finished r = run(dir, c.command);
     EXPECT_EQ(r.status, c.status) << c.command << ": " << r.errors;
     for (const std::string& said : c.said) EXPECT_NE(r.errors.find(said), std::string::npos) << c.command << ": " << r.errors;
+    EXPECT_EQ(r.errors.find("scratch"), std::string::npos) << c.command << ": " << r.errors;
     EXPECT_LT(r.peakKilobytes, 64 * 1024) << c.command;
     EXPECT_FALSE(fs::exists(dir / "o.spr") || fs::exists(dir / "o.png") || fs::exists(dir / "o.fnt")) << c.command;
   }
