@@ -658,7 +658,10 @@ ScratchFolder::ScratchFolder(const std::filesystem::path& beside) {
 // permissions once its lock is held (as a named temporary is).
 void ScratchFolder::make(const std::string& parent, const std::string& lead) {
   installSignalHandlers();
-  auto refuse = [&parent](int error) {
+  // Everything taken so far is given back before the throw: no destructor
+  // runs for a constructor that throws.
+  auto refuse = [this, &parent](int error) {
+    release();
     throw std::runtime_error("cannot make a scratch folder in " + parent + ": " + std::strerror(error));
   };
   parent_ = openFolder(parent);
@@ -673,20 +676,14 @@ void ScratchFolder::make(const std::string& parent, const std::string& lead) {
       const int error = errno;
       unregisterTemporary(slot);
       if (error == EEXIST) continue;
-      closeDescriptor(parent_);
       refuse(error);
     }
     listed_.push_back(slot);
     path_ = joined(parent, name);
     folder_ = ::openat(parent_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder_ < 0 || ::flock(folder_, LOCK_EX) != 0 || ::fchmod(folder_, 0700) != 0) {
-      const int error = errno;
-      release();
-      refuse(error);
-    }
+    if (folder_ < 0 || ::flock(folder_, LOCK_EX) != 0 || ::fchmod(folder_, 0700) != 0) refuse(errno);
     return;
   }
-  closeDescriptor(parent_);
   refuse(EEXIST);
 }
 
@@ -694,6 +691,7 @@ void ScratchFolder::release() {
   if (!path_.empty()) {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
+    path_.clear();
   }
   for (int& entry : listed_) unregisterTemporary(entry);
   listed_.clear();
