@@ -37,17 +37,9 @@ const std::string kKeys = "xx45\\rx0\\r";
 // A run taking longer than this has hung.
 constexpr unsigned kHangSeconds = 30;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 // The most a run may hold resident, whatever its files (AddressSanitizer's
 // shadow memory and caches come on top).
-constexpr long kMemoryLimitKilobytes = kAddressSanitizer ? 64 * 1024 : 16 * 1024;
+constexpr long kMemoryLimitKilobytes = testsupport::kAddressSanitizer ? 64 * 1024 : 16 * 1024;
 
 enum class Damage { truncated, oversized, farOversized, huge, garbage, empty, directory, fifo, device, unreadable };
 

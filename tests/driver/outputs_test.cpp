@@ -32,14 +32,6 @@ namespace fs = std::filesystem;
 
 using testsupport::slurp;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 void put(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 // Every entry of a folder with its bytes.
@@ -295,7 +287,7 @@ TEST_F(OutputsTest, ARunThatFailsReplacesNoneOfItsOutputs) {
   // A file of /dev/shm is replaced whole like any other: a write refused
   // half-way leaves the old one. (AddressSanitizer makes writes of its own,
   // which the refusal would hit too.)
-  if (!kAddressSanitizer && std::system("command -v strace >/dev/null") == 0 && fs::is_directory("/dev/shm")) {
+  if (!testsupport::kAddressSanitizer && std::system("command -v strace >/dev/null") == 0 && fs::is_directory("/dev/shm")) {
     const fs::path shm = fs::path("/dev/shm") / ("outputs-test-" + std::to_string(::getpid()) + ".txt");
     put(shm, "old");
     const Finished r = run(dir / "run", "strace -f -o /dev/null -e trace=write -e inject=write:error=ENOSPC " +

@@ -298,19 +298,11 @@ TEST_F(ToolFiles, MakePictureNeedsItsFolderAndAFailureLeavesEveryOldFile) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "folder"), fs::directory_iterator()), 3);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 // Under a small `ulimit -v` every program ends with status 0 or 1 (saying
 // "out of memory"), never by an abort, and leaves the old files; 127 is the
 // shell's, for a program the system could not even load.
 TEST_F(ToolFiles, OutOfMemoryIsStatus1AndLeavesTheOldFiles) {
-  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than these limits";
+  if (testsupport::kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than these limits";
   testsupport::copyData(dir, {"QEL.PAL", "DORAVIN.PAL", "DORAVIN.SPR", "HANGUL.FNT", "ENGLISH.FNT", "3D.DAT"});
   const std::string commands[] = {
       tool("taluko-sprite") + " to-spr --fit long.png O.SPR O.PAL",
