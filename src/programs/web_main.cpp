@@ -4,12 +4,15 @@
 #include <cstdio>
 
 #include "driver/driver.h"
+#include "host/web/page_api.h"
 #include "host/web/web_host.h"
+#include "viewer/viewer.h"
 
 int main() {
   if (chdir("/taluko") != 0) {
     std::perror("taluko: the page's data is missing");
     return 1;
   }
+  host::useSurfaceSizeRule(viewer::surfaceSizeFault);
   return host::runOnPage(driver::runProgram);
 }

@@ -82,8 +82,9 @@ void buildLetterCodes() {
 
 // What keeps `fileName` from being read as a font, looked up in the current
 // folder as the machine looks names up (ignoring ASCII case), directories
-// included; empty when nothing does.
-std::string fontFileProblem(std::string_view fileName) {
+// included; empty when nothing does, `size` then its size in bytes (64 bits:
+// the machine's file length stops at 2 GiB).
+std::string fontFileProblem(std::string_view fileName, int64_t& size) {
   std::filesystem::path path{std::string(fileName)};
   std::error_code ec;
   if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
@@ -102,6 +103,7 @@ std::string fontFileProblem(std::string_view fileName) {
   if (::stat(path.c_str(), &status) != 0) return errno == ENOENT ? "not found" : "cannot be read: " + std::string(std::strerror(errno));
   if (S_ISDIR(status.st_mode)) return "is a directory";
   if (!S_ISREG(status.st_mode)) return "is not a regular file";
+  size = static_cast<int64_t>(status.st_size);
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return "cannot be read: " + std::string(std::strerror(errno));
   ::close(fd);
@@ -115,21 +117,21 @@ std::string fontFileProblem(std::string_view fileName) {
 // wrong; a file that is not there is not created.
 void readFontFile(std::string_view fileName, size_t fontBytes, std::vector<uint8_t>& buffer) {
   platform::closeFile(kFontFile);
-  const std::string problem = fontFileProblem(fileName);
+  int64_t length = 0;
+  const std::string problem = fontFileProblem(fileName, length);
   if (!problem.empty()) {
     std::cerr << "warning: font file " << fileName << " " << problem << "; its glyphs stay blank\n";
     return;
   }
   platform::openFile(fileName, 'B', kFontFile);
-  const int32_t length = platform::fileLength(kFontFile);
   platform::readFileBlock(kFontFile, 1, buffer);
   platform::closeFile(kFontFile);
   if (length == 0) {
     std::cerr << "warning: font file " << fileName << " is empty; its glyphs stay blank\n";
-  } else if (static_cast<size_t>(length) < fontBytes) {
+  } else if (static_cast<uint64_t>(length) < fontBytes) {
     std::cerr << "warning: font file " << fileName << " is cut short: " << length << " bytes of a font's " << fontBytes
               << "; the glyphs past its end stay blank\n";
-  } else if (static_cast<size_t>(length) > fontBytes) {
+  } else if (static_cast<uint64_t>(length) > fontBytes) {
     std::cerr << "warning: font file " << fileName << " is longer than a font: " << length << " bytes of a font's "
               << fontBytes << "\n";
   }

@@ -345,10 +345,14 @@ platform::Array<FaceRecord>& faces() { return faceTable; }
 const platform::Array<int16_t>& upperProfile() { return upperEdge; }
 const platform::Array<int16_t>& lowerProfile() { return lowerEdge; }
 
-std::string surfaceFault(std::string_view bytes) {
+std::string surfaceSizeFault(size_t size) {
   constexpr size_t kLargest = 1 << 20;
+  return size > kLargest ? "is larger than 1 MB (a surface is a few KB)" : "";
+}
+
+std::string surfaceFault(std::string_view bytes) {
   if (bytes.empty()) return "is empty";
-  if (bytes.size() > kLargest) return "is larger than 1 MB (a surface is a few KB)";
+  if (std::string sized = surfaceSizeFault(bytes.size()); !sized.empty()) return sized;
   // Text: printable bytes, blanks and line ends, and an end-of-file mark.
   const bool text = std::all_of(bytes.begin(), bytes.end(), [](char c) {
     const auto b = static_cast<unsigned char>(c);

@@ -16,6 +16,7 @@
 // - Two views of the same file and the same viewSteps give the same picture.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -93,5 +94,9 @@ void setFaceCount(int16_t count);
 // "holds fewer than 1440 numbers (20 rings of 72)" and "holds a number
 // outside -32768..32767". The numbers are read as buildFaces reads them.
 std::string surfaceFault(std::string_view bytes);
+// The part of surfaceFault that needs only the size, for hosts that refuse
+// a file before reading it: "is larger than 1 MB (a surface is a few KB)"
+// past the largest surface, "" otherwise.
+std::string surfaceSizeFault(size_t size);
 
 }  // namespace viewer

@@ -42,6 +42,20 @@ TEST(TalukoSurface, AFailedWriteEndsWithStatus1AndTheReason) {
   fs::remove(errors);
 }
 
+// The check needs a scratch folder, but not TMPDIR: one that is missing is
+// passed over for /tmp, and the surface is the same.
+TEST(TalukoSurface, TheCheckWorksWithTmpdirMissing) {
+  const fs::path tool = testsupport::buildDir() / "taluko-surface";
+  const fs::path out = fs::temp_directory_path() / ("taluko-surface-test-" + std::to_string(::getpid()));
+  const std::string unchecked = tool.string() + " bell --no-check --output " + out.string() + ".unchecked";
+  ASSERT_EQ(std::system(unchecked.c_str()), 0);
+  const std::string command = "TMPDIR=/nonexistent-folder " + tool.string() + " bell --output " + out.string();
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(slurp(out), slurp(out.string() + ".unchecked"));
+  fs::remove(out);
+  fs::remove(out.string() + ".unchecked");
+}
+
 TEST(TalukoSurface, BadUsageIsOneLineWithOneHint) {
   struct Case {
     const char* arguments;

@@ -46,6 +46,9 @@ void inDirectoryOf(const std::filesystem::path& file, Work work) {
     work(file.filename().string());
   } catch (const platform::RuntimeError& e) {
     std::filesystem::current_path(previous);
+    // The machine's own text, and where it says what is wrong, that too, as
+    // the runner says it.
+    if (!e.detail().empty()) throw std::runtime_error(std::string(e.what()) + ": " + e.detail());
     throw std::runtime_error(file.string() + ": " + e.what());
   }
   std::filesystem::current_path(previous);
@@ -192,8 +195,15 @@ void writeSpriteFiles(const SixteenColours& image, const std::filesystem::path& 
                          image.pixels[static_cast<size_t>(y) * image.width + x]);
     }
   }
-  // The machine writes the block into a scratch folder beside the target;
-  // both files are then written in full and put in place together.
+  // Both outputs opened first, so one that cannot be made is named as it
+  // was given; the machine writes the block into a scratch folder beside the
+  // target, and both files are then written in full and put in place
+  // together.
+  fileio::OutputFile sprOut(spr.string());
+  fileio::OutputFile palOut(pal.string());
+  for (const fileio::OutputFile* out : {&sprOut, &palOut}) {
+    if (!out->ok()) throw std::runtime_error(out->error());
+  }
   fileio::ScratchFolder scratch(spr);
   const std::filesystem::path drawn = scratch.file("PICTURE.SPR");
   try {
@@ -209,8 +219,6 @@ void writeSpriteFiles(const SixteenColours& image, const std::filesystem::path& 
   for (const platform::DacColour& c : image.palette) {
     text += std::to_string(c.red) + "," + std::to_string(c.green) + "," + std::to_string(c.blue) + "\r\n";
   }
-  fileio::OutputFile sprOut(spr.string());
-  fileio::OutputFile palOut(pal.string());
   sprOut.write(scratch.read("PICTURE.SPR"));
   palOut.write(text);
   if (!fileio::commitTogether(sprOut, palOut)) {

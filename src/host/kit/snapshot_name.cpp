@@ -6,14 +6,34 @@
 
 namespace host {
 
+std::string snapshotFileName(int n, const std::string& extension) {
+  char name[32];
+  std::snprintf(name, sizeof name, "taluko-%04d", n);
+  return name + extension;
+}
+
 SnapshotName nextSnapshotName(const std::filesystem::path& folder, const std::filesystem::path& subfolder,
-                              const std::string& stem, const std::string& extension) {
+                              const std::string& extension) {
+  // The folder itself: it is made when missing, so anything else there is
+  // said as what it is.
+  {
+    std::error_code ec, followedError;
+    const std::filesystem::path place = folder / subfolder;
+    const std::filesystem::file_status own = std::filesystem::symlink_status(place, ec);
+    const std::filesystem::file_status followed = std::filesystem::status(place, followedError);
+    if (!ec && own.type() == std::filesystem::file_type::symlink &&
+        followed.type() == std::filesystem::file_type::not_found) {
+      const std::filesystem::path target = std::filesystem::read_symlink(place, ec);
+      return {{}, subfolder.string() + " is a symbolic link to " + target.string() + ", which is not there"};
+    }
+    if (!ec && !followedError && followed.type() != std::filesystem::file_type::not_found &&
+        followed.type() != std::filesystem::file_type::directory) {
+      return {{}, subfolder.string() + " is not a folder"};
+    }
+  }
   constexpr int kLast = 9999;
   for (int n = 1; n <= kLast; ++n) {
-    char number[8];
-    std::snprintf(number, sizeof number, "-%04d", n);
-    const std::string name = stem + number + extension;
-    const std::filesystem::path shown = subfolder / name;
+    const std::filesystem::path shown = subfolder / snapshotFileName(n, extension);
     const std::filesystem::path path = folder / shown;
     std::error_code ec;
     // A link counts as taken, dangling or not: it is not followed here.
@@ -21,8 +41,8 @@ SnapshotName nextSnapshotName(const std::filesystem::path& folder, const std::fi
     if (status.type() == std::filesystem::file_type::not_found) return {path, ""};
     if (ec) return {{}, "cannot look up " + shown.string() + ": " + ec.message()};
   }
-  return {{}, (subfolder / "").string() + " holds " + stem + "-0001" + extension + " to " + stem + "-9999" + extension +
-                  " already"};
+  return {{}, (subfolder / "").string() + " holds " + snapshotFileName(1, extension) + " to " +
+                  snapshotFileName(kLast, extension) + " already"};
 }
 
 }  // namespace host

@@ -2,7 +2,9 @@
 // SUBFOLDER/taluko-NNNN.png, from 0001 to 9999, in `folder` (by default
 // screenshots/ of the folder the program was started in). A name that cannot be looked up (a loop of links, a folder
 // that may not be searched) ends the search with its reason, as do 9999
-// names taken: the search never runs on.
+// names taken: the search never runs on. A SUBFOLDER that is a symbolic
+// link to nothing, or no folder, is said as such ("screenshots is a
+// symbolic link to gone, which is not there").
 #pragma once
 
 #include <filesystem>
@@ -15,9 +17,13 @@ struct SnapshotName {
   std::string error;           // why not: "cannot look up SUBFOLDER/taluko-0001.png: REASON"
 };
 
-// Other files are named alike: STEM-NNNN.EXTENSION (a clip's taluko-0001.gif).
+// The file name of snapshot `n` (1..9999): "taluko-0001.png" for 1. The
+// page names its downloads so too; other files saved alike end otherwise
+// (a clip's "taluko-0001.gif").
+std::string snapshotFileName(int n, const std::string& extension = ".png");
+
 SnapshotName nextSnapshotName(const std::filesystem::path& folder,
                               const std::filesystem::path& subfolder = "screenshots",
-                              const std::string& stem = "taluko", const std::string& extension = ".png");
+                              const std::string& extension = ".png");
 
 }  // namespace host

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/kit/kit.h"
+#include "host/web/page_api.h"
 #include "host/web/web_keys.h"
 #include "platform/display.h"
 #include "viewer/viewer.h"
@@ -110,6 +111,9 @@ class PageToolkit : public Toolkit {
       return;
     }
     endTold_ = false;
+    // A run-time error's report, as the machine said it, for the page's words.
+    if (!state.errorReport.empty() && state.errorReport != errorReport_) pageSaysError(state.errorReport);
+    errorReport_ = state.errorReport;
     if (state.keyWaits == 0) {
       markedKeyWaits_ = 0;
       text_.clear();
@@ -149,7 +153,9 @@ class PageToolkit : public Toolkit {
   // The page saves nothing of its own yet.
   Saved save(std::string_view, std::string_view) override { return {"", "the page keeps no files"}; }
 
-  // The clock starts with the run; the browser's input comes in from here.
+  // The clock starts with every run; the page's events are taken from the
+  // first on (each one once: the browser adds a listener at every
+  // registration).
   void start() {
     startMs_ = emscripten_get_now();
     lastYield_ = 0;
@@ -166,11 +172,6 @@ class PageToolkit : public Toolkit {
   void take(Event event) {
     input_.push_back(std::move(event));
     EM_ASM({ Module.talukoPage.wake(); });
-  }
-
-  // An on-screen key (the page's keypad), by its name as the browser's.
-  void pageKey(std::string_view name) {
-    if (const auto key = pcKeyForWebKey(name, WebModifiers{})) take(Event::typed(*key));
   }
 
  private:
@@ -229,6 +230,7 @@ class PageToolkit : public Toolkit {
   Waiting waiting_ = Waiting::running;
   int markedKeyWaits_ = 0;
   std::string text_;
+  std::string errorReport_;
   TurntableShown turntable_;
   bool endTold_ = false;
 };
@@ -280,14 +282,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE const int* talukoLayout(int width, int height, i
   out[4] = p.prescale;
   out[5] = p.smooth ? 1 : 0;
   return out;
-}
-
-// The page's keypad: a key by its character ('0'..'9', '-'; 8 Backspace,
-// 13 Enter).
-extern "C" EMSCRIPTEN_KEEPALIVE void talukoKey(int character) {
-  if (character == 8) host::pageToolkit.pageKey("Backspace");
-  else if (character == 13) host::pageToolkit.pageKey("Enter");
-  else if (character > 32 && character < 127) host::pageToolkit.pageKey(std::string(1, static_cast<char>(character)));
 }
 
 // A tap or click on the picture.

@@ -192,8 +192,8 @@ class WindowToolkit : public Toolkit {
   // when it lies inside.
   Saved save(std::string_view suggested, std::string_view bytes) override {
     const std::filesystem::path name(suggested);
-    const SnapshotName next = nextSnapshotName(snapshotFolder_.parent_path(), snapshotFolder_.filename(),
-                                               name.stem().string(), name.extension().string());
+    const SnapshotName next =
+        nextSnapshotName(snapshotFolder_.parent_path(), snapshotFolder_.filename(), name.extension().string());
     if (!next.error.empty()) return {"", next.error};
     const std::string shown = shownName(next.path);
     std::error_code ec;

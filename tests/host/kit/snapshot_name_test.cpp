@@ -28,6 +28,11 @@ class SnapshotNameTest : public ::testing::Test {
   fs::path dir;
 };
 
+TEST(SnapshotFileName, FourDigitsFromOne) {
+  EXPECT_EQ(host::snapshotFileName(1), "taluko-0001.png");
+  EXPECT_EQ(host::snapshotFileName(9999), "taluko-9999.png");
+}
+
 TEST_F(SnapshotNameTest, TheFirstFreeNameALinkCountingAsTaken) {
   EXPECT_EQ(host::nextSnapshotName(dir).path, dir / "screenshots" / "taluko-0001.png");
   fs::create_directories(dir / "screenshots");
@@ -62,6 +67,20 @@ TEST_F(SnapshotNameTest, ANameThatCannotBeLookedUpEndsTheSearchWithItsReason) {
     fs::remove(dir / "screenshots");
     fs::remove(dir / "other");
   }
+}
+
+// What the folder is, when it is no folder, is said; not "File exists" from
+// trying to make it.
+TEST_F(SnapshotNameTest, AFolderThatIsNoFolderIsSaidAsWhatItIs) {
+  fs::create_symlink("gone", dir / "screenshots");
+  EXPECT_EQ(host::nextSnapshotName(dir).error, "screenshots is a symbolic link to gone, which is not there");
+  fs::remove(dir / "screenshots");
+  std::ofstream(dir / "screenshots") << "x";
+  EXPECT_EQ(host::nextSnapshotName(dir).error, "screenshots is not a folder");
+  fs::remove(dir / "screenshots");
+  fs::create_directories(dir / "real");
+  fs::create_symlink("real", dir / "screenshots");
+  EXPECT_EQ(host::nextSnapshotName(dir).path, dir / "screenshots" / "taluko-0001.png");
 }
 
 TEST_F(SnapshotNameTest, AllNamesTakenIsSaid) {
