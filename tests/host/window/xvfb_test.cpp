@@ -24,6 +24,7 @@
 #include <vector>
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include "fileio/png_codec.h"
 #include "host/kit/viewport.h"
@@ -509,11 +510,48 @@ TEST_F(OnXvfb, FromAFolderWithoutDataTheBundledDataIsRead) {
   EXPECT_EQ(taluko.wait(10s), std::optional<int>(0)) << err();
 }
 
-TEST_F(OnXvfb, SigtermEndsWithStatus143) {
+// SIGTERM as a session's end sends it, to a 1x window, 30 times: every run
+// ends with 143 and its settings written, never in an X error. (Each wake of
+// the event loop went once through X from another thread, and a window gone
+// by then ended the run with status 1.)
+TEST_F(OnXvfb, SigtermEndsWithStatus143AndTheSettingsKeptEveryTime) {
   testsupport::copyData(dir, kDemoData);
-  ASSERT_NE(startTaluko(), 0u) << err();
-  kill(taluko.pid, SIGTERM);
-  EXPECT_EQ(taluko.wait(10s), std::optional<int>(143)) << err();
+  const std::filesystem::path kept = dir / "config" / "taluko" / "window.conf";
+  for (int run = 0; run < 30; ++run) {
+    std::filesystem::remove(kept);
+    ASSERT_NE(startTaluko({"--scale", "1"}), 0u) << err();
+    // At once, while the intro fades in, or at the panel's key wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(run * 53 % 1200));
+    kill(taluko.pid, SIGTERM);
+    ASSERT_EQ(taluko.wait(10s), std::optional<int>(143)) << "run " << run << ": " << err();
+    EXPECT_EQ(err(), "") << "run " << run;
+    EXPECT_NE(slurp(kept).find("width=640\nheight=480\n"), std::string::npos) << "run " << run;
+  }
+}
+
+// The race behind such an X error, made certain: a wake-up sent to the
+// window after it was closed. The error is reported, and nothing ends.
+TEST_F(OnXvfb, AnXRequestOnTheClosedWindowEndsNothing) {
+  setenv("DISPLAY", display.c_str(), 1);
+  host::WindowOptions options;
+  options.softwareRenderer = true;
+  options.scale = 1;
+  std::string error;
+  ASSERT_TRUE(host::openWindow(options, error)) << error;
+  unsigned long window = 0;
+  for (uint32_t id = 1; id < 1000 && window == 0; ++id) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_Window* w = SDL_GetWindowFromID(id); w != nullptr && SDL_GetWindowWMInfo(w, &info)) {
+      window = info.info.x11.window;
+    }
+  }
+  host::closeWindow();
+  ASSERT_NE(window, 0u);
+  testing::internal::CaptureStderr();
+  wakeWindowAndWait(display, window);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.rfind("taluko: an X request failed and is ignored: BadWindow", 0), 0u) << said;
 }
 
 // At the closing banner the program has ended: Ctrl+C closes the window
