@@ -21,6 +21,8 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <functional>
 #include <vector>
 
 #include <SDL.h>
@@ -30,6 +32,7 @@
 #include "host/kit/viewport.h"
 #include "host/window/window.h"
 #include "platform/keyboard.h"
+#include "platform/screen.h"
 #include "palette/palette.h"
 #include "presentation/presentation.h"
 #include "programs/own_surface.h"
@@ -896,6 +899,83 @@ TEST_F(OnXvfb, WithoutAWindowManagerF11CoversTheScreenAndASecondRestoresTheWindo
   EXPECT_EQ(difference(*after, *before), "");
   EXPECT_EQ(closeTaluko(window), std::optional<int>(0)) << err();
   EXPECT_NE(slurp(dir / "config" / "taluko" / "window.conf").find("fullscreen=no"), std::string::npos);
+}
+
+// Sharp scaling just above a whole multiple: 1-px stripes across the left
+// half of mode 12 (even rows white) and down the right half (even columns
+// white), shown in windows of 1.25x, 1.6x (beside black bars) and 2.25x.
+// Every white row covers as many output rows as every other, and every
+// white column as many output columns, within 0.15 px: the light each sends
+// into the output pixels it touches, added up.
+TEST_F(OnXvfb, SharpScalingGivesEveryRowAndColumnTheSameHeightAndWidth) {
+  setenv("DISPLAY", display.c_str(), 1);
+  struct Case {
+    int width, height;
+  };
+  for (const Case c : {Case{800, 600}, Case{1366, 768}, Case{1440, 1080}}) {
+    host::WindowOptions options;
+    options.softwareRenderer = true;
+    options.width = c.width;
+    options.height = c.height;
+    options.scaling = host::ScalingChoice::sharp;
+    std::string error;
+    ASSERT_TRUE(host::openWindow(options, error)) << error;
+    unsigned long window = 0;
+    for (uint32_t id = 1; id < 1000 && window == 0; ++id) {
+      SDL_SysWMinfo info;
+      SDL_VERSION(&info.version);
+      if (SDL_Window* w = SDL_GetWindowFromID(id); w != nullptr && SDL_GetWindowWMInfo(w, &info)) {
+        window = info.info.x11.window;
+      }
+    }
+    std::optional<RgbPicture> shown;
+    std::thread photographer([&] {
+      std::this_thread::sleep_for(1500ms);
+      shown = capture(window, error);
+      SDL_Event key{};
+      key.type = SDL_TEXTINPUT;
+      std::strcpy(key.text.text, "a");
+      SDL_PushEvent(&key);
+    });
+    host::runInWindow([] {
+      platform::setScreenMode(12);
+      for (int16_t y = 0; y < 480; y += 2) platform::drawLine(0, y, 319, y, 15);
+      for (int16_t x = 320; x < 640; x += 2) platform::drawLine(x, 0, x, 479, 15);
+      platform::waitKey();
+    });
+    photographer.join();
+    host::closeWindow();
+    ASSERT_TRUE(shown) << error;
+    ASSERT_EQ(shown->width, c.width);
+    ASSERT_EQ(shown->height, c.height);
+    const host::Viewport v = host::fitted(c.width, c.height);
+    const double rowHeight = v.height / 480.0, columnWidth = v.width / 640.0;
+    auto white = [&](int x, int y) { return shown->rgb[(static_cast<size_t>(y) * c.width + x) * 3] / 255.0; };
+    // Each output pixel covers less than one stripe and one gap: its light
+    // is the white stripe's it overlaps.
+    auto masses = [](int outputs, double size, int from, const std::function<double(int)>& light) {
+      std::map<int, double> mass;
+      for (int o = 0; o < outputs; ++o) {
+        const double a = o / size, b = (o + 1) / size - 1e-9;
+        const int stripe = static_cast<int>(a) % 2 == 0 ? static_cast<int>(a) : static_cast<int>(b);
+        if (stripe % 2 == 0 && stripe >= from) mass[stripe] += light(o);
+      }
+      return mass;
+    };
+    const auto rows = masses(v.height, rowHeight, 0, [&](int o) { return white(v.x + v.width / 4, v.y + o); });
+    // The right half's columns, away from the seam.
+    const auto columns = masses(v.width, columnWidth, 330, [&](int o) { return white(v.x + o, v.y + v.height / 2); });
+    for (const auto& [what, mass, size, count] :
+         {std::tuple{"row", rows, rowHeight, 240u}, std::tuple{"column", columns, columnWidth, 155u}}) {
+      ASSERT_EQ(mass.size(), count) << what << "s at " << c.width << " x " << c.height;
+      const auto [least, most] = std::minmax_element(mass.begin(), mass.end(),
+                                                     [](const auto& l, const auto& r) { return l.second < r.second; });
+      EXPECT_LE(most->second - least->second, 0.15)
+          << c.width << " x " << c.height << ": " << what << " " << least->first << " " << least->second << ", " << what
+          << " " << most->first << " " << most->second;
+      EXPECT_NEAR(least->second, size, 0.1) << c.width << " x " << c.height << ", " << what << "s";
+    }
+  }
 }
 
 // The closing banner in a window of 1279 x 959, where no whole multiple of
