@@ -19,6 +19,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -30,6 +31,7 @@
 
 #include "fileio/png_codec.h"
 #include "host/kit/viewport.h"
+#include "host/window/error_box.h"
 #include "host/window/window.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
@@ -300,13 +302,17 @@ class OnXvfb : public ::testing::Test {
   }
 
   // Starts build/taluko in the test folder, with the software renderer and
-  // its settings kept in config/ of the test folder; returns its window.
-  unsigned long startTaluko(std::vector<std::string> args = {}) {
+  // its settings kept in config/ of the test folder (or as `environment`
+  // says), errors on standard error only; returns its window.
+  unsigned long startTaluko(std::vector<std::string> args = {},
+                            std::vector<std::pair<std::string, std::string>> environment = {}) {
+    environment.insert(environment.begin(), {{"DISPLAY", display},
+                                             {"XDG_CONFIG_HOME", (dir / "config").string()},
+                                             {host::kNoErrorBoxVariable, "1"}});
     args.insert(args.begin(), {std::filesystem::absolute(testsupport::buildDir() / "taluko").string(), "--renderer",
                                "software"});
     for (int launch = 0; launch < 3; ++launch) {
-      taluko = spawn(args, dir, {{"DISPLAY", display}, {"XDG_CONFIG_HOME", (dir / "config").string()}},
-                     dir / "taluko.out", dir / "taluko.err");
+      taluko = spawn(args, dir, environment, dir / "taluko.out", dir / "taluko.err");
       // A loaded machine may take a moment to map the window.
       for (int attempt = 0; attempt < 5; ++attempt) {
         // The title may already carry a notice: "Taluko (...)".
@@ -573,6 +579,84 @@ TEST_F(OnXvfb, InterruptAtTheBannerEndsWithStatus0AndTheBanner) {
   EXPECT_NE(out().find("K    A    L    D    R    O    N"), std::string::npos) << out();
 }
 
+// The menu's entry (dist/taluko.desktop) as a desktop starts it: in the
+// home folder, with no file, with the user's own config and pictures
+// folders, where a 3D.DAT lies. It shows the bundled demo all the same, and
+// a snapshot goes to the pictures folder.
+TEST_F(OnXvfb, TheMenusEntryShowsTheBundledDemoWhateverTheHomeFolderHolds) {
+  const std::string entry = slurp(testsupport::sourceDir() / "dist" / "taluko.desktop");
+  const size_t at = entry.find("\nExec=");
+  ASSERT_NE(at, std::string::npos);
+  std::vector<std::string> command;
+  std::istringstream words(entry.substr(at + 6, entry.find('\n', at + 1) - at - 6));
+  for (std::string word; words >> word;) {
+    if (word != "%f") command.push_back(word);  // no file: the field is dropped
+  }
+  ASSERT_EQ(command.at(0), "taluko");
+  command[0] = std::filesystem::absolute(testsupport::buildDir() / "taluko").string();
+  const std::filesystem::path home = dir / "home";
+  std::filesystem::create_directories(home);
+  std::ofstream(home / "3D.DAT") << "1 2 3\n";
+  for (int launch = 0; launch < 3 && taluko.pid < 0; ++launch) {
+    taluko = spawn(command, home,
+                   {{"DISPLAY", display}, {"HOME", home.string()}, {"XDG_CONFIG_HOME", ""}, {"XDG_PICTURES_DIR", ""},
+                    {host::kNoErrorBoxVariable, "1"}},
+                   dir / "taluko.out", dir / "taluko.err");
+  }
+  const std::string id = xdotool("search --sync --onlyvisible --name '^Taluko( |$)'");
+  const unsigned long window = std::strtoul(id.c_str(), nullptr, 10);
+  ASSERT_NE(window, 0u) << err();
+  // The intro's title panel, as the headless runner draws it from the
+  // bundled data, once its fade is over.
+  const std::filesystem::path headlessDir = dir / "headless";
+  std::filesystem::create_directories(headlessDir);
+  const auto reference = testsupport::runHeadless(headlessDir, {"--mouse", "2", "--keys", "{shot panel.png}"});
+  ASSERT_EQ(reference.status, 3) << reference.errors;
+  RgbPicture expected;
+  std::string error;
+  ASSERT_TRUE(fileio::readRgbPng((headlessDir / "panel.png").string(), expected.width, expected.height, expected.rgb,
+                                 error))
+      << error;
+  EXPECT_EQ(awaitPicture(window, expected, 30s), "");
+  EXPECT_EQ(title(window), "Taluko");
+  xdotool("key --window " + std::to_string(window) + " F12");
+  const std::filesystem::path saved = home / "Pictures" / "Taluko" / "taluko-0001.png";
+  for (int i = 0; i < 100 && !std::filesystem::exists(saved); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(std::filesystem::exists(saved));
+  EXPECT_FALSE(std::filesystem::exists(home / "screenshots"));
+  EXPECT_EQ(closeTaluko(window), std::optional<int>(0)) << err();
+  EXPECT_TRUE(std::filesystem::exists(home / ".config" / "taluko" / "window.conf"));
+}
+
+// An error that ends taluko before its window opens is also shown in a
+// message box, which waits for its OK.
+TEST_F(OnXvfb, AnErrorBeforeTheWindowIsShownInAMessageBoxToo) {
+  taluko = spawn({std::filesystem::absolute(testsupport::buildDir() / "taluko").string(), "--data",
+                  (dir / "nowhere").string()},
+                 dir, {{"DISPLAY", display}, {"XDG_CONFIG_HOME", (dir / "config").string()}}, dir / "taluko.out",
+                 dir / "taluko.err");
+  // SDL's box names itself in a type of its own, which xdotool does not
+  // match: it is found among the root's children.
+  unsigned long box = 0;
+  for (int attempt = 0; attempt < 100 && box == 0; ++attempt) {
+    std::this_thread::sleep_for(100ms);
+    const std::string command = "DISPLAY=" + display + " timeout 20 xwininfo -root -children 2>/dev/null";
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[256];
+      while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
+        if (std::strstr(buffer, " \"Taluko\": ") != nullptr) box = std::strtoul(buffer, nullptr, 16);
+      }
+      pclose(pipe);
+    }
+  }
+  ASSERT_NE(box, 0u) << err();
+  EXPECT_EQ(taluko.wait(1s), std::nullopt) << "ended before the OK";
+  const std::string said = "taluko: cannot use the data folder " + (dir / "nowhere").string() + ": ";
+  EXPECT_EQ(err().rfind(said, 0), 0u) << err();
+  xdotool("key --window " + std::to_string(box) + " Return");
+  EXPECT_EQ(taluko.wait(10s), std::optional<int>(1)) << err();
+}
+
 TEST_F(OnXvfb, TheWindowCarriesTheProgramsIcon) {
   const unsigned long window = startTaluko();
   ASSERT_NE(window, 0u) << err();
@@ -590,7 +674,9 @@ TEST(CommandLine, OptionsOfTaluko) {
   };
   const Case cases[] = {
       {{"--version"}, 0, "taluko 1.", ""},
-      {{"--help"}, 0, "Usage: taluko [options]\n", ""},
+      {{"--help"}, 0, "Usage: taluko [options] [SURFACE]\n", ""},
+      {{"--bundled", "--data", "."}, 2, "", "taluko: --bundled and --data name two data folders"},
+      {{"a.dat", "b.dat"}, 2, "", "taluko: one surface at a time, not 'b.dat' as well"},
       {{"--bogus"}, 2, "", "taluko: unknown option '--bogus' (try 'taluko --help')\n"},
       {{"--scale", "0"}, 2, "", "taluko: --scale wants a whole number from 1 to 8, not '0'"},
       {{"--scale"}, 2, "", "taluko: --scale needs a value"},
@@ -714,7 +800,7 @@ TEST_F(OnXvfb, F9TurnsTheViewAndStopsItAgain) {
   EXPECT_NE(out().find("K    A    L    D"), std::string::npos) << out();
 }
 
-TEST_F(OnXvfb, TheSettingsAreKeptBetweenRunsAndADamagedFileGivesTheDefaults) {
+TEST_F(OnXvfb, TheSettingsAreKeptBetweenRunsAndADamagedLineIsIgnoredAlone) {
   testsupport::copyData(dir, kDemoData);
   const std::filesystem::path kept = dir / "config" / "taluko" / "window.conf";
 
@@ -733,17 +819,39 @@ TEST_F(OnXvfb, TheSettingsAreKeptBetweenRunsAndADamagedFileGivesTheDefaults) {
   EXPECT_EQ(closeTaluko(window), std::optional<int>(0)) << err();
   EXPECT_EQ(err(), "");
 
-  // A damaged file: a warning, the defaults (2x on this screen), and the
-  // file written whole again at the end.
-  std::ofstream(kept) << "width=800\nheight=600\nscaling=blurry\n";
+  // A damaged line: a warning that names it, and the other lines hold; the
+  // file is written whole again at the end.
+  std::ofstream(kept) << "width=800\nheight=600\nfullscreen=perhaps\nscaling=sharp\n";
   window = startTaluko();
   ASSERT_NE(window, 0u) << err();
-  EXPECT_EQ(windowSize(window), "1280x960");
+  EXPECT_EQ(windowSize(window), "800x600");
   EXPECT_EQ(closeTaluko(window), std::optional<int>(0)) << err();
-  EXPECT_EQ(err(), "taluko: ignoring the damaged " + kept.string() +
-                       " (line 3: scaling wants auto, integer or sharp, not 'blurry'); using the defaults\n");
-  EXPECT_EQ(slurp(kept), "# taluko's window, as it was last closed\nwidth=1280\nheight=960\nscaling=auto\n"
+  EXPECT_EQ(err(), "taluko: in " + kept.string() + ", line 3 ignored: fullscreen wants yes or no, not 'perhaps'\n");
+  EXPECT_EQ(slurp(kept), "# taluko's window, as it was last closed\nwidth=800\nheight=600\nscaling=sharp\n"
                          "fullscreen=no\n");
+}
+
+// Settings that cannot be written (even as root: a file where the folder
+// would be, a folder of /proc) cost the next run its size and nothing more.
+TEST_F(OnXvfb, SettingsThatCannotBeKeptAreAWarningAndTheStatusStays) {
+  testsupport::copyData(dir, kDemoData);
+  std::ofstream(dir / "not-a-folder") << "x\n";
+  for (const std::filesystem::path& config : {dir / "not-a-folder", std::filesystem::path("/proc/self")}) {
+    const unsigned long window = startTaluko({"--scale", "1"}, {{"XDG_CONFIG_HOME", config.string()}});
+    ASSERT_NE(window, 0u) << err();
+    EXPECT_EQ(closeTaluko(window), std::optional<int>(0)) << config;
+    const std::string said = err();
+    EXPECT_EQ(said.rfind("taluko: the window's settings are not kept: cannot write " +
+                             (config / "taluko" / "window.conf").string() + ": ",
+                         0),
+              0u)
+        << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  }
+  // SIGTERM too ends with its own status.
+  ASSERT_NE(startTaluko({"--scale", "1"}, {{"XDG_CONFIG_HOME", (dir / "not-a-folder").string()}}), 0u) << err();
+  kill(taluko.pid, SIGTERM);
+  EXPECT_EQ(taluko.wait(10s), std::optional<int>(143)) << err();
 }
 
 TEST_F(OnXvfb, AScaleTooLargeForTheScreenIsLoweredWithANote) {
@@ -796,8 +904,10 @@ TEST_F(OnXvfb, ASurfaceThatCannotBeViewedIsRefusedWithItsReason) {
     std::ofstream(dir / "mine.dat", std::ios::binary) << c.bytes;
     Child run = spawn({std::filesystem::absolute(testsupport::buildDir() / "taluko").string(), "--renderer", "software",
                        "--surface", "mine.dat"},
-                      dir, {{"DISPLAY", display}, {"XDG_CONFIG_HOME", (dir / "config").string()}}, dir / "taluko.out",
-                      dir / "taluko.err");
+                      dir,
+                      {{"DISPLAY", display}, {"XDG_CONFIG_HOME", (dir / "config").string()},
+                       {host::kNoErrorBoxVariable, "1"}},
+                      dir / "taluko.out", dir / "taluko.err");
     EXPECT_EQ(run.wait(20s), std::optional<int>(1)) << c.message;
     run.stop();
     EXPECT_EQ(err(), "taluko: the surface " + (std::filesystem::canonical(dir) / "mine.dat").string() + " " +
