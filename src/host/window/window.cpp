@@ -25,6 +25,7 @@
 #include "host/window/keys.h"
 #include "host/window/picture.h"
 #include "host/window/signals.h"
+#include "host/window/window_size.h"
 #include "platform/display.h"
 #include "platform/error.h"
 
@@ -87,7 +88,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kTitle = "Taluko";
-constexpr int kMaxFirstScale = 2;
 constexpr int kMouseButtons = 2;
 
 // How long the title confirms a snapshot.
@@ -226,21 +226,10 @@ class WindowHost : public platform::Host {
     }
     SDL_Rect usable{0, 0, kDisplayWidth, kDisplayHeight};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-    int width = kDisplayWidth * firstWindowScale(usable.w, usable.h, kMaxFirstScale);
-    int height = width * kDisplayHeight / kDisplayWidth;
-    if (options.scale > 0) {
-      // Never larger than the usable area: the title bar stays in reach.
-      const int fits = firstWindowScale(usable.w, usable.h, options.scale);
-      if (fits < options.scale) {
-        std::fprintf(stderr, "taluko: --scale %d does not fit the screen's usable %d x %d; using --scale %d\n",
-                     options.scale, usable.w, usable.h, fits);
-      }
-      width = kDisplayWidth * fits;
-      height = kDisplayHeight * fits;
-    } else if (options.width && options.height) {
-      width = std::clamp(*options.width, kDisplayWidth, std::max(usable.w, kDisplayWidth));
-      height = std::clamp(*options.height, kDisplayHeight, std::max(usable.h, kDisplayHeight));
-    }
+    // Never larger than the usable area: the title bar stays in reach. The
+    // frame is known once the window is there (below).
+    WindowSize size = windowSizeFor(options.scale, options.width, options.height, usable.w, usable.h, {});
+    const int width = size.width, height = size.height;
     windowedWidth_ = width;
     windowedHeight_ = height;
     // Fullscreen comes after the window is there: how depends on whether a
@@ -268,6 +257,7 @@ class WindowHost : public platform::Host {
     }
     // Smaller, the scaled picture would drop pixel rows.
     SDL_SetWindowMinimumSize(window_, kDisplayWidth, kDisplayHeight);
+    fitWithTheFrame(options, usable, size);
     SDL_DisplayMode mode;
     if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) {
       frames_.setPeriod(1000000 / static_cast<uint64_t>(mode.refresh_rate));
@@ -277,6 +267,28 @@ class WindowHost : public platform::Host {
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     presentFrame();
     return true;
+  }
+
+  // The window made smaller where its frame, as the window manager gives
+  // it, would push it off the usable area; the note of a lowered --scale.
+  void fitWithTheFrame(const WindowOptions& options, const SDL_Rect& usable, WindowSize& size) {
+    FrameExtents frame;
+    if (SDL_GetWindowBordersSize(window_, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0) frame = {};
+    if (frame != FrameExtents{}) {
+      const WindowSize framed = windowSizeFor(options.scale, options.width, options.height, usable.w, usable.h, frame);
+      if (framed.width != size.width || framed.height != size.height) {
+        SDL_SetWindowSize(window_, framed.width, framed.height);
+        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        windowedWidth_ = framed.width;
+        windowedHeight_ = framed.height;
+      }
+      size = framed;
+    }
+    if (size.lowered) {
+      std::fprintf(stderr, "taluko: --scale %d does not fit the screen's usable %d x %d%s; using --scale %d\n",
+                   options.scale, usable.w, usable.h, frame != FrameExtents{} ? " with the window's frame" : "",
+                   size.scale);
+    }
   }
 
   void close() {

@@ -700,6 +700,22 @@ TEST(CommandLine, OptionsOfTaluko) {
       EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
     }
   }
+  // The settings are read after the options: --version and --help never
+  // open a window.conf, here a sparse one of 3 GB.
+  std::filesystem::create_directories(dir / "config" / "taluko");
+  {
+    std::ofstream large(dir / "config" / "taluko" / "window.conf");
+    large.seekp(3LL << 30);
+    large << "\n";
+  }
+  for (const char* option : {"--version", "--help"}) {
+    Child taluko = spawn({program, option}, dir, {{"DISPLAY", ""}, {"XDG_CONFIG_HOME", (dir / "config").string()}},
+                         dir / "out", dir / "err");
+    EXPECT_EQ(taluko.wait(20s), std::optional<int>(0)) << option;
+    taluko.stop();
+    EXPECT_EQ(slurp(dir / "err"), "") << option;
+  }
+  std::filesystem::remove(dir / "config" / "taluko" / "window.conf");
 }
 
 TEST(NoDisplay, SaysSoInOneLineAndEndsWithStatus1) {
