@@ -579,12 +579,12 @@ TEST_F(OnXvfb, InterruptAtTheBannerEndsWithStatus0AndTheBanner) {
   EXPECT_NE(out().find("K    A    L    D    R    O    N"), std::string::npos) << out();
 }
 
-// The menu's entry (dist/taluko.desktop) as a desktop starts it: in the
+// The menu's entry (dist/org.example.taluko.desktop) as a desktop starts it: in the
 // home folder, with no file, with the user's own config and pictures
 // folders, where a 3D.DAT lies. It shows the bundled demo all the same, and
 // a snapshot goes to the pictures folder.
 TEST_F(OnXvfb, TheMenusEntryShowsTheBundledDemoWhateverTheHomeFolderHolds) {
-  const std::string entry = slurp(testsupport::sourceDir() / "dist" / "taluko.desktop");
+  const std::string entry = slurp(testsupport::sourceDir() / "dist" / "org.example.taluko.desktop");
   const size_t at = entry.find("\nExec=");
   ASSERT_NE(at, std::string::npos);
   std::vector<std::string> command;
