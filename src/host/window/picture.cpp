@@ -70,6 +70,15 @@ uint32_t mix(const uint32_t* pixels, size_t stride, const uint16_t* weights, int
   return 0xFF000000u | redBlue | green;
 }
 
+// The same for two pixels, the first weighing `first` (the most common
+// case, above 1x: an output pixel on an edge between two frame pixels).
+inline uint32_t mixTwo(uint32_t a, uint32_t b, uint32_t first) {
+  const uint32_t second = kAreaWhole - first;
+  const uint32_t redBlue = (((a & 0x00FF00FFu) * first + (b & 0x00FF00FFu) * second + 0x00800080u) >> 8) & 0x00FF00FFu;
+  const uint32_t green = (((a & 0x0000FF00u) * first + (b & 0x0000FF00u) * second + 0x00008000u) >> 8) & 0x0000FF00u;
+  return 0xFF000000u | redBlue | green;
+}
+
 }  // namespace
 
 void Picture::destroy() {
@@ -246,9 +255,14 @@ void Picture::spreadAcross(int y) {
   uint32_t* out = across_.data() + static_cast<size_t>(y) * static_cast<size_t>(textureWidth_);
   for (size_t x = 0; x < columns_.spans.size(); ++x) {
     const AreaTaps::Span span = columns_.spans[x];
-    out[x] = span.count == 1 ? row_[static_cast<size_t>(span.first)]
-                             : mix(&row_[static_cast<size_t>(span.first)], 1, &columns_.weights[span.weights],
-                                   span.count);
+    const uint32_t* from = &row_[static_cast<size_t>(span.first)];
+    if (span.count == 1) {
+      out[x] = *from;
+    } else if (span.count == 2) {
+      out[x] = mixTwo(from[0], from[1], columns_.weights[span.weights]);
+    } else {
+      out[x] = mix(from, 1, &columns_.weights[span.weights], span.count);
+    }
   }
 }
 
@@ -271,7 +285,12 @@ std::pair<int, int> Picture::averageDown(int first, int last) {
       continue;
     }
     const uint16_t* weights = &rows_.weights[span.weights];
-    for (size_t x = 0; x < width; ++x) out[x] = mix(from + x, width, weights, span.count);
+    if (span.count == 2) {
+      const uint32_t* below = from + width;
+      for (size_t x = 0; x < width; ++x) out[x] = mixTwo(from[x], below[x], weights[0]);
+    } else {
+      for (size_t x = 0; x < width; ++x) out[x] = mix(from + x, width, weights, span.count);
+    }
   }
   SDL_UnlockTexture(texture_);
   return {top, bottom};
