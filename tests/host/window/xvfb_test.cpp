@@ -597,12 +597,14 @@ TEST_F(OnXvfb, TheMenusEntryShowsTheBundledDemoWhateverTheHomeFolderHolds) {
   const std::filesystem::path home = dir / "home";
   std::filesystem::create_directories(home);
   std::ofstream(home / "3D.DAT") << "1 2 3\n";
-  for (int launch = 0; launch < 3 && taluko.pid < 0; ++launch) {
-    taluko = spawn(command, home,
-                   {{"DISPLAY", display}, {"HOME", home.string()}, {"XDG_CONFIG_HOME", ""}, {"XDG_PICTURES_DIR", ""},
-                    {host::kNoErrorBoxVariable, "1"}},
-                   dir / "taluko.out", dir / "taluko.err");
-  }
+  // The command as it stands; SDL's software renderer on the window's own
+  // surface, as every test here has it (the sanitizers count what an OpenGL
+  // driver keeps as leaks).
+  taluko = spawn(command, home,
+                 {{"DISPLAY", display}, {"HOME", home.string()}, {"XDG_CONFIG_HOME", ""}, {"XDG_PICTURES_DIR", ""},
+                  {"SDL_RENDER_DRIVER", "software"}, {"SDL_FRAMEBUFFER_ACCELERATION", "0"},
+                  {host::kNoErrorBoxVariable, "1"}},
+                 dir / "taluko.out", dir / "taluko.err");
   const std::string id = xdotool("search --sync --onlyvisible --name '^Taluko( |$)'");
   const unsigned long window = std::strtoul(id.c_str(), nullptr, 10);
   ASSERT_NE(window, 0u) << err();
