@@ -17,9 +17,13 @@
 namespace host {
 namespace {
 
-// How long a wait on X sleeps at most before it looks for events that
-// another thread pushed (SDL wakes no wait but its own for them).
-constexpr int kPushedEventSliceMs = 250;
+// How long a wait on X sleeps at most before it looks for events anyway
+// (none should come unannounced: this is only a safety net).
+constexpr int kSafetySliceMs = 2000;
+// An event another thread pushes is announced just before it is queued:
+// after the announcement the wait looks again this often, this many times.
+constexpr int kAnnouncedRetryMs = 1;
+constexpr int kAnnouncedRetries = 20;
 // Off X11 SDL's own wait is used, in slices this long, so that a signal is
 // seen soon after it came.
 constexpr int kSignalSliceMs = 100;
@@ -28,25 +32,38 @@ std::atomic<int> caught{0};
 // The pipe the handler writes a byte into; made once, kept for the
 // process's life, so that a late signal never writes into a closed one.
 int wakeRead = -1, wakeWrite = -1;
+std::atomic<SDL_threadID> waiter{0};  // the thread that waits for events
 struct sigaction interruptBefore {};
 struct sigaction terminateBefore {};
 bool catching = false;
+
+void wakeTheWaiter() {
+  if (wakeWrite < 0) return;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = write(wakeWrite, &byte, 1);
+}
 
 extern "C" void onEndSignal(int signal) {
   const int saved = errno;
   int none = 0;
   caught.compare_exchange_strong(none, signal);
-  if (wakeWrite >= 0) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = write(wakeWrite, &byte, 1);
-  }
+  wakeTheWaiter();
   errno = saved;
 }
 
-void drainWakePipe() {
+// Whether anything was in the pipe.
+bool drainWakePipe() {
   char bytes[64];
-  while (wakeRead >= 0 && read(wakeRead, bytes, sizeof bytes) > 0) {
-  }
+  bool any = false;
+  while (wakeRead >= 0 && read(wakeRead, bytes, sizeof bytes) > 0) any = true;
+  return any;
+}
+
+// Called on the thread that pushes an event, before SDL queues it: one
+// pushed from another thread wakes the wait through the pipe.
+extern "C" int SDLCALL onEventPushed(void*, SDL_Event*) {
+  if (SDL_ThreadID() != waiter) wakeTheWaiter();
+  return 0;
 }
 
 extern "C" int onXError(Display* display, XErrorEvent* error) {
@@ -66,6 +83,12 @@ Display* x11Display(SDL_Window* window) {
 }
 
 }  // namespace
+
+void wakeForEventsFromOtherThreads() {
+  waiter = SDL_ThreadID();
+  SDL_DelEventWatch(onEventPushed, nullptr);
+  SDL_AddEventWatch(onEventPushed, nullptr);
+}
 
 void catchEndSignals() {
   if (wakeRead < 0) {
@@ -100,11 +123,12 @@ void keepXErrorsFromEnding() { XSetErrorHandler(onXError); }
 bool waitForEvent(SDL_Window* window, SDL_Event& event, int timeoutMs) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
+  int retries = 0;
   for (;;) {
     if (SDL_PollEvent(&event)) return true;
     if (endSignal() != 0) return false;
     Display* display = x11Display(window);
-    int slice = display != nullptr ? kPushedEventSliceMs : kSignalSliceMs;
+    int slice = display == nullptr ? kSignalSliceMs : retries > 0 ? kAnnouncedRetryMs : kSafetySliceMs;
     if (timeoutMs >= 0) {
       const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
       if (waited >= timeoutMs) return false;
@@ -118,6 +142,8 @@ bool waitForEvent(SDL_Window* window, SDL_Event& event, int timeoutMs) {
     if (XEventsQueued(display, QueuedAfterFlush) > 0) continue;
     pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wakeRead, POLLIN, 0}};
     poll(fds, wakeRead >= 0 ? 2 : 1, slice);
+    if (retries > 0) --retries;
+    if (drainWakePipe()) retries = kAnnouncedRetries;
   }
 }
 

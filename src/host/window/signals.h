@@ -9,9 +9,13 @@
 // the server may handle after the window is gone). Callers may rely on:
 // - between catchEndSignals and releaseEndSignals, SIGINT and SIGTERM only
 //   set endSignal() (the first one counts) and end any waitForEvent;
-// - waitForEvent returns within its timeout (a negative one: none), and
-//   within a quarter of a second of an event pushed by another thread;
-//   off X11 (Wayland, KMSDRM) it sleeps in SDL in slices of at most 100 ms;
+// - waitForEvent returns within its timeout (a negative one: none), and at
+//   once for an event pushed by another thread once
+//   wakeForEventsFromOtherThreads has run (after SDL_Init, on the thread
+//   that waits): SDL announces such an event to a watcher, which writes
+//   into the same pipe. Nothing polls at a fixed rate: a wait on X looks
+//   for events unannounced only every 2 s. Off X11 (Wayland, KMSDRM) it
+//   sleeps in SDL in slices of at most 100 ms;
 // - once keepXErrorsFromEnding has run, an X protocol error (a request on a
 //   window that is gone) is reported on standard error and the program goes
 //   on: Xlib's own handler would end it with status 1. It must run before
@@ -28,6 +32,8 @@ void releaseEndSignals();
 int endSignal();
 
 void keepXErrorsFromEnding();
+
+void wakeForEventsFromOtherThreads();
 
 // Waits for the next event of SDL for up to timeoutMs, or until a signal is
 // caught. True with `event` when one came.

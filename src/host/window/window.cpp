@@ -224,6 +224,7 @@ class WindowHost : public platform::Host {
       releaseEndSignals();
       return false;
     }
+    wakeForEventsFromOtherThreads();
     SDL_Rect usable{0, 0, kDisplayWidth, kDisplayHeight};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
     // Never larger than the usable area: the title bar stays in reach. The
