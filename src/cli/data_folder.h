@@ -3,10 +3,11 @@
 //
 // The machine opens files by name in the current folder, so a program picks
 // the folder and changes to it before the run. The bundled data lies in
-// data/ beside the programs in the build tree, or in share/taluko under the
-// install prefix (found from the program's own place first, so a moved
-// prefix still works, then at the prefix it was built for). Nothing here
-// fails: a folder that holds nothing is simply not chosen.
+// data/ beside the programs in the build tree (a folder that holds
+// CMakeCache.txt), or in share/taluko under the install prefix, found from
+// the program's own place only: a prefix may be moved, and the programs name
+// none (the .deb's go to /usr whatever the build was configured with).
+// Nothing here fails: a folder that holds nothing is simply not chosen.
 #pragma once
 
 #include <array>
