@@ -128,7 +128,11 @@ int start(int argc, char** argv) {
   const std::filesystem::path settingsPath = host::settingsPath();
   std::string warning;
   const host::WindowSettings kept = host::loadSettings(settingsPath, warning);
-  if (!warning.empty()) std::fprintf(stderr, "taluko: %s\n", warning.c_str());
+  // The warning is a notice in the window; on standard error alone when
+  // the run ends before the window opens.
+  auto warnWithoutWindow = [&warning] {
+    if (!warning.empty()) std::fprintf(stderr, "taluko: %s\n", warning.c_str());
+  };
   options.width = kept.width;
   options.height = kept.height;
   options.scaling = scaling.value_or(kept.scaling);
@@ -140,6 +144,7 @@ int start(int argc, char** argv) {
   if (bundled) {
     data = cli::bundledDataFolder();
     if (!data) {
+      warnWithoutWindow();
       host::reportFatalError("the bundled data is not where it was installed (beside the program, or in "
                              "share/taluko of its prefix)");
       return 1;
@@ -153,11 +158,13 @@ int start(int argc, char** argv) {
   programs::OwnSurface ownSurface(std::filesystem::absolute(folder, ec));
   std::filesystem::current_path(folder, ec);
   if (ec) {
+    warnWithoutWindow();
     host::reportFatalError("cannot use the data folder " + folder.string() + ": " + ec.message());
     return 1;
   }
   std::string error;
   if (surface && !ownSurface.take(*surface, error)) {
+    warnWithoutWindow();
     host::reportFatalError("the surface " + surface->string() + " " + error);
     return 1;
   }
@@ -166,10 +173,13 @@ int start(int argc, char** argv) {
   };
 
   if (!host::openWindow(options, error)) {
+    warnWithoutWindow();
     std::fprintf(stderr, "taluko: no display to open a window on (%s); taluko-headless runs without one\n",
                  error.c_str());
     return 1;
   }
+  // Seen over the picture, and on standard error as every notice.
+  if (!warning.empty()) host::noticeInWindow(warning);
   const int status = host::runInWindow(driver::runProgram);
   host::holdFinalScreen();
   const bool endedInTextMode = platform::screenMode() == 0;
