@@ -30,15 +30,16 @@
 //   folder of "File not found", what is wrong with a damaged file), until
 //   the key; the screen keeps the program's own message.
 // - F11 and Alt+Enter toggle fullscreen, F12 and PrintScreen save a snapshot
-//   into the options' folder, confirmed in the window's title for two
-//   seconds; these keys never reach the program.
+//   into the options' folder, confirmed by the notice and the title for
+//   two seconds; these keys never reach the program.
 // - A file dropped on the window is handed to the options' useSurface; the
-//   title says for five seconds whether it was taken, or why not.
+//   notice and the title say for five seconds whether it was taken, or why
+//   not.
 // - The window is never smaller than 640 x 480, and opens no larger than
 //   the usable area with the window manager's frame (window_size.h).
 // - What fails: openWindow returns false with SDL's reason when there is no
-//   display; a snapshot that cannot be written is reported in the title and
-//   on standard error, and the program goes on.
+//   display; a snapshot that cannot be written is reported in the notice,
+//   the title and on standard error, and the program goes on.
 // The protocol is the host kit's interactive host (host/kit/interactive.h);
 // this file fills its toolkit seam with SDL: events, the clock, the
 // renderer, fullscreen, files, the title. The key mapping (keys.h) and the
