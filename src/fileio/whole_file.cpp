@@ -19,8 +19,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <stdexcept>
 
@@ -39,9 +37,6 @@ std::mutex slotsMutex;  // between threads that open outputs; never taken in the
 extern "C" void removeTemporariesAndDie(int signal) {
   for (int i = 0; i < kSlots; ++i) {
     if (slotUsed[i].load(std::memory_order_acquire)) ::unlink(slotNames[i]);
-  }
-  for (int i = 0; i < kSlots; ++i) {
-    if (slotUsed[i].load(std::memory_order_acquire)) ::rmdir(slotNames[i]);
   }
   // SA_RESETHAND put the default action back, SA_NODEFER lets it act now.
   ::raise(signal);
@@ -444,91 +439,6 @@ void OutputFile::abandon() {
     dropTemporaryName();
   }
   buffer_.clear();
-}
-
-// ---- scratch folders -------------------------------------------------------
-
-namespace {
-
-constexpr const char* kScratchPrefix = "taluko-";
-
-// TMPDIR, or /tmp.
-std::string systemTemporaryFolder() {
-  const char* named = std::getenv("TMPDIR");
-  return named != nullptr && *named != '\0' ? named : "/tmp";
-}
-
-// Removes the scratch folders ("taluko-PID-XXXXXX", after `lead`) of
-// processes that are gone: a SIGKILL leaves them.
-void removeStaleScratchFolders(const std::string& parent, const std::string& lead) {
-  DIR* listing = ::opendir(parent.c_str());
-  if (listing == nullptr) return;
-  std::vector<std::string> stale;
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string name = entry->d_name;
-    const long pid = processIn(name, lead + kScratchPrefix, '-');
-    if (pid < 0 || pid == ::getpid() || name.size() != lead.size() + std::strlen(kScratchPrefix) +
-                                                           std::to_string(pid).size() + 7) {
-      continue;
-    }
-    struct stat status {};
-    if (::fstatat(::dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(status.st_mode) ||
-        status.st_uid != ::getuid()) {
-      continue;
-    }
-    if (processGone(pid)) stale.push_back(joined(parent, name));
-  }
-  ::closedir(listing);
-  for (const std::string& folder : stale) {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
-}
-
-}  // namespace
-
-ScratchFolder::ScratchFolder() { make(systemTemporaryFolder(), ""); }
-
-ScratchFolder::ScratchFolder(const std::filesystem::path& beside) {
-  const std::string parent = beside.has_parent_path() ? beside.parent_path().string() : ".";
-  make(parent, ".");
-}
-
-void ScratchFolder::make(const std::string& parent, const std::string& lead) {
-  removeStaleScratchFolders(parent, lead);
-  std::string pattern = joined(parent, lead + kScratchPrefix + std::to_string(::getpid()) + "-XXXXXX");
-  // Listed before it exists (the pattern's length is the name's).
-  const int slot = registerTemporary(pattern);
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    const int error = errno;
-    int entry = slot;
-    unregisterTemporary(entry);
-    throw std::runtime_error("cannot make a scratch folder in " + parent + ": " + std::strerror(error));
-  }
-  if (slot >= 0) std::memcpy(slotNames[slot], pattern.c_str(), pattern.size() + 1);
-  path_ = pattern;
-  listed_.push_back(slot);
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-  for (int& entry : listed_) unregisterTemporary(entry);
-}
-
-std::filesystem::path ScratchFolder::file(const std::string& name) {
-  const std::filesystem::path file = path_ / name;
-  listed_.push_back(registerTemporary(file.string()));
-  return file;
-}
-
-std::string ScratchFolder::read(const std::string& name) const {
-  const std::filesystem::path file = path_ / name;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + file.string() + ": " + std::strerror(errno));
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) throw std::runtime_error("cannot read " + file.string());
-  return bytes;
 }
 
 bool writeWhole(const std::string& path, std::string_view bytes, std::string& error) {

@@ -15,8 +15,7 @@
 // no reader fails at once.
 //
 // On SIGINT or SIGTERM, when nobody else handles the signal, the temporary
-// files still open are removed and the process ends by that signal as before
-// (so are the scratch folders below).
+// files still open are removed and the process ends by that signal as before.
 //
 // Failures: every write, the sync, the close and the rename are checked; the
 // first failure is kept as "cannot write PATH: REASON" (REASON from strerror),
@@ -109,35 +108,6 @@ std::string temporaryPrefix(const std::string& name, size_t limit);
 // Removes the temporaries of `target` left by processes that are gone; how
 // many.
 size_t removeStaleTemporaries(const std::string& target);
-
-// A folder of a tool's own, for files the emulated machine writes before
-// they are copied out whole: "taluko-PID-XXXXXX" in TMPDIR (or /tmp), or,
-// given a file, ".taluko-PID-XXXXXX" beside it, so the file's own disk is the
-// one used. It and the files named through file() are removed when it is
-// destroyed, and also when SIGINT or SIGTERM ends the process; those of
-// processes that are gone (a SIGKILL) are removed when the next one is made
-// in the same place. The constructor throws std::runtime_error ("cannot make
-// a scratch folder in DIR: REASON").
-class ScratchFolder {
- public:
-  ScratchFolder();
-  explicit ScratchFolder(const std::filesystem::path& beside);
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  ~ScratchFolder();
-
-  const std::filesystem::path& path() const { return path_; }
-  // path() / name, listed for removal on a signal.
-  std::filesystem::path file(const std::string& name);
-  // The bytes of a file in it; throws std::runtime_error when it cannot be read.
-  std::string read(const std::string& name) const;
-
- private:
-  void make(const std::string& parent, const std::string& lead);
-
-  std::filesystem::path path_;
-  std::vector<int> listed_;
-};
 
 // A stream buffer onto an output, for writers that stream (the trace); a
 // failed write fails the stream and stays in the output's error().

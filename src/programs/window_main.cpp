@@ -6,7 +6,7 @@
 // the text mode (its closing banner, or a run-time error) that screen is
 // also printed to the terminal, as it stayed on the DOS prompt. Exit status:
 // the program's (0, 1 after a run-time error, 130 after Ctrl+C); 1 when
-// there is no display, the data folder cannot be entered, the surface given
+// there is no display, the data folder cannot be opened, the surface given
 // cannot be used or the settings cannot be kept; 2 for bad usage.
 //
 // The window's settings (host/window/settings.h) are read before the
@@ -25,6 +25,7 @@
 #include "host/terminal.h"
 #include "host/window/settings.h"
 #include "host/window/window.h"
+#include "platform/disk.h"
 #include "platform/screen.h"
 #include "programs/own_surface.h"
 
@@ -51,7 +52,7 @@ constexpr const char* kUsage =
     "                      folder when it holds the demo's files, else Taluko/ of the\n"
     "                      pictures folder)\n"
     "  --data DIR          read the demo's files from DIR (default: the current folder when\n"
-    "                      it holds any of them, else the bundled data)\n"
+    "                      it holds all of them, else the bundled data)\n"
     "  --version           print the version\n"
     "  --help              this text\n"
     "\n"
@@ -66,7 +67,8 @@ constexpr const char* kUsage =
 // The whole program; bad usage is thrown as cli::UsageError.
 int start(int argc, char** argv) {
   host::WindowOptions options;
-  std::optional<std::filesystem::path> data, surface, screenshots;
+  std::optional<std::filesystem::path> data, screenshots;
+  std::optional<std::string> surface;
   const std::filesystem::path settingsPath = host::settingsPath();
   std::string warning;
   const host::WindowSettings kept = host::loadSettings(settingsPath, warning);
@@ -102,7 +104,8 @@ int start(int argc, char** argv) {
       }
       options.softwareRenderer = *value == "software";
     } else if (const auto value = args.value("--surface")) {
-      surface = std::filesystem::absolute(std::filesystem::path(*value));
+      if (value->empty()) throw cli::UsageError("--surface wants a file name, not ''");
+      surface = *value;
     } else if (const auto value = args.value("--screenshots")) {
       screenshots = std::filesystem::path(*value);
     } else if (const auto value = args.value("--data")) {
@@ -117,22 +120,26 @@ int start(int argc, char** argv) {
   std::error_code ec;
   options.startFolder = std::filesystem::current_path(ec);
   if (ec) options.startFolder = ".";
-  options.snapshotFolder = std::filesystem::absolute(
-      host::snapshotFolderFor(screenshots, options.startFolder, cli::holdsDemoData(options.startFolder)), ec);
+  const std::filesystem::path shots =
+      host::snapshotFolderFor(screenshots, options.startFolder, cli::holdsDemoData(options.startFolder));
+  options.snapshotFolder = std::filesystem::absolute(shots, ec);
+  if (ec) options.snapshotFolder = shots;
   const std::filesystem::path folder = cli::chooseDataFolder(data);
-  programs::OwnSurface ownSurface(std::filesystem::absolute(folder, ec));
-  std::filesystem::current_path(folder, ec);
-  if (ec) {
-    std::fprintf(stderr, "taluko: cannot use the data folder %s: %s\n", folder.c_str(), ec.message().c_str());
-    return 1;
-  }
+  platform::Disk disk;
   std::string error;
-  if (surface && !ownSurface.take(*surface, error)) {
-    std::fprintf(stderr, "taluko: the surface %s %s\n", surface->c_str(), error.c_str());
+  if (!disk.open(folder.string(), error)) {
+    std::fprintf(stderr, "taluko: cannot use the data folder %s: %s\n", folder.c_str(), error.c_str());
     return 1;
   }
-  options.useSurface = [&ownSurface](const std::filesystem::path& file, std::string& why) {
-    return ownSurface.take(file, why);
+  platform::useDisk(std::move(disk));
+  if (surface && !programs::takeSurface(*surface, error)) {
+    std::filesystem::path shown = std::filesystem::absolute(*surface, ec);
+    if (ec) shown = *surface;
+    std::fprintf(stderr, "taluko: the surface %s %s\n", shown.c_str(), error.c_str());
+    return 1;
+  }
+  options.useSurface = [](const std::filesystem::path& file, std::string& why) {
+    return programs::takeSurface(file.string(), why);
   };
 
   if (!host::openWindow(options, error)) {

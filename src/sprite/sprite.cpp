@@ -7,10 +7,8 @@
 
 #include <array>
 #include <cmath>
-#include <filesystem>
 #include <span>
 #include <string>
-#include <system_error>
 
 #include "delay/delay.h"
 #include "platform/platform.h"
@@ -103,9 +101,7 @@ void showBlockFile(int16_t x, int16_t y, std::string_view name, int16_t action) 
   } catch (const platform::RuntimeError& error) {
     // What the file's bytes make fail is said, for the user, with its name.
     if (!error.detail().empty()) throw;
-    std::error_code ec;
-    const std::filesystem::path folder = std::filesystem::current_path(ec);
-    platform::raiseError(error.what(), std::string(name) + " (in " + (ec ? std::string(".") : folder.string()) + ")");
+    platform::raiseError(error.what(), platform::placeOnDisk(name));
   }
 }
 

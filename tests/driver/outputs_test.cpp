@@ -427,19 +427,4 @@ TEST_F(OutputsTest, AToolKilledOrRefusedWhileItWritesLeavesTheOldFile) {
   }
 }
 
-// taluko-surface's check reads the surface from a scratch folder; a signal
-// during the check (as it enters the folder) takes the folder with it.
-TEST_F(OutputsTest, MakeSurfaceEndedDuringItsCheckLeavesNoScratchFolder) {
-  if (std::system("command -v strace >/dev/null") != 0) GTEST_SKIP() << "strace is not installed";
-  fs::create_directories(dir / "tmp");
-  put(dir / "3D.DAT", "old");
-  for (const char* signal : {"SIGTERM", "SIGINT"}) {
-    const Finished r = run(dir, "TMPDIR='" + (dir / "tmp").string() + "' strace -f -o /dev/null -e trace=chdir -e inject=chdir:signal=" +
-                                    signal + ":when=1 " + tool("taluko-surface") + " vase --output 3D.DAT");
-    EXPECT_NE(r.status, 0) << signal;
-    EXPECT_TRUE(fs::is_empty(dir / "tmp")) << signal;
-    EXPECT_EQ(slurp(dir / "3D.DAT"), "old") << signal;
-  }
-}
-
 }  // namespace

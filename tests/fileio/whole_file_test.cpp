@@ -187,33 +187,6 @@ TEST_F(OutputTest, AKilledWriteLeavesNoTemporaryAfterTheNextWrite) {
                                                   ".other.txt.tmp-" + std::to_string(gone) + "-0"}));
 }
 
-TEST_F(OutputTest, ScratchFoldersOfProcessesThatAreGoneAreRemoved) {
-  const std::string gone = std::to_string(goneProcess());
-  fs::create_directories(dir / (".taluko-" + gone + "-abcdef") / "inside");
-  fs::create_directories(dir / ".taluko-1-abcdef");
-  {
-    fileio::ScratchFolder scratch(dir / "out.txt");
-    EXPECT_EQ(scratch.path().parent_path(), dir);
-    put(scratch.file("X"), "x");
-    EXPECT_EQ(entries(dir).size(), 3u);
-  }
-  EXPECT_EQ(entries(dir), (std::set<std::string>{"out.txt", ".taluko-1-abcdef"}));
-}
-
-TEST_F(OutputTest, ScratchFolderInAMissingTemporaryFolderSaysSo) {
-  const char* before = std::getenv("TMPDIR");
-  const std::string kept = before ? before : "";
-  ::setenv("TMPDIR", (dir / "missing").c_str(), 1);
-  try {
-    fileio::ScratchFolder scratch;
-    ADD_FAILURE() << "made in a missing folder";
-  } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()), "cannot make a scratch folder in " + (dir / "missing").string() +
-                                         ": No such file or directory");
-  }
-  if (before) ::setenv("TMPDIR", kept.c_str(), 1); else ::unsetenv("TMPDIR");
-}
-
 TEST_F(OutputTest, SamePlaceTellsOneFileUnderTwoNames) {
   fs::create_symlink("out.txt", dir / "link");
   fs::create_symlink("new.txt", dir / "dangling");
@@ -272,18 +245,13 @@ TEST_F(OutputTest, ASetFailingAnywhereBeforeItsRenamesReplacesNone) {
   EXPECT_EQ(entries(dir), (std::set<std::string>{"a.txt", "b.txt", "c.txt", "out.txt"}));
 }
 
-// A child that writes half an output and a scratch file, then gets `signal`.
-TEST_F(OutputTest, ASignalRemovesTheTemporariesAndTheScratchFolder) {
-  const fs::path scratchParent = dir / "tmp";
+// A child that writes half an output, then gets `signal`.
+TEST_F(OutputTest, ASignalRemovesTheTemporaries) {
   for (int signal : {SIGINT, SIGTERM}) {
-    fs::create_directories(scratchParent);
     const pid_t child = ::fork();
     if (child == 0) {
-      ::setenv("TMPDIR", scratchParent.c_str(), 1);
       fileio::OutputFile out((dir / "out.txt").string());
       out.write(std::string(100'000, 'n'));
-      fileio::ScratchFolder scratch;
-      put(scratch.file("SCRATCH.DAT"), "scratch");
       ::raise(signal);
       ::_exit(0);
     }
@@ -291,9 +259,7 @@ TEST_F(OutputTest, ASignalRemovesTheTemporariesAndTheScratchFolder) {
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "ends by its signal: " << status;
     EXPECT_EQ(slurp(dir / "out.txt"), "old");
-    EXPECT_EQ(entries(dir), (std::set<std::string>{"out.txt", "tmp"}));
-    EXPECT_TRUE(fs::is_empty(scratchParent)) << "signal " << signal;
-    fs::remove_all(scratchParent);
+    EXPECT_EQ(entries(dir), (std::set<std::string>{"out.txt"})) << "signal " << signal;
   }
 }
 

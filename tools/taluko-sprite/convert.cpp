@@ -15,6 +15,7 @@
 
 #include "fileio/input_file.h"
 #include "fileio/whole_file.h"
+#include "platform/disk.h"
 #include "platform/display.h"
 #include "platform/host.h"
 #include "platform/platform.h"
@@ -31,24 +32,20 @@ uint32_t packed(platform::DacColour c) { return uint32_t{c.red} << 12 | uint32_t
 
 // ---- The emulated machine's files ------------------------------------------------
 
-// Runs `work` in `directory`, as the machine's files are names in the
-// current directory; platform errors become messages about `file`.
+// Runs `work` on the machine with `name` on its disk as an entry holding
+// `bytes`, and returns the entry's bytes after it; platform errors become
+// messages about `file`. Nothing is read from or written to a folder.
 template <typename Work>
-void inDirectoryOf(const std::filesystem::path& file, Work work) {
-  const std::filesystem::path previous = std::filesystem::current_path();
-  const std::filesystem::path directory = file.parent_path();
-  std::error_code ec;
-  if (!directory.empty() && !std::filesystem::is_directory(directory, ec)) {
-    throw std::runtime_error(file.string() + ": there is no directory " + directory.string());
-  }
-  if (!directory.empty()) std::filesystem::current_path(directory);
+std::string withEntry(const std::filesystem::path& file, const std::string& name, std::string bytes, Work work) {
+  platform::Disk disk;
+  disk.put(name, std::move(bytes));
+  platform::useDisk(std::move(disk));
   try {
-    work(file.filename().string());
+    work(name);
   } catch (const platform::RuntimeError& e) {
-    std::filesystem::current_path(previous);
     throw std::runtime_error(file.string() + ": " + e.what());
   }
-  std::filesystem::current_path(previous);
+  return *platform::machineDisk().entry(name);
 }
 
 // A palette file is some 200 bytes, a memory-image file of the whole screen
@@ -192,18 +189,11 @@ void writeSpriteFiles(const SixteenColours& image, const std::filesystem::path& 
                          image.pixels[static_cast<size_t>(y) * image.width + x]);
     }
   }
-  // The machine writes the block into a scratch folder beside the target;
-  // both files are then written in full and put in place together.
-  fileio::ScratchFolder scratch(spr);
-  const std::filesystem::path drawn = scratch.file("PICTURE.SPR");
-  try {
-    inDirectoryOf(drawn, [&](const std::string& name) {
-      sprite::saveBlockFile(0, 0, static_cast<int16_t>(image.width - 1), static_cast<int16_t>(image.height - 1), name);
-    });
-  } catch (const std::runtime_error& e) {
-    std::string message = e.what();
-    throw std::runtime_error(spr.string() + message.substr(drawn.string().size()));
-  }
+  // The machine writes the block into an entry of its disk; both files are
+  // then written in full and put in place together.
+  const std::string drawn = withEntry(spr, "PICTURE.SPR", "", [&](const std::string& name) {
+    sprite::saveBlockFile(0, 0, static_cast<int16_t>(image.width - 1), static_cast<int16_t>(image.height - 1), name);
+  });
 
   std::string text;
   for (const platform::DacColour& c : image.palette) {
@@ -211,7 +201,7 @@ void writeSpriteFiles(const SixteenColours& image, const std::filesystem::path& 
   }
   fileio::OutputFile sprOut(spr.string());
   fileio::OutputFile palOut(pal.string());
-  sprOut.write(scratch.read("PICTURE.SPR"));
+  sprOut.write(drawn);
   palOut.write(text);
   if (!fileio::commitTogether(sprOut, palOut)) {
     throw std::runtime_error(!sprOut.ok() ? sprOut.error() : palOut.error());
@@ -236,7 +226,7 @@ fileio::IndexedImage readSpriteFiles(const std::filesystem::path& spr, const std
   }
   platform::resetMachine();
   platform::setScreenMode(12);
-  inDirectoryOf(spr, [](const std::string& name) { sprite::showBlockFile(0, 0, name, 1); });
+  withEntry(spr, "PICTURE.SPR", bytes, [](const std::string& name) { sprite::showBlockFile(0, 0, name, 1); });
   image.pixels.reserve(static_cast<size_t>(image.width) * image.height);
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) {

@@ -21,6 +21,7 @@
 #include "cli/options.h"
 #include "convert.h"
 #include "fileio/input_file.h"
+#include "fileio/names.h"
 #include "fileio/png_codec.h"
 #include "fileio/whole_file.h"
 
