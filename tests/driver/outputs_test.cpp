@@ -194,9 +194,9 @@ TEST_F(OutputsTest, AToolOnAFullDiskEndsWithStatus1AndLeavesNothing) {
     std::string said;
   };
   const Case cases[] = {
-      // The machine saves the block beside the target first: its own "Disk full".
-      {tool("taluko-sprite") + " to-spr in.png " + full + "/P.SPR " + full + "/P.PAL", full + "/P.SPR: Disk full"},
-      {tool("make-picture") + " " + full, full + "/DORAVIN.SPR: Disk full"},
+      {tool("taluko-sprite") + " to-spr in.png " + full + "/P.SPR " + full + "/P.PAL",
+       "cannot write " + full + "/P.SPR: No space left on device"},
+      {tool("make-picture") + " " + full, "cannot write " + full + "/DORAVIN.SPR: No space left on device"},
       {tool("make-fonts") + " --english " + full + "/E.FNT", "cannot write " + full + "/E.FNT: No space left on device"},
       {tool("taluko-text") + " --out " + full + "/t.png hello", "cannot write " + full + "/t.png: No space left on device"},
       {tool("taluko-sprite") + " to-spr in.png /dev/full P.PAL", "cannot write /dev/full: No space left on device"},
