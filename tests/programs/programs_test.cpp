@@ -73,6 +73,7 @@ TEST_F(ProgramsTest, ADeletedCurrentFolderEndsEveryProgramWithStatus0Or1) {
       {program("taluko-headless") + " --data rel --keys 'xx0\\r'", 1, "cannot use the data folder rel: "},
       {program("taluko-text") + " --out rel.png hello", 1, "cannot write rel.png: "},
       {program("taluko-text") + " --out " + out + "/t.png hello", 0, ""},
+      {program("taluko-sprite") + " to-spr --fit " + data + "/../docs/panel.png o.spr o.pal", 1, "cannot write o.spr: "},
   };
   for (const auto& c : cases) {
     fs::create_directories(gone);
