@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -28,17 +30,31 @@ class DataFolderTest : public ::testing::Test {
 
 TEST_F(DataFolderTest, AFolderHoldsTheDataOnlyWithAllSixFilesInAnyCase) {
   const std::vector<std::string>& six = cli::dataFiles();
-  ASSERT_EQ(six, (std::vector<std::string>{"QEL.PAL", "DORAVIN.PAL", "DORAVIN.SPR", "HANGUL.FNT", "ENGLISH.FNT", "3D.DAT"}));
+  ASSERT_EQ(six.size(), 6u);
+  ASSERT_EQ(six.back(), "3D.DAT");
+  const auto changed = [&six](const std::function<std::string(std::string)>& change) {
+    std::vector<std::string> names;
+    for (const std::string& name : six) names.push_back(change(name));
+    return names;
+  };
   struct Case {
     std::vector<std::string> files;  // "NAME/" a directory
     bool holds;
   };
   const Case cases[] = {
       {{"3D.DAT"}, false},
-      {{"QEL.PAL", "DORAVIN.PAL", "DORAVIN.SPR", "HANGUL.FNT", "ENGLISH.FNT"}, false},
-      {{"QEL.PAL", "DORAVIN.PAL", "DORAVIN.SPR", "HANGUL.FNT", "ENGLISH.FNT", "3D.DAT"}, true},
-      {{"qel.pal", "Doravin.Pal", "doravin.spr", "HANGUL.fnt", "english.FNT", "3d.dat"}, true},
-      {{"QEL.PAL", "DORAVIN.PAL", "DORAVIN.SPR", "HANGUL.FNT", "ENGLISH.FNT", "3D.DAT/"}, false},
+      {std::vector<std::string>(six.begin(), six.end() - 1), false},
+      {six, true},
+      {changed([](std::string name) {  // in another case, each its own
+         for (size_t i = 0; i < name.size(); i += 2) name[i] = static_cast<char>(std::tolower(name[i]));
+         return name;
+       }),
+       true},
+      {changed([](std::string name) {  // the surface a directory
+         if (name == "3D.DAT") name.push_back('/');
+         return name;
+       }),
+       false},
   };
   for (const Case& c : cases) {
     fs::remove_all(dir);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "support/runner.h"
 
@@ -40,6 +41,23 @@ TEST(TalukoSurface, AFailedWriteEndsWithStatus1AndTheReason) {
     EXPECT_EQ(said.find("--help"), std::string::npos) << said;
   }
   fs::remove(errors);
+}
+
+// The check of the views reads the surface from the machine's disk, in
+// memory: it needs no temporary folder, and writes nothing but the output.
+TEST(TalukoSurface, TheCheckNeedsNoTemporaryFolder) {
+  const fs::path folder = fs::temp_directory_path() / ("taluko-surface-check-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const fs::path tool = testsupport::buildDir() / "taluko-surface";
+  const std::string command = "cd " + folder.string() + " && TMPDIR=/nonexistent-folder " + tool.string() +
+                              " vase --output 3D.DAT 2>errors";
+  EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 0) << slurp(folder / "errors");
+  EXPECT_EQ(slurp(folder / "errors"), "");
+  fs::remove(folder / "errors");
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"3D.DAT"});
+  fs::remove_all(folder);
 }
 
 TEST(TalukoSurface, BadUsageIsOneLineWithOneHint) {

@@ -217,6 +217,8 @@ TEST_F(ToolFiles, TwoOutputsThatAreOneFileAreRefusedWithStatus2) {
       {tool("taluko-headless") + " --keys xx --trace same.x --record same.x"},
       {tool("taluko-headless") + " --keys 'xx{shot same.x}' --trace ./same.x"},
       {tool("make-picture") + " folder --preview folder/QEL.PAL"},
+      {tool("make-picture") + " folder --preview folder/qel.pal"},  // a name the demo takes for QEL.PAL
+      {tool("make-picture") + " folder --preview ./folder/Doravin.Spr"},
   };
   const std::string pal = slurp(dir / "P.PAL");
   for (const Case& c : cases) {

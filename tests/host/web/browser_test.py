@@ -45,7 +45,6 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-DATA_FILES = ["QEL.PAL", "DORAVIN.PAL", "HANGUL.FNT", "ENGLISH.FNT", "DORAVIN.SPR", "3D.DAT"]
 WAIT_SECONDS = 60
 
 # The whole run, one key per wait: the runner's script and the browser's keys.
@@ -113,8 +112,9 @@ def headless_run(runner, data, folder, keys, surface=None, options=()):
     """Runs the runner in `folder` with snapshots at every wait and at the end;
     returns (status, stderr, snapshot paths, trace lines)."""
     os.makedirs(folder)
-    for name in DATA_FILES:
-        shutil.copy(os.path.join(data, name), folder)
+    for name in os.listdir(data):  # the data folder's files: the demo's six and its README
+        if os.path.isfile(os.path.join(data, name)):
+            shutil.copy(os.path.join(data, name), folder)
     if surface is not None:
         shutil.copy(surface, os.path.join(folder, "3D.DAT"))
     script = "".join(f"{{shot {n + 1}.png}}{key}" for n, key in enumerate(keys)) + "{shot end.png}"
