@@ -5,7 +5,6 @@
 
 #include <cctype>
 #include <filesystem>
-#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -32,7 +31,7 @@ TEST_F(DataFolderTest, AFolderHoldsTheDataOnlyWithAllSixFilesInAnyCase) {
   const std::vector<std::string>& six = cli::dataFiles();
   ASSERT_EQ(six.size(), 6u);
   ASSERT_EQ(six.back(), "3D.DAT");
-  const auto changed = [&six](const std::function<std::string(std::string)>& change) {
+  const auto changed = [&six](auto change) {
     std::vector<std::string> names;
     for (const std::string& name : six) names.push_back(change(name));
     return names;
@@ -51,7 +50,7 @@ TEST_F(DataFolderTest, AFolderHoldsTheDataOnlyWithAllSixFilesInAnyCase) {
        }),
        true},
       {changed([](std::string name) {  // the surface a directory
-         if (name == "3D.DAT") name.push_back('/');
+         if (name.compare("3D.DAT") == 0) name.push_back('/');
          return name;
        }),
        false},
