@@ -36,13 +36,17 @@ std::optional<std::string> entryFor(int folder, std::string_view name) {
   if (::fstatat(folder, exact.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && !isDirectory(folder, exact.c_str())) {
     return exact;
   }
-  const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // A folder that cannot be searched opens no "." in it, but its own
+  // descriptor may still list it.
+  int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0 && folder != AT_FDCWD) listed = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
   if (listed < 0) return std::nullopt;
   DIR* listing = ::fdopendir(listed);
   if (listing == nullptr) {
     ::close(listed);
     return std::nullopt;
   }
+  ::rewinddir(listing);
   std::optional<std::string> best;
   while (const dirent* entry = ::readdir(listing)) {
     const std::string_view candidate = entry->d_name;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -81,13 +82,19 @@ TEST_F(NamesTest, APathTakesTheRuleInItsFolder) {
 }
 
 // A folder that cannot be searched: its names are listed, and the exact
-// one is still first.
+// one is still first. (Root searches every folder: the check runs as nobody.)
 TEST_F(NamesTest, AFolderThatCannotBeSearchedStillGivesItsExactName) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root searches every folder";
   make({"HANGUL.FNT", "hangul.fnt"});
-  fs::permissions(dir, fs::perms::owner_exec, fs::perm_options::remove);
-  EXPECT_EQ(found("HANGUL.FNT"), "HANGUL.FNT");
-  EXPECT_EQ(found("Hangul.fnt"), "HANGUL.FNT");
+  fs::permissions(dir, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(126);
+    ::_exit(found("HANGUL.FNT") == "HANGUL.FNT" && found("Hangul.fnt") == "HANGUL.FNT" ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 126) GTEST_SKIP() << "cannot become nobody";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace
