@@ -1,7 +1,8 @@
 // The machine's disk: the folder its files are found in, and entries held in
 // memory that stand for names in it. A program or tool gives the machine its
-// disk before the run (useDisk); the machine never asks which folder the
-// process is in, and nothing here changes it.
+// disk before the run (useDisk); from then on the machine never asks which
+// folder the process is in, and nothing here changes it. A machine given no
+// disk works in the process's folder, whichever it is (the tests).
 //
 // Names are found by the demo's rule (fileio/names.h): the exact name, else
 // the first entry in byte order that matches regardless of ASCII case and is

@@ -69,7 +69,7 @@ bool Disk::open(const std::string& folder, std::string& error) {
 #else
   constexpr int kFolderOnly = O_RDONLY;
 #endif
-  const int fd = ::open(folder.empty() ? "" : folder.c_str(), kFolderOnly | O_DIRECTORY | O_CLOEXEC);
+  const int fd = ::open(folder.c_str(), kFolderOnly | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     error = std::strerror(errno);
     return false;
