@@ -1,8 +1,12 @@
 // The command-line reader (see options.h).
 #include "cli/options.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 namespace cli {
@@ -37,9 +41,13 @@ std::optional<std::string> Arguments::value(std::string_view name, std::string_v
   const std::string_view given = this->name();
   if (given.empty() || (given != name && given != shortName)) return std::nullopt;
   const std::string_view arg = argv_[at_];
-  if (given.size() != arg.size()) return std::string(arg.substr(given.size() + 1));
+  const auto taken = [name](std::string_view value) {
+    if (value.empty()) throw UsageError(std::string(name) + " needs a value");
+    return std::string(value);
+  };
+  if (given.size() != arg.size()) return taken(arg.substr(given.size() + 1));
   if (at_ + 1 >= argc_) throw UsageError(std::string(name) + " needs a value");
-  return std::string(argv_[++at_]);
+  return taken(argv_[++at_]);
 }
 
 std::optional<std::string> Arguments::operand() const {
@@ -56,14 +64,59 @@ std::optional<int> wholeNumber(std::string_view text, int base) {
   return value;
 }
 
+std::optional<double> decimalNumber(std::string_view text) {
+  const size_t digits = text.substr(0, 1) == "-" ? 1 : 0;
+  const size_t point = text.find('.');
+  const auto allDigits = [](std::string_view part) {
+    return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (!allDigits(text.substr(digits, point - digits))) return std::nullopt;
+  if (point != std::string_view::npos && !allDigits(text.substr(point + 1))) return std::nullopt;
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+namespace {
+
+// Whether everything written to standard output got there; errno says why
+// not.
+bool standardOutputWritten() {
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  const int reason = errno;
+  std::cout.flush();
+  if (flushed && !std::ferror(stdout) && std::cout.good()) return true;
+  errno = reason != 0 ? reason : EIO;
+  return false;
+}
+
+// What a program writes on standard output (a help text, a report, a
+// surface) is held until the end when it is no terminal, so that a write
+// that fails, fails at the flush that can tell why.
+void holdStandardOutput() {
+  static char held[1 << 16];
+  if (::isatty(STDOUT_FILENO) == 0) std::setvbuf(stdout, held, _IOFBF, sizeof held);
+}
+
+}  // namespace
+
 int run(std::string_view program, const std::function<int()>& body) {
+  holdStandardOutput();
+  int status = 0;
   try {
-    return body();
+    status = body();
   } catch (const UsageError& e) {
     const std::string hint = e.hint().empty() ? "try '" + std::string(program) + " --help'" : e.hint();
     std::cerr << program << ": " << e.what() << " (" << hint << ")\n";
-    return 2;
+    status = 2;
   }
+  if (!standardOutputWritten()) {
+    std::cerr << program << ": cannot write standard output: " << std::strerror(errno) << '\n';
+    if (status == 0) status = 1;
+  }
+  return status;
 }
 
 int printVersion(std::string_view program) {

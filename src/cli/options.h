@@ -14,9 +14,16 @@
 //     else args.unknown();
 //   }
 //
+// A value is never empty: `--name ''` and `--name=` are bad usage, as a
+// missing value is. Numbers are plain decimals: digits, a '-' before them
+// where negatives are meant, a '.' and digits where fractions are; no
+// spaces, signs, exponents or hexadecimal.
+//
 // Bad usage is thrown as UsageError; run() prints it as one line,
 // "PROGRAM: MESSAGE (HINT)", with one hint ("try 'PROGRAM --help'" unless
-// the error names its own), and returns status 2.
+// the error names its own), and returns status 2. What the program wrote
+// on standard output must reach it: run() flushes it at the end, and a
+// write that failed (a full disk, /dev/full) gives status 1 and the reason.
 #pragma once
 
 #include <functional>
@@ -53,7 +60,7 @@ class Arguments {
   bool flag(std::string_view name, std::string_view shortName = {});
   // The value when the argument is the option `name` (or `shortName`):
   // after '=' or the next argument. Throws "NAME needs a value" when none
-  // follows.
+  // follows or the value is empty.
   std::optional<std::string> value(std::string_view name, std::string_view shortName = {});
   // The argument when it is an operand.
   std::optional<std::string> operand() const;
@@ -72,9 +79,14 @@ class Arguments {
 
 // A whole number in `base` with nothing before or after it.
 std::optional<int> wholeNumber(std::string_view text, int base = 10);
+// A plain decimal, whole or with a fraction ("12", "-3", "12.5"), with
+// nothing before or after it.
+std::optional<double> decimalNumber(std::string_view text);
 
 // Runs `body`; a UsageError from it is written to standard error as
 // "PROGRAM: MESSAGE (HINT)" and gives status 2. Anything else passes through.
+// Then standard output is flushed: when anything written to it failed,
+// "PROGRAM: cannot write standard output: REASON" and status 1.
 int run(std::string_view program, const std::function<int()>& body);
 
 // Writes "PROGRAM VERSION" on standard output; returns 0.

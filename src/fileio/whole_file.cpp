@@ -495,11 +495,13 @@ std::string firstError(const std::vector<OutputFile*>& outputs) {
 }
 
 bool samePlace(const std::string& a, const std::string& b) {
-  if (a == b) return true;
   struct stat first {}, second {};
   if (::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0) {
+    // A device (/dev/null) takes any number of writers, each as if alone.
+    if (S_ISCHR(first.st_mode)) return false;
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
   }
+  if (a == b) return true;
   // Not both there: the same file once links are followed and the folder is
   // made absolute.
   std::error_code ec;

@@ -97,8 +97,9 @@ inline bool commitTogether(OutputFile& first, OutputFile& second) { return commi
 // The error() of the first output that failed; empty when none.
 std::string firstError(const std::vector<OutputFile*>& outputs);
 
-// Whether two output names are one file: the same file when both exist,
-// else the same path once links are followed and made absolute.
+// Whether two output names are one file: the same file when both exist
+// (a character device such as /dev/null never is: each writer has it as
+// if alone), else the same path once links are followed and made absolute.
 bool samePlace(const std::string& a, const std::string& b);
 
 // The start of the name of a temporary for a target named `name` in a folder

@@ -84,9 +84,11 @@ ParsedScript parseKeyScript(std::string_view script) {
       if (!key) return fail("unknown key {" + std::string(inner) + "} in the key script");
       parsed.items.push_back(keyItem(key->character, key->scanCode));
     } else {
-      const char32_t u = platform::nextUtf8(script, i);
-      const auto byte = platform::unicodeToCp437(u);
-      if (!byte || u == 0xFFFD) return fail("a character of the key script has no code page 437 byte");
+      const size_t at = i;
+      const std::optional<char32_t> u = platform::decodeUtf8(script, i);
+      if (!u) return fail("the key script is not UTF-8 at byte " + std::to_string(at));
+      const auto byte = platform::unicodeToCp437(*u);
+      if (!byte) return fail("a character of the key script has no code page 437 byte");
       parsed.items.push_back(keyItem(*byte, platform::scanCodeFor(*byte)));
     }
   }

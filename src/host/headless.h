@@ -13,7 +13,7 @@
 // brace; {NAME} is the PC keyboard's key of that name ({Enter} {Esc} {Up}
 // {F1} {Shift+Tab} ..., platform::namedKey); {shot FILE} writes a snapshot
 // PNG; {text FILE} writes the screen's text cells as UTF-8 lines. Outputs are
-// written whole (output.h); one that cannot be written is reported on
+// written whole (fileio/whole_file.h); one that cannot be written is reported on
 // standard error with its reason, the run goes on, and finish says so.
 //
 // With turnAtFirstView(N) the turntable (turntable.h) starts at the first

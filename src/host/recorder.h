@@ -2,26 +2,29 @@
 //
 // The recorder samples the display every 20 ms of the clock (50 frames a
 // second, the finest step GIF delays keep) and at every key the program
-// takes; identical frames are merged into one longer frame. A key wait holds
-// its picture for half a second, as if the key took that long to press.
-// A sample is taken only when the display's change count moved (display.h);
-// a changed count with the same picture still merges into one frame.
+// takes; a frame that shows the same colours as the one before is merged
+// into one longer frame. A key wait holds its picture for half a second, as
+// if the key took that long to press. A sample is taken only when the
+// display's change count moved (display.h); a changed count with the same
+// picture still merges into one frame. The GIF is the kit's (GifWriter in
+// kit/clip.h): each frame encodes the rectangle that changed.
 //
 // A host may instead choose each frame itself (addFrame).
 //
-// The GIF is written whole (output.h): it is put in place only when close
-// has written its trailer. Failures: open returns false when the file cannot
-// be created; a write that fails later stops the recording and close returns
-// false, error() saying why; a failed or unfinished recording (a signal, a
-// recorder destroyed unclosed) leaves the file that was there before.
+// The GIF is written whole (fileio/whole_file.h): it is put in place only
+// when close has written its trailer. Failures: open returns false when the
+// file cannot be created; a write that fails later stops the recording and
+// close returns false, error() saying why; a failed or unfinished
+// recording (a signal, a recorder destroyed unclosed) leaves the file that
+// was there before.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "fileio/whole_file.h"
+#include "host/kit/clip.h"
 
 namespace host {
 
@@ -29,7 +32,7 @@ class GifRecorder {
  public:
   // Opens the file; false (and nothing recorded) when it cannot be written.
   bool open(const std::string& path);
-  bool isOpen() const { return file_ != nullptr; }
+  bool isOpen() const { return writer_ != nullptr; }
 
   // The clock has advanced to `now`: samples the frames due up to it.
   void advanceTo(uint64_t now);
@@ -54,17 +57,14 @@ class GifRecorder {
   void flushPending(uint64_t until);
   bool finishFile();
 
-  void* file_ = nullptr;  // GifFileType, writing into output_
   fileio::OutputFile output_;
+  std::unique_ptr<GifWriter> writer_;  // writing into output_
   std::string error_;
   uint64_t nextSample_ = 0;
   uint64_t pendingStart_ = 0;
   uint64_t heldExtra_ = 0;  // hold time added by key waits, not on the clock
   bool havePending_ = false;
   uint64_t sampledChanges_ = 0;  // the display's change count at the pending frame
-  std::vector<uint8_t> pendingPixels_;
-  std::vector<uint8_t> pendingPalette_;
-  bool failed_ = false;
 };
 
 }  // namespace host

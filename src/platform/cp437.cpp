@@ -80,40 +80,44 @@ std::string cp437ToUtf8(std::string_view bytes) {
   return out;
 }
 
-char32_t nextUtf8(std::string_view text, size_t& pos) {
+std::optional<char32_t> decodeUtf8(std::string_view text, size_t& pos) {
   const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
   const uint8_t lead = byte(pos);
-  int length = 0;
-  char32_t c = 0;
   if (lead < 0x80) {
     ++pos;
     return lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    length = 2;
-    c = lead & 0x1F;
+  }
+  // The length the lead byte gives, and the least character that needs it.
+  size_t length = 0;
+  char32_t c = 0, least = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2, c = lead & 0x1F, least = 0x80;
   } else if ((lead & 0xF0) == 0xE0) {
-    length = 3;
-    c = lead & 0x0F;
+    length = 3, c = lead & 0x0F, least = 0x800;
   } else if ((lead & 0xF8) == 0xF0) {
-    length = 4;
-    c = lead & 0x07;
-  } else {
-    ++pos;
-    return 0xFFFD;
+    length = 4, c = lead & 0x07, least = 0x10000;
   }
-  if (pos + length > text.size()) {
-    ++pos;
-    return 0xFFFD;
-  }
-  for (int i = 1; i < length; ++i) {
-    if ((byte(pos + i) & 0xC0) != 0x80) {
-      ++pos;
-      return 0xFFFD;
-    }
+  bool whole = length != 0 && pos + length <= text.size();
+  for (size_t i = 1; whole && i < length; ++i) {
+    whole = (byte(pos + i) & 0xC0) == 0x80;
     c = (c << 6) | (byte(pos + i) & 0x3F);
+  }
+  if (!whole || c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+    ++pos;
+    return std::nullopt;
   }
   pos += length;
   return c;
+}
+
+char32_t nextUtf8(std::string_view text, size_t& pos) { return decodeUtf8(text, pos).value_or(0xFFFD); }
+
+size_t malformedUtf8At(std::string_view text) {
+  for (size_t pos = 0; pos < text.size();) {
+    const size_t start = pos;
+    if (!decodeUtf8(text, pos)) return start;
+  }
+  return std::string_view::npos;
 }
 
 }  // namespace platform

@@ -25,7 +25,14 @@ std::string cp437ToUtf8(std::string_view bytes);
 void appendUtf8(std::string& out, char32_t c);
 
 // Decodes one UTF-8 character from text at pos, advancing pos; a malformed
-// sequence gives U+FFFD and skips one byte.
+// sequence gives U+FFFD and skips one byte. Malformed: a stray continuation
+// byte, a cut sequence, an overlong form (C0 B0 for '0'), a surrogate
+// (U+D800..U+DFFF) or past U+10FFFF.
 char32_t nextUtf8(std::string_view text, size_t& pos);
+// The same, nullopt for a malformed sequence.
+std::optional<char32_t> decodeUtf8(std::string_view text, size_t& pos);
+// Where the first malformed sequence of `text` starts; npos when it is all
+// UTF-8.
+size_t malformedUtf8At(std::string_view text);
 
 }  // namespace platform

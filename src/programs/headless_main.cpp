@@ -53,10 +53,11 @@ constexpr const char* kUsage =
     "  --ega               with --adapter none: the EGA information service answers\n"
     "  --mode N            the video mode the BIOS reports, in decimal\n"
     "  --version           print the version\n"
-    "  --help              this text\n"
+    "  --help              print this text\n"
     "\n"
-    "Exit status: 0 normal end, 1 run-time error (or a turn that found no view), 2 bad usage,\n"
-    "3 the key script ran out while the program waits for a key.\n";
+    "Exit status: 0 normal end, 1 run-time error, a turntable that found no view, a data\n"
+    "folder that cannot be used or an output that cannot be written, 2 bad usage, 3 the\n"
+    "key script ran out while the program waited for a key.\n";
 
 // A DOS version as it is written: the minor part is hundredths, so 6.5 is
 // minor 50, 3.3 is 30 and 6.22 is 22; a major alone has minor 0.
@@ -134,6 +135,7 @@ int start(int argc, char** argv) {
   }
 
   host::ParsedScript script = host::parseKeyScript(keys);
+  if (!script.error.empty()) throw cli::UsageError(script.error);
   // The machine reads its files in the data folder; what is written goes
   // where it was named from, the process's folder never changing.
   const std::filesystem::path folder = cli::chooseDataFolder(dataFolder);
@@ -143,7 +145,6 @@ int start(int argc, char** argv) {
     return 1;
   }
   platform::useDisk(std::move(disk));
-  if (!script.error.empty()) throw cli::UsageError(script.error);
   // The trace and the recording are written all run long and put in place at
   // its end: neither may be another output too (shots may repeat a name, as
   // each replaces the one before).

@@ -36,7 +36,7 @@ constexpr int kLargestScale = 8;
 constexpr const char* kUsage =
     "Usage: taluko [options]\n"
     "Runs the demo in a window: a title panel, a picture, then a 3D surface viewer that\n"
-    "asks for an angle (0 ends).\n"
+    "asks for an angle (0 ends it: a key or a click closes the window on its banner).\n"
     "\n"
     "  --fullscreen        start in fullscreen (F11 or Alt+Enter switches)\n"
     "  --window            start in a window\n"
@@ -54,15 +54,17 @@ constexpr const char* kUsage =
     "  --data DIR          read the demo's files from DIR (default: the current folder when\n"
     "                      it holds all of them, else the bundled data)\n"
     "  --version           print the version\n"
-    "  --help              this text\n"
+    "  --help              print this text\n"
     "\n"
     "The window's size, the scaling and fullscreen are kept for the next run in\n"
     "~/.config/taluko/window.conf (under $XDG_CONFIG_HOME when it is set).\n"
     "Keys: F11 or Alt+Enter switches fullscreen; F12 or Print Screen saves a screenshot;\n"
-    "at a view, F9 turns the surface (left and right arrows: direction, up and down:\n"
+    "at a view, F9 turns the surface (Left and Right: the direction, Up and Down: the\n"
     "speed) until F9 again.\n"
-    "Exit status: 0 normal end or window closed, 1 run-time error or no display,\n"
-    "2 bad usage, 130 Ctrl+C, 143 SIGTERM.\n";
+    "\n"
+    "Exit status: 0 normal end or window closed, 1 run-time error, no display, a data\n"
+    "folder or a surface that cannot be used or settings that cannot be kept, 2 bad\n"
+    "usage, 130 Ctrl+C in the terminal, 143 SIGTERM.\n";
 
 // The whole program; bad usage is thrown as cli::UsageError.
 int start(int argc, char** argv) {

@@ -46,7 +46,9 @@ TEST(Arguments, ReadEveryFormOfAnOption) {
       {{"--flag"}, "flag;"},
       {{"--value", "2"}, "value=2;"},
       {{"--value=2"}, "value=2;"},
-      {{"--value="}, "value=;"},
+      {{"--value="}, "error: --value needs a value"},
+      {{"--value", ""}, "error: --value needs a value"},
+      {{"-v", ""}, "error: --value needs a value"},
       {{"--value=a=b"}, "value=a=b;"},
       {{"-v", "x"}, "value=x;"},
       {{"--value", "-1"}, "value=-1;"},
@@ -93,6 +95,17 @@ TEST(WholeNumber, TakesOnlyAWholeNumber) {
   EXPECT_EQ(cli::wholeNumber("ff", 16), 255);
   for (const char* text : {"", "4x", " 4", "4.0", "+4", "99999999999"}) {
     EXPECT_EQ(cli::wholeNumber(text), std::nullopt) << text;
+  }
+}
+
+TEST(DecimalNumber, TakesOnlyAPlainDecimal) {
+  EXPECT_EQ(cli::decimalNumber("42"), 42.0);
+  EXPECT_EQ(cli::decimalNumber("-3"), -3.0);
+  EXPECT_EQ(cli::decimalNumber("12.5"), 12.5);
+  EXPECT_EQ(cli::decimalNumber("0.25"), 0.25);
+  for (const char* text : {"", "-", ".", "5.", ".5", " 5", "5 ", "+5", "0x10", "1e2", "inf", "nan", "--5", "5.5.5",
+                           "5,5"}) {
+    EXPECT_EQ(cli::decimalNumber(text), std::nullopt) << text;
   }
 }
 

@@ -1,17 +1,16 @@
 // taluko-headless --turntable with the bundled data: the frames of the turn
 // are the views the program gives for the angles typed, and the trace shows
 // exactly the keys the turntable typed.
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "fileio/png_codec.h"
 #include "support/demo.h"
+#include "support/gif_frames.h"
 #include "support/machine.h"
 #include "support/runner.h"
 
@@ -22,26 +21,6 @@ using testsupport::kToPrompt;
 
 // The angle of step k of a turn from 10: 20, 30, .., 360, 10, 20, ...
 int angleOfStep(int k) { return 10 * ((k + 1) % 36 + 1); }
-
-struct GifCloser {
-  void operator()(GifFileType* gif) const {
-    int error = 0;
-    DGifCloseFile(gif, &error);
-  }
-};
-
-// Frame `index` of a slurped GIF as RGB, 3 bytes a pixel.
-std::vector<uint8_t> rgbOf(const GifFileType* gif, int index) {
-  const SavedImage& image = gif->SavedImages[index];
-  const ColorMapObject* map = image.ImageDesc.ColorMap != nullptr ? image.ImageDesc.ColorMap : gif->SColorMap;
-  std::vector<uint8_t> rgb;
-  const size_t pixels = static_cast<size_t>(image.ImageDesc.Width) * static_cast<size_t>(image.ImageDesc.Height);
-  for (size_t i = 0; i < pixels; ++i) {
-    const GifColorType c = map->Colors[image.RasterBits[i]];
-    rgb.insert(rgb.end(), {c.Red, c.Green, c.Blue});
-  }
-  return rgb;
-}
 
 // The "key" events of a trace, as their hex bytes.
 std::vector<std::string> keysOf(const std::string& trace) {
@@ -79,11 +58,9 @@ TEST(Turntable, SeventyTwoStepsGiveTheViewsOfTheAnglesTyped) {
   expected.insert(expected.end(), {"78", "30", "0D"});
   EXPECT_EQ(keysOf(run.trace), expected);
 
-  int error = 0;
-  const std::unique_ptr<GifFileType, GifCloser> gif(DGifOpenFileName((dir / "turn.gif").c_str(), &error));
-  ASSERT_NE(gif, nullptr) << GifErrorString(error);
-  ASSERT_EQ(DGifSlurp(gif.get()), GIF_OK) << GifErrorString(gif->Error);
-  ASSERT_EQ(gif->ImageCount, kSteps);
+  const testsupport::GifPictures gif = testsupport::decodeGifFile((dir / "turn.gif").string());
+  ASSERT_EQ(gif.error, "");
+  ASSERT_EQ(gif.frames.size(), size_t{kSteps});
 
   // The wrap from 360 to 10 and both ends of each lap, against the
   // snapshot of the angle typed by hand.
@@ -98,7 +75,7 @@ TEST(Turntable, SeventyTwoStepsGiveTheViewsOfTheAnglesTyped) {
     std::string message;
     ASSERT_TRUE(fileio::readRgbPng((dir / ("step" + std::to_string(k) + ".png")).string(), width, height, rgb, message))
         << message;
-    EXPECT_EQ(rgbOf(gif.get(), k), rgb) << "step " << k << ", angle " << angleOfStep(k);
+    EXPECT_EQ(gif.frames[k].rgb, rgb) << "step " << k << ", angle " << angleOfStep(k);
   }
 }
 

@@ -28,7 +28,7 @@ TEST(TalukoSurface, AFailedWriteEndsWithStatus1AndTheReason) {
   const Case cases[] = {
       {"--output /dev/full", "cannot write /dev/full: No space left on device"},
       {"--output /nonexistent-folder/3D.DAT", "cannot write /nonexistent-folder/3D.DAT: No such file or directory"},
-      {"> /dev/full", "cannot write to standard output: No space left on device"},
+      {"> /dev/full", "cannot write standard output: No space left on device"},
   };
   const fs::path tool = testsupport::buildDir() / "taluko-surface";
   const fs::path errors = fs::temp_directory_path() / ("taluko-surface-test-" + std::to_string(::getpid()));
@@ -67,8 +67,15 @@ TEST(TalukoSurface, BadUsageIsOneLineWithOneHint) {
   };
   const Case cases[] = {
       {"blob", "taluko-surface: no shape named blob (taluko-surface --list names them)\n"},
-      {"vase --lobes=0", "taluko-surface: --lobes needs a whole number from 1 to 36 (try 'taluko-surface --help')\n"},
+      {"vase --lobes=0", "taluko-surface: --lobes needs a whole number from 1 to 36, not '0' (try 'taluko-surface --help')\n"},
+      {"vase --lobes 0x10", "taluko-surface: --lobes needs a whole number from 1 to 36, not '0x10' (try 'taluko-surface --help')\n"},
+      {"vase --lobes ' 5'", "taluko-surface: --lobes needs a whole number from 1 to 36, not ' 5' (try 'taluko-surface --help')\n"},
+      {"vase --lobes 5.0", "taluko-surface: --lobes needs a whole number from 1 to 36, not '5.0' (try 'taluko-surface --help')\n"},
+      {"vase --depth 1e1", "taluko-surface: --depth needs a number from 0 to 60, not '1e1' (try 'taluko-surface --help')\n"},
+      {"vase --depth 60.5", "taluko-surface: --depth needs a number from 0 to 60, not '60.5' (try 'taluko-surface --help')\n"},
       {"vase --depth", "taluko-surface: --depth needs a value (try 'taluko-surface --help')\n"},
+      {"vase --output=", "taluko-surface: --output needs a value (try 'taluko-surface --help')\n"},
+      {"vase -o ''", "taluko-surface: --output needs a value (try 'taluko-surface --help')\n"},
       {"", "taluko-surface: name a shape (try 'taluko-surface --help')\n"},
   };
   const fs::path tool = testsupport::buildDir() / "taluko-surface";

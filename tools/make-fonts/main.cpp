@@ -86,17 +86,22 @@ bool writeHangulFont(const std::string& path, const HangulFont& font) {
 }
 
 void usage(std::ostream& out) {
-  out << "usage: make-fonts [--unifont FILE] [--text-font FILE] [--english FILE] [--hangul FILE] [--report]\n"
+  out << "Usage: make-fonts [--unifont FILE] [--text-font FILE] [--english FILE] [--hangul FILE]\n"
+         "                  [--report]\n"
          "Builds the program's bitmap fonts from GNU Unifont's hex file.\n"
-         "  --unifont FILE    the hex font to read (default " << kDefaultUnifont << ")\n"
-         "  --text-font FILE  write the platform's 8 x 16 text font as a C++ include\n"
-         "  --english FILE    write ENGLISH.FNT (256 glyphs of 8 x 16, code page 437 order)\n"
-         "  --hangul FILE     write HANGUL.FNT (360 letter glyphs of 16 x 16) and say how\n"
-         "                    many syllables compose exactly as Unifont draws them\n"
-         "  --report          print how close the Hangul font comes to Unifont's syllables:\n"
-         "                    exact and within 4 pixels, the everyday KS X 1001 ones apart\n"
-         "  --version         print the version\n"
-         "  --help            show this text\n";
+         "\n"
+         "  --unifont FILE      the hex font to read (default " << kDefaultUnifont << ")\n"
+         "  --text-font FILE    write the platform's 8 x 16 text font as a C++ include\n"
+         "  --english FILE      write ENGLISH.FNT (256 glyphs of 8 x 16, code page 437 order)\n"
+         "  --hangul FILE       write HANGUL.FNT (360 letter glyphs of 16 x 16) and say how\n"
+         "                      many syllables compose exactly as Unifont draws them\n"
+         "  --report            print how close the Hangul font comes to Unifont's syllables:\n"
+         "                      exact and within 4 pixels, the everyday KS X 1001 ones apart\n"
+         "  --version           print the version\n"
+         "  --help              print this text\n"
+         "\n"
+         "Exit status: 0 the files were written, 1 a file cannot be read or written or the\n"
+         "glyphs break a legibility rule, 2 bad usage.\n";
 }
 
 // The whole program; bad usage is thrown as cli::UsageError.

@@ -58,8 +58,7 @@ constexpr platform::DacColour kPanelColours[16] = {
 };
 
 void printHelp() {
-  std::cout << "usage: make-picture FOLDER [--preview FILE.png] [--zoom N]\n"
-               "\n"
+  std::cout << "Usage: make-picture FOLDER [--preview FILE.png] [--zoom N]\n"
                "Writes the intro's picture and palettes into FOLDER (the bundled data is\n"
                "made by 'make-picture data' in the source tree):\n"
                "  DORAVIN.SPR  a lake at dusk, 420 x 290 pixels in 16 colours, the memory-image\n"
@@ -71,15 +70,18 @@ void printHelp() {
                "and dithered by Floyd-Steinberg error diffusion. The output is the same\n"
                "bytes on every run.\n"
                "\n"
+               "  --preview FILE.png  also write the picture as an indexed PNG\n"
+               "  --zoom N            enlarge the preview N times (1..8, default 1)\n"
+               "  --version           print the version\n"
+               "  --help              print this text\n"
+               "\n"
                "The files (and the preview) are a set: all are written in full beside their\n"
                "targets before the first replaces anything, so a failure leaves every old\n"
                "file. Only a kill (SIGKILL) during the renames at the end can leave some\n"
                "files new and others old.\n"
                "\n"
-               "  --preview FILE.png  also write the picture as an indexed PNG\n"
-               "  --zoom N            enlarge the preview N times (1..8, default 1)\n"
-               "  --version           print the version\n"
-               "  --help              this text\n";
+               "Exit status: 0 the files were written, 1 FOLDER is missing or a file cannot be\n"
+               "written, 2 bad usage.\n";
 }
 
 int fail(const std::string& message) {

@@ -12,8 +12,9 @@
 // old files; to-spr's pair is written in full beside its targets before
 // either is renamed, so only a SIGKILL between the two renames can split it.
 #include <filesystem>
-#include <optional>
 #include <iostream>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -38,48 +39,47 @@ constexpr size_t kLargestRead = 640 * 480;
 constexpr size_t kLargestFitted = 12'000'000;
 
 void printHelp() {
-  std::cout << "usage: taluko-sprite to-spr IN.png OUT.SPR OUT.PAL [--palette PAL] [--no-dither] [--free-background] [--fit]\n"
+  std::cout << "Usage: taluko-sprite to-spr IN.png OUT.SPR OUT.PAL [--palette PAL] [--no-dither]\n"
+               "                     [--free-background] [--fit]\n"
                "       taluko-sprite from-spr IN.SPR IN.PAL OUT.png\n"
+               "to-spr makes a memory-image file (the screen block of the picture, as the\n"
+               "program saves it) and a palette file (16 lines of red,green,blue, 0..63 each).\n"
+               "Components become the DAC's 6 bits as v * 63 / 255, rounded. Entry 0 stays\n"
+               "black: it is the intro's background, all around the picture. The picture's\n"
+               "colours take entries 1..15 (its black shares entry 0): up to 15 are kept\n"
+               "exactly, in the order they appear; more are reduced to 15 (median cut and\n"
+               "k-means in Oklab, Floyd-Steinberg dithering unless --no-dither). At most\n"
+               << kIntroWidth << " x " << kIntroHeight << " pixels, what the intro draws; a larger picture is refused\n"
+               "unless --fit. from-spr draws a memory-image file's block in a palette file's\n"
+               "colours and writes it as an indexed PNG.\n"
                "\n"
-               "to-spr    makes a memory-image file (the screen block of the picture, as the\n"
-               "          program saves it) and a palette file (16 lines of red,green,blue,\n"
-               "          0..63 each). Components become the DAC's 6 bits as v * 63 / 255,\n"
-               "          rounded. Entry 0 stays black: it is the intro's background, all\n"
-               "          around the picture. The picture's colours take entries 1..15 (its\n"
-               "          black shares entry 0): up to 15 are kept exactly, in the order\n"
-               "          they appear; more are reduced to 15 (median cut and k-means in\n"
-               "          Oklab, Floyd-Steinberg dithering unless --no-dither). At most\n"
-               "          " << 640 - kIntroX << " x " << 480 - kIntroY << " pixels, what the intro draws (see below);\n"
-               "          a larger picture is refused unless --fit.\n"
-               "from-spr  draws a memory-image file's block in a palette file's colours\n"
-               "          and writes it as an indexed PNG.\n"
+               "  --palette PAL       use the 16 entries of the palette file PAL, in its order:\n"
+               "                      colours that are entries keep them, a picture with others\n"
+               "                      is fitted to the entries (dithered unless --no-dither)\n"
+               "  --no-dither         reduce or fit without dithering\n"
+               "  --free-background   let the picture's colours take entry 0 too (16 entries;\n"
+               "                      the intro's background then takes the first colour)\n"
+               "  --fit               scale a larger picture down, keeping its shape, to fit\n"
+               "                      " << kIntroWidth << " x " << kIntroHeight << " (each pixel the mean of those it covers;\n"
+               "                      pictures of up to " << kLargestFitted / 1000000 << " million pixels)\n"
+               "  --version           print the version\n"
+               "  --help              print this text\n"
                "\n"
                "to-spr's two files are written in full beside their targets before either\n"
                "replaces anything: a failure leaves both old files. Only a kill (SIGKILL)\n"
-               "between the two renames at the end can leave one new and one old.\n"
-               "\n"
-               "Files are named as on the demo's machine: no directory separators in the\n"
-               "name itself, and an existing file is matched without regard to case.\n"
-               "\n"
-               "  --palette PAL  use the 16 entries of the palette file PAL, in its order:\n"
-               "                 colours that are entries keep them, a picture with others\n"
-               "                 is fitted to the entries (dithered unless --no-dither)\n"
-               "  --no-dither    reduce or fit without dithering\n"
-               "  --free-background\n"
-               "                 let the picture's colours take entry 0 too (16 entries; the\n"
-               "                 intro's background then takes the picture's first colour)\n"
-               "  --fit          scale a larger picture down, keeping its shape, to fit\n"
-               "                 " << 640 - kIntroX << " x " << 480 - kIntroY << " (each pixel the mean of those it covers;\n"
-               "                 pictures of up to " << kLargestFitted / 1000000 << " million pixels)\n"
-               "  --version      print the version\n"
-               "  --help         this text\n"
+               "between the two renames at the end can leave one new and one old. Files are\n"
+               "named as on the demo's machine: no directory separators in the name itself,\n"
+               "and an existing file is matched without regard to case.\n"
                "\n"
                "Your own picture in the intro: the intro reads DORAVIN.SPR and DORAVIN.PAL from\n"
                "the demo's data folder and draws the picture with its upper-left corner at\n"
-               "(" << kIntroX << ", " << kIntroY << "), where " << 640 - kIntroX << " x " << 480 - kIntroY
+               "(" << kIntroX << ", " << kIntroY << "), where " << kIntroWidth << " x " << kIntroHeight
             << " pixels fit. Copy the data folder, in the copy run\n"
                "  taluko-sprite to-spr mine.png DORAVIN.SPR DORAVIN.PAL\n"
-               "and start the demo on it: taluko --data FOLDER.\n";
+               "and start the demo on it: taluko --data FOLDER.\n"
+               "\n"
+               "Exit status: 0 the files were written, 1 a file cannot be read or written, 2 bad\n"
+               "usage.\n";
 }
 
 int fail(const std::string& message) {
@@ -129,12 +129,22 @@ int toSpr(const std::string& in, const std::string& spr, const std::string& pal,
   if (fixed) {
     std::cout << (image.reduced ? " fitted to the entries of " : " all entries of ") << fixedPal
               << (image.reduced ? (dither ? " with dithering\n" : " without dithering\n") : "\n");
-  } else if (image.reduced) {
-    std::cout << " reduced to " << image.usedEntries << (dither ? " with dithering" : " without dithering") << "\n";
-  } else if (freeBackground || image.usedEntries == 1) {
-    std::cout << " kept exactly as entries 0.." << image.usedEntries - 1 << "\n";
   } else {
-    std::cout << " kept exactly as entries 0.." << image.usedEntries - 1 << ", entry 0 black\n";
+    // With a black background entry 0 is black whether or not the picture
+    // has black: the picture's colours are counted apart from it.
+    const char* black = freeBackground ? "" : ", entry 0 black";
+    if (image.reduced) {
+      std::set<uint8_t> taken(image.pixels.begin(), image.pixels.end());
+      if (!freeBackground) taken.erase(0);
+      std::cout << " reduced to " << taken.size() << (dither ? " with dithering" : " without dithering") << black
+                << "\n";
+    } else {
+      const int first = image.usedEntries - image.sourceColours, last = image.usedEntries - 1;
+      std::cout << " kept exactly as "
+                << (first == last ? "entry " + std::to_string(first)
+                                  : "entries " + std::to_string(first) + ".." + std::to_string(last))
+                << (first == 0 && last == 0 ? "" : black) << "\n";
+    }
   }
   return 0;
 }

@@ -128,28 +128,37 @@ const Shape kShapes[] = {
 };
 
 void printHelp() {
-  std::cout << "usage: taluko-surface SHAPE [--lobes N] [--depth PERCENT] [--output FILE] [--no-check]\n"
+  std::cout << "Usage: taluko-surface SHAPE [--lobes N] [--depth PERCENT] [--output FILE] [--no-check]\n"
                "       taluko-surface --list\n"
-               "\n"
                "Writes a surface of revolution for the viewer: 20 lines of 72 radii\n"
                "(ring by ring, top to bottom; sector by sector, 5 degrees each), comma\n"
                "separated, CR LF line ends. Radii are 0..47, so every view fits the screen.\n"
                "Every view (viewSteps -36..72) is painted first; a surface where a face\n"
-               "fills around itself, repainting the background, is refused.\n"
+               "fills around itself, repainting the background, is refused (--no-check\n"
+               "writes it anyway).\n"
                "\n"
-               "  --lobes N         flutes, lobes, bands or ridges of the shape (1..36)\n"
-               "  --depth PERCENT   how deep they are, 0..60 percent of the radius\n"
-               "  --output FILE     write to FILE instead of standard output\n"
-               "  --no-check        write it even if a view loses its background (see below)\n"
-               "  --list            list the shapes\n"
-               "  --version         print the version\n"
-               "  --help            this text\n";
+               "  --lobes N           flutes, lobes, bands or ridges of the shape (1..36)\n"
+               "  --depth PERCENT     how deep they are, 0..60 percent of the radius\n"
+               "  -o, --output FILE   write to FILE instead of standard output\n"
+               "  --no-check          write it even if a view loses its background\n"
+               "  --list              list the shapes\n"
+               "  --version           print the version\n"
+               "  --help              print this text\n"
+               "\n"
+               "Exit status: 0 the surface was written, 1 it cannot be written, 2 bad usage or\n"
+               "a refused surface.\n";
 }
 
-bool parseNumber(const std::string& text, double low, double high, double& value) {
-  char* end = nullptr;
-  value = std::strtod(text.c_str(), &end);
-  return !text.empty() && end != nullptr && *end == '\0' && value >= low && value <= high;
+// A plain decimal from `low` to `high` (cli::decimalNumber), whole when
+// `whole`; else the usage error "OPTION needs WHAT".
+double numberOption(std::string_view option, const std::string& text, double low, double high, bool whole) {
+  const std::optional<double> n = whole ? std::optional<double>(cli::wholeNumber(text)) : cli::decimalNumber(text);
+  if (!n || *n < low || *n > high) {
+    throw cli::UsageError(std::string(option) + " needs " + (whole ? "a whole number" : "a number") + " from " +
+                          std::to_string(static_cast<int>(low)) + " to " + std::to_string(static_cast<int>(high)) +
+                          ", not '" + text + "'");
+  }
+  return *n;
 }
 
 std::string render(const Shape& shape, const Variation& v, std::string& error) {
@@ -221,11 +230,9 @@ int start(int argc, char** argv) {
       for (const Shape& s : kShapes) std::cout << s.name << "\t" << s.about << "\n";
       return 0;
     } else if (auto v = args.value("--lobes")) {
-      if (!parseNumber(*v, 1, 36, lobes) || lobes != std::floor(lobes)) {
-        throw cli::UsageError("--lobes needs a whole number from 1 to 36");
-      }
+      lobes = numberOption("--lobes", *v, 1, 36, true);
     } else if (auto v = args.value("--depth")) {
-      if (!parseNumber(*v, 0, 60, depth)) throw cli::UsageError("--depth needs a number from 0 to 60");
+      depth = numberOption("--depth", *v, 0, 60, false);
     } else if (args.flag("--no-check")) {
       check = false;
     } else if (auto v = args.value("--output", "-o")) {
@@ -260,10 +267,8 @@ int start(int argc, char** argv) {
   }
   // A write that fails is not a usage error: say why and end with status 1.
   if (output.empty()) {
-    std::cout << text << std::flush;
-    if (std::cout) return 0;
-    std::cerr << "taluko-surface: cannot write to standard output: " << std::strerror(errno) << "\n";
-    return 1;
+    std::cout << text;  // cli::run says so when it cannot be written
+    return 0;
   }
   if (!fileio::writeWhole(output, text, error)) {
     std::cerr << "taluko-surface: " << error << "\n";

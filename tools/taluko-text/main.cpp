@@ -40,22 +40,27 @@ constexpr int kLineHeight = 16;
 constexpr int kMaxScale = 8;
 
 void usage(std::ostream& out) {
-  out << "usage: taluko-text [--data DIR] [--colour N] [--background N] [--scale N] --out FILE TEXT\n"
+  out << "Usage: taluko-text [--data DIR] [--colour N] [--background N] [--scale N] --out FILE TEXT\n"
          "Draws a UTF-8 text in the demo's fonts HANGUL.FNT and ENGLISH.FNT and writes an\n"
          "indexed PNG. The demo draws Hangul syllables and the PC's characters below 80h\n"
          "(ASCII and the code page 437 symbols such as \xE2\x98\xBA); it reads a byte of 80h or\n"
          "above as the first half of a syllable, so accented letters, box lines and other\n"
          "characters cannot be drawn: each is drawn as '?' and named on standard error.\n"
-         "  --data DIR        the folder holding the two font files (default: the current\n"
-         "                    folder when it holds all of the demo's files, else the\n"
-         "                    bundled data)\n"
-         "  --colour N        ink attribute 0..15 (default 15)\n"
-         "  --background N    box attribute 0..15 behind each line, or -1 for none (default -1)\n"
-         "  --scale N         enlarge every pixel N times, 1.." << kMaxScale << " (default 1)\n"
-         "  --out FILE        the PNG to write\n"
-         "  --version         print the version\n"
-         "  --help            show this text\n"
-         "A newline in TEXT starts a new line; at most 30 lines of 640 pixels.\n";
+         "A newline in TEXT starts a new line; at most 30 lines of 640 pixels.\n"
+         "\n"
+         "  --data DIR          the folder holding the two font files (default: the current\n"
+         "                      folder when it holds all of the demo's files, else the\n"
+         "                      bundled data)\n"
+         "  --colour N          ink attribute 0..15 (default 15)\n"
+         "  --background N      box attribute 0..15 behind each line, or -1 for none\n"
+         "                      (default -1)\n"
+         "  --scale N           enlarge every pixel N times, 1.." << kMaxScale << " (default 1)\n"
+         "  --out FILE          the PNG to write\n"
+         "  --version           print the version\n"
+         "  --help              print this text\n"
+         "\n"
+         "Exit status: 0 the PNG was written, 1 a font is missing or the PNG cannot be\n"
+         "written, 2 bad usage, a text that is not UTF-8 or one that does not fit.\n";
 }
 
 [[noreturn]] void fail(const std::string& message, int status = 2) {
@@ -91,7 +96,6 @@ constexpr const char* kHighPcCharacter =
 constexpr const char* kNoGlyph =
     "the fonts hold only Hangul syllables and the PC's characters (code page 437) below 80h";
 constexpr const char* kNoLetters = "the composition tables have no letters for these syllables";
-constexpr const char* kNotUtf8 = "not UTF-8";
 using Refusals = std::map<std::string, std::vector<char32_t>>;
 
 // The bytes the demo's text draws for one line of UTF-8; each character it
@@ -111,9 +115,7 @@ std::string drawableBytes(const std::string& line, Refusals& refused) {
         continue;
       }
       reason = kNoLetters;
-    } else if (c == 0xFFFD && line.compare(start, pos - start, "\xEF\xBF\xBD") != 0) {
-      reason = kNotUtf8;
-    } else if (const auto byte = platform::unicodeToCp437(c); byte && c != 0xFFFD) {
+    } else if (const auto byte = platform::unicodeToCp437(c)) {
       if (*byte < 0x80) {
         out += static_cast<char>(*byte);
         continue;
@@ -178,6 +180,9 @@ int start(int argc, char** argv) {
   }
   if (outPath.empty()) throw cli::UsageError("--out FILE is needed");
   if (!haveText) throw cli::UsageError("no text given");
+  if (const size_t at = platform::malformedUtf8At(utf8); at != std::string::npos) {
+    throw cli::UsageError("the text is not UTF-8 at byte " + std::to_string(at));
+  }
   const std::string fontsDir = cli::chooseDataFolder(data).string();
   if (std::error_code ec; !std::filesystem::is_directory(fontsDir, ec)) {
     fail("--data " + fontsDir + ": " + (std::filesystem::exists(fontsDir, ec) ? "not a folder" : "no such folder"), 1);
@@ -207,10 +212,6 @@ int start(int argc, char** argv) {
   if (height > platform::kScreenHeight) fail("more lines than the screen's " + std::to_string(platform::kScreenHeight / kLineHeight));
   if (width == 0) fail("the text is empty");
   for (const auto& [reason, characters] : refused) {
-    if (reason == kNotUtf8) {
-      std::cerr << "taluko-text: the text is not valid UTF-8 in places, drawn as '?' there\n";
-      continue;
-    }
     std::cerr << "taluko-text: cannot draw " << describe(characters) << ", drawn as '?': " << reason << "\n";
   }
 

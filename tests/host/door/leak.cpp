@@ -1,0 +1,2 @@
+// Planted: reaches the private header only through leak.h.
+#include "leak.h"
