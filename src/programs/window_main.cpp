@@ -106,7 +106,6 @@ int start(int argc, char** argv) {
       }
       options.softwareRenderer = *value == "software";
     } else if (const auto value = args.value("--surface")) {
-      if (value->empty()) throw cli::UsageError("--surface wants a file name, not ''");
       surface = *value;
     } else if (const auto value = args.value("--screenshots")) {
       screenshots = std::filesystem::path(*value);

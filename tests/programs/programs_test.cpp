@@ -107,8 +107,8 @@ TEST_F(ProgramsTest, TalukoSaysWhatKeepsASurfaceFromBeingTaken) {
       {"--surface folder.dat", 1, "the surface " + dir.string() + "/folder.dat cannot be read: a directory, not a file"},
       {"--surface loop.dat", 1, "the surface " + dir.string() + "/loop.dat cannot be read: Too many levels of symbolic links"},
       {"--surface none.dat", 1, "the surface " + dir.string() + "/none.dat cannot be read: No such file or directory"},
-      {"--surface ''", 2, "--surface wants a file name, not ''"},
-      {"--surface=", 2, "--surface wants a file name, not ''"},
+      {"--surface ''", 2, "--surface needs a value"},
+      {"--surface=", 2, "--surface needs a value"},
   };
   for (const auto& c : cases) {
     const Finished r = run(dir, taluko + " " + c.arguments);
