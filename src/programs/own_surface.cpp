@@ -16,7 +16,7 @@ bool takeSurface(const std::string& file, std::string& why) {
     why = "cannot be read: " + in.error().substr(file.size() + 2);  // after "PATH: "
     return false;
   }
-  why = viewer::surfaceSizeFault(in.size());
+  why = viewer::surfaceSizeFault(static_cast<size_t>(in.size()));
   if (!why.empty()) return false;
   if (!in.readAll(viewer::kLargestSurface, bytes)) {
     why = "cannot be read: " + in.error().substr(file.size() + 2);

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "driver/driver.h"
+#include "host/web/page_api.h"
 #include "host/web/web_host.h"
 #include "platform/disk.h"
 #include "viewer/viewer.h"
@@ -30,5 +31,6 @@ int main() {
     return 1;
   }
   platform::useDisk(std::move(disk));
+  host::useSurfaceSizeRule(viewer::surfaceSizeFault);
   return host::runOnPage(driver::runProgram);
 }

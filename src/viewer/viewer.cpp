@@ -345,17 +345,16 @@ platform::Array<FaceRecord>& faces() { return faceTable; }
 const platform::Array<int16_t>& upperProfile() { return upperEdge; }
 const platform::Array<int16_t>& lowerProfile() { return lowerEdge; }
 
-std::string surfaceSizeFault(int64_t size) {
-  if (size == 0) return "is empty";
-  if (size > static_cast<int64_t>(kLargestSurface)) return "is larger than 1 MB (a surface is a few KB)";
-  return "";
+std::string surfaceSizeFault(size_t size) {
+  return size > kLargestSurface ? "is larger than 1 MB (a surface is a few KB)" : "";
 }
 
 // The numbers are read by the machine's own reader of a text in memory,
 // which reads items as a file's reader does (platform/files.h), up to the
 // first 1Ah: whatever lies past the numbers a view takes is never read.
 std::string surfaceFault(std::string_view bytes) {
-  if (std::string fault = surfaceSizeFault(static_cast<int64_t>(bytes.size())); !fault.empty()) return fault;
+  if (bytes.empty()) return "is empty";
+  if (std::string sized = surfaceSizeFault(bytes.size()); !sized.empty()) return sized;
   const ViewerSettings settings;
   const auto count = static_cast<size_t>(settings.ringCount) * static_cast<size_t>(settings.sectorCount);
   try {

@@ -99,8 +99,9 @@ inline constexpr size_t kLargestSurface = size_t{1} << 20;
 // empty", "is larger than 1 MB (a surface is a few KB)", "holds fewer than
 // 1440 numbers (20 rings of 72)" or "holds a number outside -32768..32767".
 std::string surfaceFault(std::string_view bytes);
-// The first two of those, for a file of `size` bytes before it is read;
-// "" when its size is no fault.
-std::string surfaceSizeFault(int64_t size);
+// The part of surfaceFault that needs only the size, for hosts that refuse
+// a file before reading it: "is larger than 1 MB (a surface is a few KB)"
+// past the largest surface, "" otherwise.
+std::string surfaceSizeFault(size_t size);
 
 }  // namespace viewer

@@ -2,6 +2,7 @@
 """web-serve (and scripts/web's command line) as scripts and people meet it: bad usage is status 2 in one
 line, a folder that is not there or a port that is taken is status 1 with the
 reason and no "serving" line, and no request makes it print a traceback."""
+import gzip
 import os
 import subprocess
 import sys
@@ -72,6 +73,32 @@ class WebServe(unittest.TestCase):
         finally:
             server.terminate()
             _, errors = server.communicate(timeout=10)
+        self.assertNotIn("Traceback", errors)
+
+
+    def test_a_copy_still_current_gets_no_body_and_the_log_counts_the_bodies(self):
+        with open(os.path.join(self.folder.name, "b.txt"), "w") as f:
+            f.write("plain\n")
+        with gzip.open(os.path.join(self.folder.name, "b.txt.gz"), "wb") as f:
+            f.write(b"plain\n")
+        server = subprocess.Popen([SERVE, "--port", "0", "--log", self.folder.name], stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, text=True)
+        try:
+            url = server.stdout.readline().split()[-1]
+            for name, headers in [("a.txt", {}), ("b.txt", {"Accept-Encoding": "gzip"})]:
+                with urllib.request.urlopen(urllib.request.Request(url + name, headers=headers)) as reply:
+                    body, stamp = reply.read(), reply.headers["Last-Modified"]
+                    self.assertEqual(reply.headers["Cache-Control"], "no-cache", name)
+                self.assertTrue(body and stamp, name)
+                with self.assertRaises(urllib.error.HTTPError, msg=name) as kept:
+                    urllib.request.urlopen(urllib.request.Request(url + name,
+                                                                  headers={**headers, "If-Modified-Since": stamp}))
+                self.assertEqual((kept.exception.code, kept.exception.read()), (304, b""), name)
+            gzipped = os.path.getsize(os.path.join(self.folder.name, "b.txt.gz"))
+        finally:
+            server.terminate()
+            out, errors = server.communicate(timeout=10)
+        self.assertEqual(out.splitlines(), ["200 6 /a.txt", "304 0 /a.txt", f"200 {gzipped} /b.txt", "304 0 /b.txt"])
         self.assertNotIn("Traceback", errors)
 
 

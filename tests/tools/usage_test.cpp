@@ -357,8 +357,9 @@ TEST(TheKeys, AreTheReadmesTableInTheManualPageThePageAndTheWindowsHelp) {
   std::set<std::string> pageKeys;
   const fs::path web = testsupport::sourceDir() / "src" / "host" / "web";
   static const std::regex term("<dt>([^<]*)</dt>");
-  for (const char* file : {"shell.html", "page.js"}) {
+  for (const char* file : {"shell.html"}) {
     const std::string text = testsupport::slurp(web / file);
+    ASSERT_FALSE(text.empty()) << web / file;
     for (auto it = std::sregex_iterator(text.begin(), text.end(), term); it != std::sregex_iterator(); ++it) {
       const std::set<std::string> keys = keysIn((*it)[1]);
       pageKeys.insert(keys.begin(), keys.end());

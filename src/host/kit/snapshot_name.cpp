@@ -6,12 +6,16 @@
 
 namespace host {
 
+std::string snapshotFileName(int n) {
+  char name[32];
+  std::snprintf(name, sizeof name, "taluko-%04d.png", n);
+  return name;
+}
+
 SnapshotName nextSnapshotName(const std::filesystem::path& folder, const std::filesystem::path& subfolder) {
   constexpr int kLast = 9999;
   for (int n = 1; n <= kLast; ++n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "taluko-%04d.png", n);
-    const std::filesystem::path shown = subfolder / name;
+    const std::filesystem::path shown = subfolder / snapshotFileName(n);
     const std::filesystem::path path = folder / shown;
     std::error_code ec;
     // A link counts as taken, dangling or not: it is not followed here.

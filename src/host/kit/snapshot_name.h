@@ -15,6 +15,10 @@ struct SnapshotName {
   std::string error;           // why not: "cannot look up SUBFOLDER/taluko-0001.png: REASON"
 };
 
+// The file name of snapshot `n` (1..9999): "taluko-0001.png" for 1. The
+// page names its downloads so too.
+std::string snapshotFileName(int n);
+
 SnapshotName nextSnapshotName(const std::filesystem::path& folder,
                               const std::filesystem::path& subfolder = "screenshots");
 

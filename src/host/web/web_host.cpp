@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/kit/kit.h"
+#include "host/web/page_api.h"
 #include "host/web/web_keys.h"
 #include "platform/display.h"
 
@@ -160,7 +161,7 @@ class WebHost : public platform::Host {
     linkTurntable_ = EM_ASM_INT({ return Module.talukoPage.linkTurntable() ? 1 : 0; }) != 0;
   }
 
-  // An on-screen key (the page's keypad), by its name as the browser's.
+  // A key the page types, by its name as the browser's.
   void pageKey(std::string_view name) {
     const auto key = pcKeyForWebKey(name, WebModifiers{});
     if (!key) return;
@@ -197,13 +198,18 @@ class WebHost : public platform::Host {
     EM_ASM({ Module.talukoPage.wake(); });
   }
 
+  // At every run's start; the page's events are taken from the first on
+  // (each one once: the browser adds a listener at every registration).
   void start() {
     startMs_ = emscripten_get_now();
     lastYield_ = 0;
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, onKeyDown);
-    emscripten_set_mousemove_callback(kCanvas, this, true, onMouse);
-    emscripten_set_mousedown_callback(kCanvas, this, true, onMouse);
-    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, true, onMouseUp);
+    if (!listening_) {
+      listening_ = true;
+      emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, onKeyDown);
+      emscripten_set_mousemove_callback(kCanvas, this, true, onMouse);
+      emscripten_set_mousedown_callback(kCanvas, this, true, onMouse);
+      emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, true, onMouseUp);
+    }
     publish("running");
   }
 
@@ -393,6 +399,7 @@ class WebHost : public platform::Host {
   bool linkTurntable_ = false;
   bool linkTyped_ = false;
   bool runAgain_ = false;
+  bool listening_ = false;
   // The frame on the canvas: its attributes, its colours, and its pixels as
   // the canvas holds them (page.js puts them from here).
   platform::Frame shown_;
@@ -422,7 +429,8 @@ int runOnPage(const std::function<void()>& program) {
   };
   webHost.takeLink();
   for (;;) {
-    const int status = runInteractive(webHost, program, {kMouseButtons, started, [] { webHost.showError(); }, {}});
+    const int status = runInteractive(webHost, program, {kMouseButtons, started, [] { webHost.showError(); },
+                                                         [](const std::string& said) { pageSaysError(said); }});
     webHost.finish(status);
     webHost.awaitRunAgain();
     traceText.str("");
@@ -449,14 +457,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE const int* talukoLayout(int width, int height, i
   out[4] = p.prescale;
   out[5] = p.smooth ? 1 : 0;
   return out;
-}
-
-// The page's keypad: a key by its character ('0'..'9', '-'; 8 Backspace,
-// 13 Enter).
-extern "C" EMSCRIPTEN_KEEPALIVE void talukoKey(int character) {
-  if (character == 8) host::webHost.pageKey("Backspace");
-  else if (character == 13) host::webHost.pageKey("Enter");
-  else if (character > 32 && character < 127) host::webHost.pageKey(std::string(1, static_cast<char>(character)));
 }
 
 // A tap or click on the picture.

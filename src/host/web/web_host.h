@@ -30,7 +30,7 @@
 //   "any-key", "prompt", "view", "error-key") and, at each key wait, the
 //   text the screen shows (for its live region); a tap on the picture
 //   (talukoTap) is Space at a key wait but the prompt's, where the page's
-//   on-screen keys (talukoKey) type.
+//   on-screen keys type (as the keyboard's keys, by their browser names).
 // - talukoLayout places the picture in the page's stage with the kit's
 //   default scaling (host::place).
 // - ?surface=NAME&angle=A[&turntable] in the address: the host types what a

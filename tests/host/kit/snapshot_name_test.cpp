@@ -28,6 +28,11 @@ class SnapshotNameTest : public ::testing::Test {
   fs::path dir;
 };
 
+TEST(SnapshotFileName, FourDigitsFromOne) {
+  EXPECT_EQ(host::snapshotFileName(1), "taluko-0001.png");
+  EXPECT_EQ(host::snapshotFileName(9999), "taluko-9999.png");
+}
+
 TEST_F(SnapshotNameTest, TheFirstFreeNameALinkCountingAsTaken) {
   EXPECT_EQ(host::nextSnapshotName(dir).path, dir / "screenshots" / "taluko-0001.png");
   fs::create_directories(dir / "screenshots");

@@ -5,10 +5,12 @@ Usage: browser_test.py TALUKO_HEADLESS PAGE_FOLDER DATA_FOLDER
 
 Serves PAGE_FOLDER (build-web/web), drives headless Chromium through
 chromedriver and types real key events through a whole run: two keys, an
-angle and Enter, a key, then 0 and Enter. At every key wait the canvas must
+angle and Enter, a key, then 0 and Enter; then, after Run again by Enter,
+runs 2 and 3 the same way. At every key wait of every run the canvas must
 equal, pixel for pixel, the snapshot the headless runner (--mouse 2) takes
 at the same wait, and the page's trace must hold the runner's events. The
-canvas's size follows the window's in whole device pixels. Then
+build's stamp is made of the files' content. The canvas's size follows the
+window's in whole device pixels. Then
 a surface given through #surface-file is viewed and compared, and a damaged
 surface file must end the run with the runner's message and status 1, and
 the self-contained taluko.html must start from file:// and show the same.
@@ -18,14 +20,23 @@ of an angle it types, and the page's trace that of the runner's
 --turntable with as many steps.
 The page around the picture: a phone (390 x 844, touch) goes through the
 whole run by taps and the on-screen keys alone, to the end and Run again,
-with every control of the bar in view (and at 500 x 400); the keyboard
-alone reaches every control of the bar by Tab and Shift+Tab and works them
-by Space and Enter, and the demo takes none of those keys; files that are
-no surface are refused with a message naming them; a page whose .wasm does
-not load, and index.html from file://, say so with the way out; a link
-to a view opens at it. axe-core (node_modules, from package-lock.json)
-finds no violation at each stage. The picture compared is the page's
-before any scaling (#picture).
+with every control of the bar in view (and at 500 x 400); turned sideways
+(844 x 390) it goes through the demo with the picture taking the height
+and the keys beside it, turns the turntable back and slower by its own
+keys, and in full screen reaches a view by the keys full screen holds; at
+500 x 400 the picture takes 35% of the window, and at every size of a
+table at least half its width; the Keys help lies within the window at
+320, 360 and 390 px and closes by Escape; the keyboard alone reaches every
+control of the bar by Tab and Shift+Tab and works them by Space and Enter,
+the demo takes none of those keys, and the picture's focus ring stands
+out 3:1, unclipped; files that are no surface are refused with a message
+naming them, and so are a link's bad angles; the progress bar counts every
+file's bytes on a slow network; a page whose index.js, .wasm or .data does
+not load, and index.html from file://, say so with the way out; a first
+visit in a fresh browser fetches each file once, at most 240,000 B as the
+server counts them; a link to a view opens at it. axe-core (node_modules,
+from package-lock.json) finds no violation at each stage. The picture
+compared is the page's before any scaling (#picture).
 Exits 0 when all hold, 1 with the reasons otherwise.
 """
 import base64
@@ -219,12 +230,26 @@ def whole_run(browser, url, shots, trace):
         first = next((i for i, (a, b) in enumerate(zip(ours, theirs)) if a != b), min(len(ours), len(theirs)))
         raise Failure(f"the page's trace leaves the runner's at event {first + 1}: "
                       f"{ours[first:first + 1]} against {theirs[first:first + 1]}")
-    # Enter after the end runs the demo again from its start, the trace too.
-    type_key(browser, Keys.ENTER)
-    wait_for_key_wait(browser, 1)
-    compare_canvas(browser, shots[0], "key wait 1 after Run again by Enter")
-    if events(page_trace(browser)) != events(trace)[:len(events(page_trace(browser)))]:
-        raise Failure("after Run again the page's trace is not the start of the runner's")
+    # Enter after the end runs the demo again from its start, the trace too,
+    # and every key reaches it once in every run: each key wait is the
+    # runner's, the trace the runner's at each end.
+    for run in [2, 3]:
+        type_key(browser, Keys.ENTER)
+        wait_for_key_wait(browser, 1)
+        if browser.execute_script("return taluko.runs") != run:
+            raise Failure(f"Enter after the end did not start run {run}")
+        if events(page_trace(browser)) != events(trace)[:len(events(page_trace(browser)))]:
+            raise Failure(f"in run {run} the page's trace is not the start of the runner's")
+        for n, (_, key) in enumerate(RUN):
+            wait_for_key_wait(browser, n + 1)
+            compare_canvas(browser, shots[n], f"run {run}, key wait {n + 1}")
+            type_key(browser, key)
+        state = wait_for(browser, f"the end of run {run}", lambda state, waits, status: state == "ended")
+        if state[1] != len(RUN) or state[2] != 0:
+            raise Failure(f"run {run} ended after {state[1]} key waits with status {state[2]}, "
+                          f"not after {len(RUN)} with 0")
+        if events(page_trace(browser)) != events(trace):
+            raise Failure(f"run {run}'s trace is not the runner's")
 
 
 def layout_expected(stage_width, stage_height, ratio):
@@ -252,8 +277,10 @@ def layout_run(browser, url):
     browser.get(url)
     wait_for_key_wait(browser, 1)
     read = lambda: browser.execute_script("""
-        const c = document.getElementById('screen'), s = document.getElementById('stage');
-        return [s.clientWidth, s.clientHeight, devicePixelRatio || 1, parseFloat(c.style.width),
+        const c = document.getElementById('screen'), s = document.getElementById('stage'), p = getComputedStyle(s);
+        return [s.clientWidth - parseFloat(p.paddingLeft) - parseFloat(p.paddingRight),
+                s.clientHeight - parseFloat(p.paddingTop) - parseFloat(p.paddingBottom), devicePixelRatio || 1,
+                parseFloat(c.style.width),
                 parseFloat(c.style.height), c.width / 640, c.style.imageRendering === 'auto'];""")
 
     def placed(r):
@@ -444,6 +471,7 @@ def damaged_run(browser, url, damaged, message):
 
 # ---- The page around the picture ------------------------------------------------
 
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..")
 AXE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "node_modules", "axe-core", "axe.min.js")
 # The bar's controls, in the order Tab reaches them from the picture.
 BAR = ["fullscreen", "snapshot", "turntable", "surface", "surface-file", "link", "help-keys"]
@@ -530,8 +558,7 @@ def phone_run(browser, url, shots):
             wait_for_key_wait(browser, waits)
             compare_canvas(browser, shots[n], f"the phone at key wait {waits}")
             at_prompt = browser.execute_script("return taluko.wait") == "prompt"
-            keypad_shown = browser.execute_script("const k = getComputedStyle(document.getElementById('keypad'));"
-                                                  "return k.display !== 'none' && k.visibility === 'visible'")
+            keypad_shown = digits_shown(browser)
             if at_prompt != keypad_shown:
                 raise Failure(f"the phone at key wait {waits}: the on-screen keys are "
                               f"{'shown' if keypad_shown else 'hidden'} {'at' if at_prompt else 'away from'} the prompt")
@@ -539,7 +566,7 @@ def phone_run(browser, url, shots):
                 if n == 2:
                     check_axe(browser, "the phone's prompt")
                 picture = rect(browser, "screen")
-                for button in browser.find_elements(By.CSS_SELECTOR, "#keypad button"):
+                for button in browser.find_elements(By.CSS_SELECTOR, "#digits button"):
                     l, t, r, b = browser.execute_script("const r = arguments[0].getBoundingClientRect();"
                                                         "return [r.left, r.top, r.right, r.bottom]", button)
                     if b - t < 44 or r - l < 44 or t < picture[3] or b > 844 or l < 0 or r > 390:
@@ -564,6 +591,337 @@ def phone_run(browser, url, shots):
         check_bar_fits(browser, "at 500 x 400")
     finally:
         clear_viewport(browser)
+
+
+def digits_shown(browser):
+    return browser.execute_script("const k = getComputedStyle(document.getElementById('keypad'));"
+                                  "const d = getComputedStyle(document.getElementById('digits'));"
+                                  "return k.display !== 'none' && d.visibility === 'visible'")
+
+
+def rect_of(browser, css):
+    return browser.execute_script("const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+                                  "return [r.left, r.top, r.right, r.bottom]", css)
+
+
+def inside(inner, outer, slack=0.5):
+    return (inner[0] >= outer[0] - slack and inner[1] >= outer[1] - slack and inner[2] <= outer[2] + slack and
+            inner[3] <= outer[3] + slack)
+
+
+def overlaps(a, b):
+    return a[0] < b[2] - 0.5 and b[0] < a[2] - 0.5 and a[1] < b[3] - 0.5 and b[1] < a[3] - 0.5
+
+
+def check_sideways(browser, what, width, height):
+    """844 x 390: the picture takes the height (80% of it at a key wait, 60%
+    at the prompt) with the on-screen keys beside it at the prompt, and
+    every control of the bar in the window, off the picture."""
+    picture = rect(browser, "screen")
+    at_prompt = browser.execute_script("return taluko.wait") == "prompt"
+    least = 0.6 if at_prompt else 0.8
+    if picture[3] - picture[1] < least * height:
+        raise Failure(f"{what}: the picture is {picture[3] - picture[1]:.0f} px tall, under {least:.0%} of {height}")
+    window = [0, 0, width, height]
+    controls = ["#bar button, #bar summary, #bar select, #bar .file label"]
+    if at_prompt:
+        if not digits_shown(browser):
+            raise Failure(f"{what}: no on-screen keys at the prompt")
+        controls.append("#digits button")
+    for css in controls:
+        for box in browser.execute_script("return Array.from(document.querySelectorAll(arguments[0])).map(e => {"
+                                          "const r = e.getBoundingClientRect(); return [r.left, r.top, r.right,"
+                                          " r.bottom, e.textContent.trim()]; })", css):
+            if not inside(box[:4], window) or overlaps(box[:4], picture) or box[3] - box[1] < 24:
+                raise Failure(f"{what}: {box[4]!r} lies at ({box[0]:.0f}, {box[1]:.0f})-({box[2]:.0f}, {box[3]:.0f}), "
+                              f"outside the {width} x {height} window or over the picture {picture}")
+
+
+def sideways_phone(browser, url, shots, views):
+    """A phone turned sideways (844 x 390, touch): the whole run by taps and
+    the on-screen keys, the turntable turned the other way and slower by its
+    own keys, then a second run in full screen, which holds the keys and the
+    guidance, to a view."""
+    width, height = 844, 390
+    set_viewport(browser, width, height, touch=True, ratio=3)
+    taps = {"4": '#digits [data-key="4"]', "5": '#digits [data-key="5"]', "0": '#digits [data-key="0"]',
+            Keys.ENTER: '#digits [data-key="Enter"]'}
+    try:
+        browser.get(url)
+        for n, (_, key) in enumerate(RUN):
+            wait_for_key_wait(browser, n + 1)
+            compare_canvas(browser, shots[n], f"sideways at key wait {n + 1}")
+            check_sideways(browser, f"sideways at key wait {n + 1}", width, height)
+            if n == 0:
+                check_axe(browser, "sideways, the first panel")
+            if n == 5:
+                # The turntable by its button, the other way and slower by its keys.
+                tap_element(browser, "#turntable")
+                wait_for_turntable(browser, "turned by a tap", lambda t: t["running"] and t["steps"] >= 2)
+                if browser.execute_script("return getComputedStyle(document.getElementById('turn-keys')).visibility") \
+                        != "visible" or "Slower" not in guide(browser):
+                    raise Failure(f"sideways, turning: no turntable keys, the guide says {guide(browser)!r}")
+                check_axe(browser, "sideways, the turntable")
+                tap_element(browser, '#turn-keys [data-key="ArrowLeft"]')
+                tap_element(browser, '#turn-keys [data-key="ArrowDown"]')
+                wait_for_turntable(browser, "turned back and slower by its keys",
+                                   lambda t: t["direction"] == -1 and t["framesPerStep"] == 2)
+                watch_turning(browser, views, "sideways, turned back")
+                stop_and_settle(browser, lambda: tap_element(browser, "#turntable"), "a tap on Turntable")
+                tap_element(browser, "#screen")
+                wait_for(browser, "the prompt after the turn", lambda state, waits, status: state == "waiting" and
+                         browser.execute_script("return taluko.wait") == "prompt")
+                for key in ["0", Keys.ENTER]:
+                    tap_element(browser, taps[key])
+                break
+            tap_element(browser, taps[key] if browser.execute_script("return taluko.wait") == "prompt" else "#screen")
+        state = wait_for(browser, "its end sideways", lambda state, waits, status: state == "ended")
+        if state[2] != 0 or "Tap Run again" not in guide(browser):
+            raise Failure(f"sideways, the end: status {state[2]}, the page says {guide(browser)!r}")
+        # Run again, and on in full screen.
+        tap_element(browser, "#again")
+        wait_for_key_wait(browser, 1)
+        tap_element(browser, "#fullscreen")
+        poll(lambda: browser.execute_script("const f = document.fullscreenElement; return !!f && "
+                                            "f.contains(document.getElementById('keypad')) && "
+                                            "f.contains(document.getElementById('guide'))"), bool,
+             lambda _: "full screen holds no on-screen keys and guidance")
+        for n in range(2):
+            wait_for_key_wait(browser, n + 1)
+            tap_element(browser, "#screen")
+        wait_for_key_wait(browser, 3)
+        check_sideways(browser, "full screen at the prompt", width, height)
+        compare_canvas(browser, shots[2], "full screen at the prompt")
+        check_axe(browser, "full screen at the prompt")
+        for n, key in enumerate(["4", "5", Keys.ENTER]):
+            wait_for_key_wait(browser, n + 3)
+            tap_element(browser, taps[key])
+        wait_for_key_wait(browser, 6)
+        compare_canvas(browser, shots[5], "full screen at the view")
+        check_sideways(browser, "full screen at the view", width, height)
+        tap_element(browser, "#fullscreen")
+        poll(lambda: browser.execute_script("return !document.fullscreenElement"), bool,
+             lambda _: "Full screen does not leave full screen")
+    finally:
+        if browser.execute_script("return !!document.fullscreenElement"):
+            browser.execute_script("document.exitFullscreen()")
+        clear_viewport(browser)
+
+
+# Windows the picture must keep at least half the width of, unless it takes
+# nearly their whole height: (width, height, touch).
+SIZES = [(500, 400, False), (500, 320, False), (640, 360, False), (800, 450, False), (1024, 600, False),
+         (1280, 400, False), (320, 568, True), (360, 640, True), (390, 844, True), (844, 390, True),
+         (768, 1024, True), (1024, 768, True)]
+
+
+def small_windows(browser, url):
+    """At 500 x 400 the picture takes at least 35% of the window; at every
+    size the controls fold before it shrinks below half the width."""
+    try:
+        for width, height, touch in SIZES:
+            set_viewport(browser, width, height, touch=touch, ratio=2 if touch else 1)
+            browser.get(url)
+            wait_for_key_wait(browser, 1)
+            l, t, r, b = rect(browser, "screen")
+            if r - l < 0.5 * width and b - t < 0.9 * height:
+                raise Failure(f"at {width} x {height} the picture is {r - l:.0f} x {b - t:.0f}: under half the width")
+            if (width, height) == (500, 400):
+                if (r - l) * (b - t) < 0.35 * width * height:
+                    raise Failure(f"at 500 x 400 the picture is {r - l:.0f} x {b - t:.0f}, "
+                                  f"{(r - l) * (b - t) / (width * height):.0%} of the window")
+                check_bar_fits(browser, "at 500 x 400")
+                check_axe(browser, "500 x 400")
+    finally:
+        clear_viewport(browser)
+
+
+def keys_help(browser, url):
+    """The Keys help, opened by a tap at 320, 360 and 390 px wide and by the
+    keyboard in a short window, lies wholly in the window, leaves axe clean
+    and closes with Escape."""
+    try:
+        for width, height, touch in [(320, 568, True), (360, 640, True), (390, 844, True), (500, 320, False)]:
+            set_viewport(browser, width, height, touch=touch, ratio=2 if touch else 1)
+            browser.get(url)
+            wait_for_key_wait(browser, 1)
+            what = f"the Keys help at {width} x {height}"
+            if touch:
+                browser.execute_script("document.getElementById('help-keys').scrollIntoView()")
+                tap_element(browser, "#help-keys")
+            else:
+                browser.execute_script("document.getElementById('help-keys').focus()")
+                type_key(browser, Keys.ENTER)
+            poll(lambda: browser.execute_script("return document.getElementById('help').open"), bool,
+                 lambda _: f"{what} does not open")
+            time.sleep(0.2)
+            panel = rect_of(browser, "#help .panel")
+            if not inside(panel, [0, 0, width, height]):
+                raise Failure(f"{what} lies at {panel}, outside the window")
+            for box in browser.execute_script("return Array.from(document.querySelectorAll('#help dt')).map(e => {"
+                                              "const r = e.getBoundingClientRect(); return [r.left, r.right]; })"):
+                if box[0] < panel[0] or box[1] > panel[2] + 0.5:
+                    raise Failure(f"{what}: a key's name lies at {box}, off the panel {panel}")
+            check_axe(browser, what)
+            browser.execute_script("document.getElementById('help-keys').focus()")
+            type_key(browser, Keys.ESCAPE)
+            if browser.execute_script("return document.getElementById('help').open") or focused(browser) != "help-keys":
+                raise Failure(f"Escape does not close {what}, or leaves the focus on #{focused(browser)}")
+            if page_state(browser)[1] != 1:
+                raise Failure(f"{what}: its keys reached the demo: it is at {page_state(browser)}")
+    finally:
+        clear_viewport(browser)
+
+
+def bad_angles(browser, url):
+    """A link's angle that is none is named on the page, and the demo starts
+    at its beginning."""
+    for angle, fault in [("abc", "is no whole number of degrees"), ("1e9", "is no whole number of degrees"),
+                         ("4.5", "is no whole number of degrees"), ("10000", "has more than 4 digits"),
+                         ("0", "is 0, which ends the demo")]:
+        browser.get(url + "?surface=bell.dat&angle=" + angle)
+        wait_for_key_wait(browser, 1)
+        said = poll(lambda: notice(browser), bool, lambda said: f"angle={angle} got no word on the page")
+        if f'"{angle}" {fault}' not in said:
+            raise Failure(f"angle={angle}: the page says {said!r}")
+        time.sleep(0.3)
+        if page_state(browser)[1] != 1:
+            raise Failure(f"angle={angle}: the page typed on to {page_state(browser)}")
+        if angle == "abc":
+            check_axe(browser, "a bad angle")
+
+
+def serve(folder, *options):
+    """web-serve on a free port: (process, its address)."""
+    server = subprocess.Popen([os.path.join(ROOT, "scripts", "web-serve"), "--port", "0", *options, folder],
+                              stdout=subprocess.PIPE, text=True)
+    return server, server.stdout.readline().split()[-1]
+
+
+WIRE_BUDGET = 240_000
+
+
+def first_visit(page, work):
+    """A first visit in a fresh browser fetches each file once, the service
+    worker's keeping included, at most WIRE_BUDGET bytes on the wire as the
+    server counts them."""
+    server, url = serve(page, "--log")
+    browser = start_browser(os.path.join(work, "first-visit"))
+    try:
+        browser.get(url)
+        wait_for_key_wait(browser, 1)
+        kept = poll(lambda: browser.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            caches.keys().then(names => names.filter(n => n.startsWith('taluko-page-')))
+              .then(names => names.length ? caches.open(names[0]).then(c => c.keys()).then(k => k.length) : 0)
+              .then(done, () => done(0));"""), lambda n: n >= 8, lambda n: f"the service worker kept {n} files")
+        time.sleep(0.5)
+        browser.quit()
+        browser = None
+        server.terminate()
+        lines = server.communicate()[0].splitlines()
+        fetched, total = {}, 0
+        for line in lines:
+            status, size, path = line.split(" ", 2)
+            total += int(size)
+            if status == "200":
+                fetched[path] = fetched.get(path, 0) + 1
+        twice = [path for path, times in fetched.items() if times > 1]
+        if twice:
+            raise Failure(f"the first visit fetched {twice} more than once: {lines}")
+        if total > WIRE_BUDGET:
+            raise Failure(f"the first visit cost {total} B on the wire, over {WIRE_BUDGET}: {lines}")
+        print(f"  first visit: {len(fetched)} files, {total} B on the wire, {kept} kept by the service worker")
+    finally:
+        if browser is not None:
+            browser.quit()
+        if server.poll() is None:
+            server.terminate()
+            server.wait()
+
+
+def loading_files(browser, page):
+    """On a slow network the progress bar counts the bytes of every file the
+    page loads; a page whose index.js, .wasm or .data the network refuses
+    names the file and the way out within 10 s. (A server of its own: no
+    service worker answers for it.)"""
+    server, url = serve(page)
+    browser.execute_cdp_cmd("Network.enable", {})
+    try:
+        browser.execute_cdp_cmd("Network.emulateNetworkConditions", {"offline": False, "latency": 20,
+                                                                     "downloadThroughput": 60_000, "uploadThroughput": -1})
+        browser.get(url + "?trace")
+        sizes = browser.execute_script("return document.getElementById('progress').dataset.files").split()
+        total = sum(int(n) for n in sizes[1::2])
+        if sizes[0::2] != ["index.js", "index.wasm", "index.data"]:
+            raise Failure(f"the progress bar counts {sizes[0::2]}")
+        seen = []
+        deadline = time.monotonic() + WAIT_SECONDS
+        while time.monotonic() < deadline:
+            value, most, hidden = browser.execute_script("const p = document.getElementById('progress');"
+                                                         "return [p.value, p.max, document.getElementById('overlay').hidden]")
+            if hidden:
+                break
+            seen.append(value)
+            if most not in (1, total):
+                raise Failure(f"the progress bar's maximum is {most}, not the files' {total} B")
+            time.sleep(0.05)
+        wait_for_key_wait(browser, 1)
+        partway = sorted({v for v in seen if 0 < v < total})
+        if seen != sorted(seen) or len(partway) < 3 or partway[-1] < 0.8 * total:
+            raise Failure(f"the progress bar went {seen} of {total}")
+        print(f"  loading at 60 kB/s: the bar went through {len(partway)} values up to {partway[-1]} of {total} B")
+        browser.execute_cdp_cmd("Network.emulateNetworkConditions", {"offline": False, "latency": 0,
+                                                                     "downloadThroughput": -1, "uploadThroughput": -1})
+        for name in ["index.js", "index.wasm", "index.data"]:
+            browser.execute_cdp_cmd("Network.setBlockedURLs", {"urls": [f"*/{name}"]})
+            browser.get(url)
+            started = time.monotonic()
+            deadline = started + 10
+            said = ""
+            while time.monotonic() < deadline:
+                said = browser.execute_script("const o = document.getElementById('overlay');"
+                                              "return o.hidden ? '' : o.textContent")
+                if f"{name} did not load" in said:
+                    break
+                time.sleep(0.05)
+            if f"{name} did not load" not in said or "Reload" not in said:
+                raise Failure(f"with {name} blocked the page says {said!r} after 10 s")
+            print(f"  {name} blocked: named after {time.monotonic() - started:.1f} s")
+            if name == "index.js":
+                check_axe(browser, "index.js blocked")
+    finally:
+        browser.execute_cdp_cmd("Network.setBlockedURLs", {"urls": []})
+        browser.execute_cdp_cmd("Network.emulateNetworkConditions", {"offline": False, "latency": 0,
+                                                                     "downloadThroughput": -1, "uploadThroughput": -1})
+        server.terminate()
+        server.wait()
+
+
+def luminance(css_colour):
+    """The relative luminance of an rgb(...) colour."""
+    parts = [int(float(v)) for v in css_colour[css_colour.index("(") + 1:css_colour.index(")")].split(",")[:3]]
+    lin = [(c / 255) / 12.92 if c / 255 <= 0.04045 else ((c / 255 + 0.055) / 1.055) ** 2.4 for c in parts]
+    return 0.2126 * lin[0] + 0.7152 * lin[1] + 0.0722 * lin[2]
+
+
+def check_focus_ring(browser):
+    """The picture's focus ring, reached by the keyboard, stands out 3:1 from
+    the stage round it and lies wholly inside the stage."""
+    ring = browser.execute_script("""
+        const c = document.getElementById('screen'), s = document.getElementById('stage');
+        const st = getComputedStyle(c), r = c.getBoundingClientRect(), o = s.getBoundingClientRect();
+        const out = parseFloat(st.outlineOffset) + parseFloat(st.outlineWidth);
+        return [st.outlineStyle, st.outlineColor, getComputedStyle(s).backgroundColor, c.matches(':focus-visible'),
+                [r.left - out, r.top - out, r.right + out, r.bottom + out], [o.left, o.top, o.right, o.bottom]];""")
+    style, colour, background, shown, box, stage = ring
+    if not shown or style == "none":
+        raise Failure(f"the picture reached by Shift+Tab shows no focus ring ({style})")
+    a, b = sorted([luminance(colour), luminance(background)])
+    if (b + 0.05) / (a + 0.05) < 3:
+        raise Failure(f"the focus ring {colour} on {background} stands out {(b + 0.05) / (a + 0.05):.1f}:1, under 3:1")
+    if not inside(box, stage):
+        raise Failure(f"the focus ring {box} is clipped by the stage {stage}")
 
 
 def focused(browser):
@@ -592,6 +950,7 @@ def keyboard_run(browser, url, work):
             raise Failure(f"Shift+Tab reaches #{focused(browser)}, not #{expected}")
     if page_state(browser)[1] != 1:
         raise Failure(f"Tab and Shift+Tab reached the demo: it is at {page_state(browser)}")
+    check_focus_ring(browser)
 
     def focus(id):
         browser.execute_script("document.getElementById(arguments[0]).focus()", id)
@@ -745,10 +1104,8 @@ def failed_load(browser, url, page, work):
     shutil.copytree(page, broken)
     for name in ["index.wasm", "index.wasm.gz"]:
         os.remove(os.path.join(broken, name))
-    server = subprocess.Popen([os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts", "web-serve"),
-                               "--port", "0", broken], stdout=subprocess.PIPE, text=True)
+    server, broken_url = serve(broken)
     try:
-        broken_url = server.stdout.readline().split()[-1]
         for address, expected in [(broken_url, "Reload"), ("file://" + os.path.join(page, "index.html"), "taluko.html")]:
             browser.get(address)
             said = poll(lambda: browser.execute_script("const o = document.getElementById('overlay');"
@@ -814,6 +1171,28 @@ def single_file(browser, page, shots):
     compare_canvas(browser, shots[1], "taluko.html at key wait 2")
 
 
+def build_stamp(page):
+    """The build's stamp is the files' content: the data package's id is made
+    of its bytes, the service worker's stamp of the page's files."""
+    import hashlib
+    import re
+
+    def digest(name):
+        with open(os.path.join(page, name), "rb") as f:
+            return hashlib.sha256(f.read()).hexdigest()
+
+    with open(os.path.join(page, "index.js"), encoding="utf-8") as f:
+        package = re.findall(r'"package_uuid":"([^"]*)"', f.read())
+    data = digest("index.data")
+    if package != [f"{data[:8]}-{data[8:12]}-{data[12:16]}-{data[16:20]}-{data[20:32]}"]:
+        raise Failure(f"index.js's package id {package} is not made of index.data's bytes")
+    stamp = hashlib.sha256("".join(digest(n) for n in ["index.html", "index.js", "index.wasm", "index.data"])
+                           .encode()).hexdigest()[:16]
+    with open(os.path.join(page, "sw.js"), encoding="utf-8") as f:
+        if f"'taluko-page-{stamp}'" not in f.read():
+            raise Failure(f"sw.js does not carry the stamp {stamp} of the page's files")
+
+
 def main():
     if len(sys.argv) != 4:
         print(__doc__, file=sys.stderr)
@@ -838,12 +1217,11 @@ def main():
             raise Failure(f"the damaged surface ended the headless runner with status {status}")
         message = runner_errors[0][len("error "):]
 
-        server = subprocess.Popen([os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts", "web-serve"),
-                                   "--port", "0", page], stdout=subprocess.PIPE, text=True)
-        url = server.stdout.readline().split()[-1]
+        server, url = serve(page)
         views = turn_views(runner, data, os.path.join(work, "turn"))
         browser = start_browser(os.path.join(work, "profile"))
-        for name, check in [("the whole run", lambda: whole_run(browser, url, shots, trace)),
+        for name, check in [("the build's stamp", lambda: build_stamp(page)),
+                            ("the whole run", lambda: whole_run(browser, url, shots, trace)),
                             ("the canvas's layout", lambda: layout_run(browser, url)),
                             ("a surface through #surface-file", lambda: surface_run(browser, url, bell, bell_shots)),
                             ("a damaged surface", lambda: damaged_run(browser, url, damaged, message)),
@@ -851,6 +1229,13 @@ def main():
                                                                     os.path.join(work, "turntable"), views)),
                             ("taluko.html from file://", lambda: single_file(browser, page, shots)),
                             ("a phone, by taps alone", lambda: phone_run(browser, url, shots)),
+                            ("a phone turned sideways, and in full screen",
+                             lambda: sideways_phone(browser, url, shots, views)),
+                            ("small windows", lambda: small_windows(browser, url)),
+                            ("the Keys help at 320, 360 and 390 px", lambda: keys_help(browser, url)),
+                            ("a link's bad angles", lambda: bad_angles(browser, url)),
+                            ("loading, and index.js, .wasm and .data blocked", lambda: loading_files(browser, page)),
+                            ("a first visit, counted by the server", lambda: first_visit(page, work)),
                             ("the keyboard alone", lambda: keyboard_run(browser, url, work)),
                             ("files that are no surface", lambda: refused_files(browser, url, work, bell)),
                             ("a failed load", lambda: failed_load(browser, url, page, work)),
