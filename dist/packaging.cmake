@@ -16,7 +16,11 @@ install(TARGETS ${installed_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR
 list(TRANSFORM TALUKO_DATA_FILES PREPEND ${CMAKE_SOURCE_DIR}/data/ OUTPUT_VARIABLE data_sources)
 install(FILES ${data_sources} DESTINATION ${CMAKE_INSTALL_DATADIR}/taluko)
 install(DIRECTORY data/surfaces DESTINATION ${CMAKE_INSTALL_DATADIR}/taluko)
-install(FILES dist/taluko.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The menu's entry and what software centres show (AppStream), under one
+# reverse-DNS id.
+install(FILES dist/org.example.taluko.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+configure_file(dist/org.example.taluko.metainfo.xml.in ${CMAKE_BINARY_DIR}/dist/org.example.taluko.metainfo.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/dist/org.example.taluko.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size 16 32 48 64 128 256)
   install(FILES dist/icons/${size}x${size}/taluko.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()

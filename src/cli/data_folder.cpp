@@ -34,12 +34,13 @@ bool holdsDemoData(const std::filesystem::path& folder) {
 std::optional<std::filesystem::path> bundledDataFolder() {
   std::error_code ec;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
-  std::vector<std::filesystem::path> candidates;
-  if (!ec) {
-    candidates.push_back(program.parent_path() / "data");
-    candidates.push_back(program.parent_path() / ".." / TALUKO_INSTALL_DATADIR / "taluko");
-  }
-  candidates.emplace_back(TALUKO_INSTALL_FULL_DATADIR "/taluko");
+  if (ec) return std::nullopt;
+  // Installed: share/taluko beside the program's bin/, wherever the prefix
+  // lies (no prefix is built in). In a build folder (the one CMake keeps its
+  // cache in): data/ beside the program.
+  const std::filesystem::path bin = program.parent_path();
+  std::vector<std::filesystem::path> candidates{bin / ".." / TALUKO_INSTALL_DATADIR / "taluko"};
+  if (std::filesystem::is_regular_file(bin / "CMakeCache.txt", ec)) candidates.push_back(bin / "data");
   for (const std::filesystem::path& folder : candidates) {
     if (holdsDemoData(folder)) return folder.lexically_normal();
   }

@@ -3,10 +3,11 @@
 //
 // A program picks the folder and gives it to the machine as its disk
 // (platform/disk.h); nothing changes the process's folder. The bundled data
-// lies in data/ beside the programs in the build tree, or in share/taluko
-// under the install prefix (found from the program's own place first, so a
-// moved prefix still works, then at the prefix it was built for). Nothing
-// here fails: a folder that holds nothing is simply not chosen.
+// lies in data/ beside the programs in the build tree (a folder that holds
+// CMakeCache.txt), or in share/taluko under the install prefix, found from
+// the program's own place only: a prefix may be moved, and the programs name
+// none (the .deb's go to /usr whatever the build was configured with).
+// Nothing here fails: a folder that holds nothing is simply not chosen.
 #pragma once
 
 #include <filesystem>

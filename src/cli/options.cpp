@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <new>
 
 namespace cli {
 
@@ -111,6 +112,11 @@ int run(std::string_view program, const std::function<int()>& body) {
     const std::string hint = e.hint().empty() ? "try '" + std::string(program) + " --help'" : e.hint();
     std::cerr << program << ": " << e.what() << " (" << hint << ")\n";
     status = 2;
+  } catch (const std::bad_alloc&) {
+    // What was being written has been abandoned on the way out: old files stay.
+    std::fwrite(program.data(), 1, program.size(), stderr);
+    std::fputs(": out of memory\n", stderr);
+    status = 1;
   }
   if (!standardOutputWritten()) {
     std::cerr << program << ": cannot write standard output: " << std::strerror(errno) << '\n';

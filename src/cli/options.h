@@ -84,9 +84,10 @@ std::optional<int> wholeNumber(std::string_view text, int base = 10);
 std::optional<double> decimalNumber(std::string_view text);
 
 // Runs `body`; a UsageError from it is written to standard error as
-// "PROGRAM: MESSAGE (HINT)" and gives status 2. Anything else passes through.
-// Then standard output is flushed: when anything written to it failed,
-// "PROGRAM: cannot write standard output: REASON" and status 1.
+// "PROGRAM: MESSAGE (HINT)" and gives status 2; memory that cannot be had
+// (std::bad_alloc) as "PROGRAM: out of memory", status 1. Anything else
+// passes through. Then standard output is flushed: when anything written to
+// it failed, "PROGRAM: cannot write standard output: REASON" and status 1.
 int run(std::string_view program, const std::function<int()>& body);
 
 // Writes "PROGRAM VERSION" on standard output; returns 0.

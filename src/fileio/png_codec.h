@@ -33,7 +33,11 @@ bool writeIndexedPng(const std::string& path, const IndexedImage& image, std::st
 // Reads any PNG as RGB pixels (alpha dropped) into `rgb`, 3 bytes a pixel.
 // Returns false with a message in `error` when it cannot: a file that is not
 // a regular file (input_file.h), or a picture of more than `largestPixels`
-// pixels, told from its header before anything is allocated.
+// pixels, told from its header before anything is allocated. Ancillary
+// chunks that do not change the pixels (text, profiles, private chunks) are
+// skipped unread; a text chunk of more than 1 MiB, or a chunk that changes
+// the pixels of more than 64 KiB, is refused ("PATH: a tEXt chunk of N
+// bytes, more than ...").
 bool readRgbPng(const std::string& path, size_t largestPixels, int& width, int& height, std::vector<uint8_t>& rgb,
                 std::string& error);
 // The same, for pictures of up to 2048 x 2048 pixels.

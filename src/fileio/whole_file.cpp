@@ -1,13 +1,20 @@
 // Files written whole (whole_file.h): the temporary file beside the target
 // (nameless where the file system allows, O_TMPFILE), the rename, the sync of
-// the folder, and the list of temporaries removed when SIGINT or SIGTERM ends
-// the process. The list is fixed storage so the signal handler touches only
-// what is safe there (atomic flags, unlink, raise).
+// the folder, the locks that tell a live process's temporaries from a dead
+// one's, and the list of temporaries removed when a signal ends the process.
+// Every temporary is named relative to its folder's descriptor, so only the
+// target's own path need fit PATH_MAX. The list is fixed storage so the
+// signal handler touches only what is safe there (atomic flags, unlinkat,
+// raise).
 #include "fileio/whole_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,8 +26,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 namespace fileio {
 namespace {
@@ -29,26 +38,39 @@ constexpr size_t kBufferSize = 64 * 1024;
 
 // ---- temporaries removed on a signal --------------------------------------
 
-constexpr int kSlots = 32;
-char slotNames[kSlots][PATH_MAX];
+// The signals that end a process by default and that a user or the system
+// sends (a hang-up, a quit, a timer, a pipe with no reader): a temporary is
+// removed before the process ends by one of them.
+constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE};
+
+// Each entry is a name in a folder held open: files first, then folders.
+constexpr int kSlots = 1024;
+char slotNames[kSlots][NAME_MAX + 1];
+int slotFolders[kSlots];
+bool slotIsFolder[kSlots];
 std::atomic<bool> slotUsed[kSlots];
 std::mutex slotsMutex;  // between threads that open outputs; never taken in the handler
 
 extern "C" void removeTemporariesAndDie(int signal) {
-  for (int i = 0; i < kSlots; ++i) {
-    if (slotUsed[i].load(std::memory_order_acquire)) ::unlink(slotNames[i]);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = 0; i < kSlots; ++i) {
+      if (!slotUsed[i].load(std::memory_order_acquire) || slotIsFolder[i] != (pass == 1)) continue;
+      ::unlinkat(slotFolders[i], slotNames[i], pass == 1 ? AT_REMOVEDIR : 0);
+    }
   }
   // SA_RESETHAND put the default action back, SA_NODEFER lets it act now.
   ::raise(signal);
 }
 
-// Removes temporaries on SIGINT and SIGTERM unless the signal is already
+// Removes temporaries on the ending signals unless a signal is already
 // handled or ignored by someone else (the window's SDL ends its loop on
-// them, and the output is then finished or abandoned as usual).
+// SIGINT and SIGTERM, and the output is then finished or abandoned as
+// usual). SIGXFSZ, a file past `ulimit -f`, is ignored instead of ending the
+// process unannounced: the write then fails with EFBIG and says so.
 void installSignalHandlers() {
   static std::once_flag once;
   std::call_once(once, [] {
-    for (int signal : {SIGINT, SIGTERM}) {
+    for (int signal : kEndingSignals) {
       struct sigaction before {};
       if (::sigaction(signal, nullptr, &before) != 0) continue;
       if ((before.sa_flags & SA_SIGINFO) != 0 || before.sa_handler != SIG_DFL) continue;
@@ -58,19 +80,32 @@ void installSignalHandlers() {
       action.sa_flags = SA_RESETHAND | SA_NODEFER;
       ::sigaction(signal, &action, nullptr);
     }
+    struct sigaction before {};
+    if (::sigaction(SIGXFSZ, nullptr, &before) == 0 && (before.sa_flags & SA_SIGINFO) == 0 &&
+        before.sa_handler == SIG_DFL) {
+      ::signal(SIGXFSZ, SIG_IGN);
+    }
   });
 }
 
-int registerTemporary(const std::string& name) {
-  if (name.size() >= PATH_MAX) return -1;
+// The slot of `name` in `folder`, listed for removal on a signal; -1 with
+// errno set when the name is too long or the list is full.
+int registerTemporary(int folder, const std::string& name, bool isFolder) {
+  if (name.size() > NAME_MAX) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
   installSignalHandlers();
   std::lock_guard lock(slotsMutex);
   for (int i = 0; i < kSlots; ++i) {
     if (slotUsed[i].load(std::memory_order_relaxed)) continue;
     std::memcpy(slotNames[i], name.c_str(), name.size() + 1);
+    slotFolders[i] = folder;
+    slotIsFolder[i] = isFolder;
     slotUsed[i].store(true, std::memory_order_release);
     return i;
   }
+  errno = EMFILE;
   return -1;
 }
 
@@ -78,6 +113,11 @@ void unregisterTemporary(int& slot) {
   if (slot < 0) return;
   slotUsed[slot].store(false, std::memory_order_release);
   slot = -1;
+}
+
+void closeDescriptor(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
 }
 
 // ---- where an output goes --------------------------------------------------
@@ -97,6 +137,14 @@ int namedDescriptor(const std::string& path) {
   return -1;
 }
 
+// A regular file of the kernel's own (under /proc or /sys, wherever they are
+// mounted): a setting, not a file of ours, and its folder takes no new files.
+bool kernelFile(const std::string& path) {
+  struct statfs system {};
+  if (::statfs(path.c_str(), &system) != 0) return false;
+  return system.f_type == PROC_SUPER_MAGIC || system.f_type == SYSFS_MAGIC;
+}
+
 bool writeAll(int fd, const char* bytes, size_t size) {
   while (size > 0) {
     const ssize_t done = ::write(fd, bytes, size);
@@ -114,13 +162,36 @@ bool writeAll(int fd, const char* bytes, size_t size) {
   return true;
 }
 
+// The permissions a new file gets: 0666 less the umask. Read from the
+// process's status where the system tells it, so the umask is never
+// changed, not even for a moment.
+mode_t newFileMode() {
+  static const mode_t mode = [] {
+    mode_t mask = 022;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    bool found = false;
+    while (std::getline(status, line)) {
+      if (line.rfind("Umask:", 0) != 0) continue;
+      mask = static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+      found = true;
+      break;
+    }
+    if (!found) {
+      mask = ::umask(022);
+      ::umask(mask);
+    }
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return mode;
+}
 
 // ---- names ------------------------------------------------------------------
 
 // The longest name the folder takes (255 on the usual file systems).
-size_t nameLimit(const std::string& folder) {
-  const long limit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
-  return limit > 0 ? static_cast<size_t>(limit) : 255;
+size_t nameLimit(int folder) {
+  const long limit = ::fpathconf(folder, _PC_NAME_MAX);
+  return limit > 0 ? std::min<size_t>(static_cast<size_t>(limit), NAME_MAX) : 255;
 }
 
 // Room kept in a temporary's name for "PID-N".
@@ -150,6 +221,15 @@ std::string joined(const std::string& folder, const std::string& name) {
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
+// A folder held open for naming files in it: for reading where it may be
+// read (so it can be listed, locked and synced), else only as a place.
+int openFolder(const std::string& folder) {
+  const char* name = folder.empty() ? "." : folder.c_str();
+  const int fd = ::open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0 || errno != EACCES) return fd;
+  return ::open(name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
 // The file a path names once symbolic links are followed, whether it exists
 // or not (a dangling link names the file to be made). Up to 40 links, as the
 // system follows.
@@ -167,27 +247,66 @@ std::string followedLinks(const std::string& path) {
   return current;
 }
 
-bool parseNumber(std::string_view text, long& value) {
-  if (text.empty() || text.size() > 10) return false;
-  value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
-  }
-  return true;
+bool allDigits(std::string_view text) {
+  return !text.empty() && text.size() <= 10 && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// A process of this number is gone (not merely someone else's).
-bool processGone(long pid) { return pid > 0 && pid <= INT_MAX && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
+// Whether NAME is PREFIX, digits, SEPARATOR, then REST (`restLength` bytes,
+// any when 0; digits only when `restDigits`).
+bool namedLike(std::string_view name, std::string_view prefix, size_t restLength, bool restDigits) {
+  if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return false;
+  const size_t dash = name.find('-', prefix.size());
+  if (dash == std::string_view::npos || !allDigits(name.substr(prefix.size(), dash - prefix.size()))) return false;
+  const std::string_view rest = name.substr(dash + 1);
+  if (rest.empty() || (restLength > 0 && rest.size() != restLength)) return false;
+  return !restDigits || allDigits(rest);
+}
 
-// The process number in NAME = PREFIX PID SEPARATOR REST, or -1.
-long processIn(const std::string& name, const std::string& prefix, char separator) {
-  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return -1;
-  const size_t end = name.find(separator, prefix.size());
-  if (end == std::string::npos || end + 1 >= name.size()) return -1;
-  long pid = -1;
-  if (!parseNumber(std::string_view(name).substr(prefix.size(), end - prefix.size()), pid)) return -1;
-  return pid;
+// Takes the lock of the entry `name` of `folder` when no live process holds
+// it: its descriptor, still naming that entry, or -1. Every live process
+// holds the lock of each temporary it makes from the moment the temporary
+// has its permissions until it is renamed or removed; one made but not yet
+// given them (no permission bits at all, or a folder still marked sticky)
+// is not taken either.
+int lockOfTheDead(int folder, const char* name, bool isFolder) {
+  struct stat before {};
+  if (::fstatat(folder, name, &before, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+  if (isFolder ? (!S_ISDIR(before.st_mode) || before.st_uid != ::getuid() || (before.st_mode & S_ISVTX) != 0)
+               : (!S_ISREG(before.st_mode) || (before.st_mode & 07777) == 0)) {
+    return -1;
+  }
+  const int flags = isFolder ? O_RDONLY | O_DIRECTORY : O_RDONLY | O_NONBLOCK | O_NOCTTY;
+  int fd = ::openat(folder, name, flags | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat opened {}, now {};
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &opened) != 0 ||
+      ::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || opened.st_ino != now.st_ino ||
+      opened.st_dev != now.st_dev) {
+    closeDescriptor(fd);
+  }
+  return fd;
+}
+
+// Removes the temporaries named PREFIX PID-N in `folder` that no live
+// process holds.
+size_t removeDeadTemporaries(int folder, const std::string& prefix) {
+  const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) return 0;
+  DIR* listing = ::fdopendir(listed);
+  if (listing == nullptr) {
+    ::close(listed);
+    return 0;
+  }
+  size_t removed = 0;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (!namedLike(entry->d_name, prefix, 0, true)) continue;
+    int lock = lockOfTheDead(::dirfd(listing), entry->d_name, false);
+    if (lock < 0) continue;
+    if (::unlinkat(::dirfd(listing), entry->d_name, 0) == 0) ++removed;
+    closeDescriptor(lock);
+  }
+  ::closedir(listing);
+  return removed;
 }
 
 }  // namespace
@@ -206,23 +325,10 @@ std::string temporaryPrefix(const std::string& name, size_t limit) {
 }
 
 size_t removeStaleTemporaries(const std::string& target) {
-  const std::string folder = folderOf(target);
-  const std::string prefix = temporaryPrefix(nameOf(target), nameLimit(folder));
-  DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (listing == nullptr) return 0;
-  size_t removed = 0;
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string name = entry->d_name;
-    const long pid = processIn(name, prefix, '-');
-    long counter = 0;
-    if (pid < 0 || pid == ::getpid() || !parseNumber(std::string_view(name).substr(name.find('-', prefix.size()) + 1), counter)) {
-      continue;
-    }
-    struct stat status {};
-    if (::fstatat(::dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode)) continue;
-    if (processGone(pid) && ::unlinkat(::dirfd(listing), entry->d_name, 0) == 0) ++removed;
-  }
-  ::closedir(listing);
+  int folder = openFolder(folderOf(target));
+  if (folder < 0) return 0;
+  const size_t removed = removeDeadTemporaries(folder, temporaryPrefix(nameOf(target), nameLimit(folder)));
+  closeDescriptor(folder);
   return removed;
 }
 
@@ -242,13 +348,12 @@ void OutputFile::fail(int error) {
 // signal before it exists, so no signal finds it unlisted.
 bool OutputFile::listTemporaryName() {
   static std::atomic<unsigned> counter{0};
-  const std::string folder = folderOf(target_);
-  const std::string prefix = temporaryPrefix(nameOf(target_), nameLimit(folder));
-  temporary_ = joined(folder, prefix + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)));
-  slot_ = registerTemporary(temporary_);
+  const std::string prefix = temporaryPrefix(name_, nameLimit(folder_));
+  temporary_ = prefix + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+  slot_ = registerTemporary(folder_, temporary_, false);
   if (slot_ >= 0) return true;
+  fail(errno);
   temporary_.clear();
-  fail(ENAMETOOLONG);
   return false;
 }
 
@@ -277,10 +382,11 @@ bool OutputFile::openNameless() {
 #ifdef O_TMPFILE
   static const bool linkable = ::access("/proc/self/fd", X_OK) == 0;
   if (!linkable) return false;
-  const std::string folder = folderOf(target_);
-  fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  fd_ = ::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd_ >= 0) {
     nameless_ = true;
+    // Held from now on, so its name, once it has one, is a live one.
+    (void)::flock(fd_, LOCK_EX);
     return true;
   }
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) fail(errno);
@@ -307,19 +413,31 @@ bool OutputFile::underFreshName(Make make) {
   return false;
 }
 
+// A named temporary is made with no permissions at all, which marks it as
+// being made; it gets them once its lock is held, so whoever finds it
+// unlocked with permissions knows its process is gone.
 bool OutputFile::openNamed() {
-  return underFreshName([this] {
-    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
-    return fd_ >= 0 ? 0 : errno;
-  });
+  if (!underFreshName([this] {
+        fd_ = ::openat(folder_, temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0);
+        return fd_ >= 0 ? 0 : errno;
+      })) {
+    return false;
+  }
+  (void)::flock(fd_, LOCK_EX);
+  if (::fchmod(fd_, mode_) != 0) {
+    fail(errno);
+    abandon();
+    return false;
+  }
+  return true;
 }
 
 // Gives the nameless file its temporary name, just before the rename.
 bool OutputFile::nameNameless() {
   const std::string self = "/proc/self/fd/" + std::to_string(fd_);
   if (!underFreshName([&] {
-        const bool linked = ::linkat(fd_, "", AT_FDCWD, temporary_.c_str(), AT_EMPTY_PATH) == 0 ||
-                            ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary_.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        const bool linked = ::linkat(fd_, "", folder_, temporary_.c_str(), AT_EMPTY_PATH) == 0 ||
+                            ::linkat(AT_FDCWD, self.c_str(), folder_, temporary_.c_str(), AT_SYMLINK_FOLLOW) == 0;
         return linked ? 0 : errno;
       })) {
     return false;
@@ -332,10 +450,12 @@ bool OutputFile::open(const std::string& path) {
   abandon();
   path_ = path;
   target_ = path;
+  name_.clear();
   error_.clear();
   buffer_.clear();
   nameless_ = false;
   fifo_ = false;
+  installSignalHandlers();
 
   // Not a place for a file of ours: written straight.
   if (const int named = namedDescriptor(path); named >= 0) {
@@ -343,21 +463,42 @@ bool OutputFile::open(const std::string& path) {
     if (fd_ < 0) fail(errno);
     return fd_ >= 0;
   }
+  // What is there decides: a regular file is replaced, anything else (a
+  // terminal, a FIFO, a device, a setting of the kernel's) is written to.
   struct stat status {};
   const bool exists = ::stat(path.c_str(), &status) == 0;
-  const bool underSystem = path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0;
-  if ((exists && !S_ISREG(status.st_mode)) || underSystem) {
-    fifo_ = exists && S_ISFIFO(status.st_mode);
+  if (!exists && errno != ENOENT) {
+    // A loop of links, a folder that is a file, one that may not be searched.
+    fail(errno);
+    return false;
+  }
+  if (exists && (!S_ISREG(status.st_mode) || kernelFile(path))) {
+    fifo_ = S_ISFIFO(status.st_mode);
     return openStraight(path);
   }
 
   // A symbolic link stays, dangling or not: the file it names is replaced,
   // or made.
   target_ = followedLinks(path);
-  removeStaleTemporaries(target_);
-  if (!openNameless() && (!ok() || !openNamed())) return false;
-  // A file replaced keeps its permissions; a new one gets the usual ones.
-  if (exists) (void)::fchmod(fd_, status.st_mode & 07777);
+  name_ = nameOf(target_);
+  if (name_.empty() || name_ == "." || name_ == "..") {
+    fail(EISDIR);
+    return false;
+  }
+  folder_ = openFolder(folderOf(target_));
+  if (folder_ < 0) {
+    fail(errno);
+    return false;
+  }
+  removeDeadTemporaries(folder_, temporaryPrefix(name_, nameLimit(folder_)));
+  // A file replaced keeps its permissions, but not a set-user or set-group
+  // ID: the new file is the writer's. A new one gets the usual ones.
+  mode_ = exists ? (status.st_mode & 01777) : newFileMode();
+  if (!openNameless() && (!ok() || !openNamed())) {
+    abandon();
+    return false;
+  }
+  if (nameless_ && exists) (void)::fchmod(fd_, mode_);
   return true;
 }
 
@@ -393,6 +534,8 @@ bool OutputFile::finishWriting() {
   const bool replacing = nameless_ || !temporary_.empty();
   if (ok() && replacing && ::fsync(fd_) != 0) fail(errno);
   if (ok() && nameless_) nameNameless();
+  // The lock stays held through a copy of the descriptor until the rename.
+  if (ok() && !temporary_.empty()) lock_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 3);
   if (::close(fd_) != 0 && errno != EINTR) fail(errno);
   fd_ = -1;
   nameless_ = false;
@@ -401,21 +544,20 @@ bool OutputFile::finishWriting() {
 
 bool OutputFile::putInPlace() {
   if (temporary_.empty()) return ok();
-  if (ok() && ::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
-  if (!ok()) ::unlink(temporary_.c_str());
+  if (ok() && ::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) != 0) fail(errno);
+  if (!ok()) ::unlinkat(folder_, temporary_.c_str(), 0);
   dropTemporaryName();
+  closeDescriptor(lock_);
   return ok();
 }
 
 // The rename is kept over a power loss once the folder is synced. A file
-// system that cannot sync a folder (EINVAL) is left as it is.
+// system that cannot sync a folder (EINVAL), or a folder that could only be
+// opened as a place (EBADF), is left as it is.
 bool OutputFile::syncFolder() {
   if (!ok()) return false;
-  const std::string folder = folderOf(target_);
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return ok();
-  if (::fsync(fd) != 0 && errno != EINVAL) fail(errno);
-  ::close(fd);
+  if (folder_ < 0) return true;
+  if (::fsync(folder_) != 0 && errno != EINVAL && errno != EBADF) fail(errno);
   return ok();
 }
 
@@ -425,19 +567,20 @@ bool OutputFile::commit() {
     abandon();
     return false;
   }
-  return putInPlace() && (!replacing || syncFolder());
+  const bool done = putInPlace() && (!replacing || syncFolder());
+  closeDescriptor(folder_);
+  return done;
 }
 
 void OutputFile::abandon() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
+  closeDescriptor(fd_);
   nameless_ = false;
   if (!temporary_.empty()) {
-    ::unlink(temporary_.c_str());
+    ::unlinkat(folder_, temporary_.c_str(), 0);
     dropTemporaryName();
   }
+  closeDescriptor(lock_);
+  closeDescriptor(folder_);
   buffer_.clear();
 }
 
@@ -448,6 +591,29 @@ bool writeWhole(const std::string& path, std::string_view bytes, std::string& er
   return false;
 }
 
+namespace {
+
+// The folders of a set, each once (two descriptors of one folder would lock
+// each other out), in one order for every process, so two sets never wait
+// on each other.
+std::vector<int> foldersOnce(const std::vector<int>& folders) {
+  std::vector<std::pair<std::pair<dev_t, ino_t>, int>> known;
+  for (int folder : folders) {
+    struct stat status {};
+    if (folder < 0 || ::fstat(folder, &status) != 0) continue;
+    const auto id = std::make_pair(status.st_dev, status.st_ino);
+    if (std::none_of(known.begin(), known.end(), [&](const auto& k) { return k.first == id; })) {
+      known.emplace_back(id, folder);
+    }
+  }
+  std::sort(known.begin(), known.end());
+  std::vector<int> once;
+  for (const auto& entry : known) once.push_back(entry.second);
+  return once;
+}
+
+}  // namespace
+
 bool commitTogether(const std::vector<OutputFile*>& outputs) {
   // Every file complete and named beside its target before anything is
   // replaced.
@@ -457,15 +623,29 @@ bool commitTogether(const std::vector<OutputFile*>& outputs) {
     for (OutputFile* output : outputs) output->abandon();
     return false;
   }
-  // The renames alone, one after another, with SIGINT and SIGTERM held.
+  // The renames alone, one after another, each folder locked so another
+  // set's renames into it wait for these, and with the ending signals held.
+  std::vector<int> folders;
+  for (const OutputFile* output : outputs) {
+    if (!output->temporary_.empty()) folders.push_back(output->folder_);
+  }
+  folders = foldersOnce(folders);
+  std::vector<int> locked;
+  if (folders.size() > 0 && outputs.size() > 1) {
+    for (int folder : folders) {
+      while (::flock(folder, LOCK_EX) != 0 && errno == EINTR) {
+      }
+      locked.push_back(folder);
+    }
+  }
   sigset_t held, before;
   sigemptyset(&held);
-  sigaddset(&held, SIGINT);
-  sigaddset(&held, SIGTERM);
+  for (int signal : kEndingSignals) sigaddset(&held, signal);
   ::pthread_sigmask(SIG_BLOCK, &held, &before);
   size_t done = 0;
   while (done < outputs.size() && outputs[done]->putInPlace()) ++done;
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  for (int folder : locked) ::flock(folder, LOCK_UN);
   if (done < outputs.size()) {
     for (size_t i = done + 1; i < outputs.size(); ++i) outputs[i]->abandon();
     if (done > 0) {
@@ -473,17 +653,21 @@ bool commitTogether(const std::vector<OutputFile*>& outputs) {
       for (size_t i = 0; i < done; ++i) replaced += (i > 0 ? ", " : "") + outputs[i]->path();
       outputs[done]->error_ += " (already replaced: " + replaced + ")";
     }
+    for (OutputFile* output : outputs) closeDescriptor(output->folder_);
     return false;
   }
   // Each folder synced once.
   bool synced = true;
-  std::vector<std::string> folders;
+  std::vector<std::pair<dev_t, ino_t>> syncedFolders;
   for (OutputFile* output : outputs) {
-    const std::string folder = folderOf(output->target_);
-    if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
-    folders.push_back(folder);
+    struct stat status {};
+    if (output->folder_ < 0 || ::fstat(output->folder_, &status) != 0) continue;
+    const auto id = std::make_pair(status.st_dev, status.st_ino);
+    if (std::find(syncedFolders.begin(), syncedFolders.end(), id) != syncedFolders.end()) continue;
+    syncedFolders.push_back(id);
     synced = output->syncFolder() && synced;
   }
+  for (OutputFile* output : outputs) closeDescriptor(output->folder_);
   return synced;
 }
 

@@ -2,6 +2,7 @@
 // the real clock, and the outputs the script asks for.
 #include "host/headless.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <thread>
@@ -117,12 +118,10 @@ void HeadlessHost::sleepUntil(uint64_t deadline) {
 void HeadlessHost::runOutputsUpToNextKey() {
   while (next_ < script_.size() && script_[next_].kind != ScriptItem::Kind::key) {
     const ScriptItem& item = script_[next_++];
-    std::string error;
-    const bool ok = item.kind == ScriptItem::Kind::shot ? writeSnapshot(item.file, error) : writeTextDump(item.file, error);
-    if (!ok) {
-      std::cerr << "taluko-headless: " << error << '\n';
-      outputsFailed_ = true;
-    }
+    std::string bytes = item.kind == ScriptItem::Kind::shot ? snapshotBytes() : textDump();
+    auto same = std::find_if(made_.begin(), made_.end(), [&](const Made& m) { return m.path == item.file; });
+    if (same != made_.end()) made_.erase(same);
+    made_.push_back({item.file, std::move(bytes)});
   }
 }
 
@@ -162,19 +161,31 @@ void HeadlessHost::keyboardEmpty() {
 bool HeadlessHost::finish() {
   runOutputsUpToNextKey();
   const bool closed = turnSteps_ > 0 ? recorder_.closeAsWritten() : recorder_.close(now());
-  if (!closed) {
-    std::cerr << "taluko-headless: " << recorder_.error() << '\n';
-    outputsFailed_ = true;
-  }
-  return !outputsFailed_;
+  if (!closed) std::cerr << "taluko-headless: " << recorder_.error() << '\n';
+  return closed;
 }
 
-bool writeSnapshot(const std::string& path, std::string& error) { return fileio::writeIndexedPng(path, snapshot(), error); }
+bool HeadlessHost::commitOutputs(const std::vector<fileio::OutputFile*>& others) {
+  std::vector<fileio::OutputFile*> set = others;
+  if (recorder_.file().isOpen()) set.push_back(&recorder_.file());
+  std::vector<fileio::OutputFile> files(made_.size());
+  for (size_t i = 0; i < made_.size(); ++i) {
+    if (files[i].open(made_[i].path)) files[i].write(made_[i].bytes);
+    set.push_back(&files[i]);
+  }
+  if (fileio::commitTogether(set)) return true;
+  for (const fileio::OutputFile* output : set) {
+    if (!output->ok()) std::cerr << "taluko-headless: " << output->error() << '\n';
+  }
+  return false;
+}
 
-bool writeTextDump(const std::string& path, std::string& error) {
+std::string snapshotBytes() { return fileio::encodeIndexedPng(snapshot()); }
+
+std::string textDump() {
   std::string text;
   for (const std::string& line : platform::textLines()) text += line + '\n';
-  return fileio::writeWhole(path, text, error);
+  return text;
 }
 
 std::optional<uint64_t> parseTimeOfDay(std::string_view text) {

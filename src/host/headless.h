@@ -12,9 +12,14 @@
 // except: \r and \n (and real line ends) are Enter, \\ a backslash, \{ a
 // brace; {NAME} is the PC keyboard's key of that name ({Enter} {Esc} {Up}
 // {F1} {Shift+Tab} ..., platform::namedKey); {shot FILE} writes a snapshot
-// PNG; {text FILE} writes the screen's text cells as UTF-8 lines. Outputs are
-// written whole (fileio/whole_file.h); one that cannot be written is reported on
-// standard error with its reason, the run goes on, and finish says so.
+// PNG; {text FILE} writes the screen's text cells as UTF-8 lines. The
+// outputs are a set (fileio/whole_file.h commitTogether): each is made when
+// its moment comes and kept, a later one of the same name replacing it, and
+// commitOutputs puts them all in place together with the recording (and the
+// trace the caller gives) at the end, or none of them when one cannot be
+// written; each failure is reported on standard error with its reason. A
+// run that fails before then (a turn that found no view) commits nothing:
+// every old file stays.
 //
 // With turnAtFirstView(N) the turntable (turntable.h) starts at the first
 // view's key wait, once the outputs due there have run, and types N steps,
@@ -28,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fileio/whole_file.h"
 #include "host/recorder.h"
 #include "host/turntable.h"
 #include "platform/display.h"
@@ -68,10 +74,14 @@ class HeadlessHost : public platform::Host {
   void turnAtFirstView(int steps) { turnSteps_ = steps; }
   int stepsTurned() const { return turntable_.stepsTyped(); }
 
-  // Runs the snapshots and text dumps left in the script (after the end) and
-  // completes the recording; false when any output of the run could not be
-  // written (each reported on standard error).
+  // Makes the snapshots and text dumps left in the script (after the end)
+  // and completes the recording, putting nothing in place yet; false when
+  // the recording could not be completed (reported on standard error).
   bool finish();
+  // Puts the run's outputs in place, with `others` (the trace), all together
+  // or none; false when one could not be written (each reported on standard
+  // error). Without it, nothing the run made replaces anything.
+  bool commitOutputs(const std::vector<fileio::OutputFile*>& others);
   bool scriptExhausted() const { return next_ >= script_.size(); }
 
  private:
@@ -79,22 +89,26 @@ class HeadlessHost : public platform::Host {
   // At a key wait with the turntable on: true when it typed the next step.
   bool turn();
 
+  struct Made {
+    std::string path;
+    std::string bytes;
+  };
+
   std::vector<ScriptItem> script_;
+  std::vector<Made> made_;  // the snapshots and text dumps, in order, one per name
   size_t next_ = 0;
   bool realTime_;
   uint64_t clock_ = 0;
   uint64_t startNanos_ = 0;
   GifRecorder recorder_;
-  bool outputsFailed_ = false;
   Turntable turntable_;
   int turnSteps_ = 0;
   bool turnStarted_ = false;
 };
 
-// Writes the snapshot / the text lines of the screen whole; false with
-// "cannot write PATH: REASON" in `error` on failure.
-bool writeSnapshot(const std::string& path, std::string& error);
-bool writeTextDump(const std::string& path, std::string& error);
+// The snapshot as PNG bytes / the text lines of the screen.
+std::string snapshotBytes();
+std::string textDump();
 
 // "HH:MM:SS" as microseconds after midnight.
 std::optional<uint64_t> parseTimeOfDay(std::string_view text);

@@ -79,12 +79,13 @@ bool GifRecorder::close(uint64_t now) {
   return finishFile();
 }
 
-// Writes the trailer and puts the file in place, or leaves the old one.
+// Writes the trailer; the file is left complete for its commit, or
+// abandoned, the old one kept.
 bool GifRecorder::finishFile() {
   writer_->finish();
   const bool written = !writer_->failed();
   writer_.reset();
-  if (written && output_.commit()) return true;
+  if (written && output_.ok()) return true;
   error_ = output_.error();
   output_.abandon();
   return false;
@@ -102,6 +103,6 @@ bool GifRecorder::closeAsWritten() {
   return finishFile();
 }
 
-GifRecorder::~GifRecorder() = default;  // output_ abandons what was not put in place.
+GifRecorder::~GifRecorder() = default;  // output_ abandons what was not committed.
 
 }  // namespace host

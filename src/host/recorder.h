@@ -11,12 +11,14 @@
 //
 // A host may instead choose each frame itself (addFrame).
 //
-// The GIF is written whole (fileio/whole_file.h): it is put in place only
-// when close has written its trailer. Failures: open returns false when the
-// file cannot be created; a write that fails later stops the recording and
-// close returns false, error() saying why; a failed or unfinished
-// recording (a signal, a recorder destroyed unclosed) leaves the file that
-// was there before.
+// The GIF is written whole (fileio/whole_file.h): close writes its trailer
+// and leaves it complete but not yet in place; the host then commits file()
+// with the run's other outputs, when the run has done what it was asked.
+// Failures: open returns false when the file cannot be created; a write that
+// fails later stops the recording and close returns false, error() saying
+// why; a failed, unfinished or uncommitted recording (a signal, a run that
+// failed, a recorder destroyed before its commit) leaves the file that was
+// there before.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +40,7 @@ class GifRecorder {
   void advanceTo(uint64_t now);
   // The program waits for a key at `now`: the picture is held.
   void keyWait(uint64_t now);
-  // Writes the last frame and puts the file in place; false on a write error.
+  // Writes the last frame and the trailer; false on a write error.
   bool close(uint64_t now);
   // "cannot write PATH: REASON" once open or a write has failed.
   const std::string& error() const { return error_; }
@@ -49,6 +51,9 @@ class GifRecorder {
   // close. Not mixed with advanceTo and keyWait.
   void addFrame(uint64_t micros);
   bool closeAsWritten();
+  // The complete GIF, to be committed (alone or in a set) once close has
+  // succeeded; abandoned otherwise.
+  fileio::OutputFile& file() { return output_; }
 
   ~GifRecorder();
 

@@ -254,7 +254,10 @@ FileCheck checkFile(std::string_view name) {
     }
     return check;
   }
-  if (theDisk.entry(*onDisk)) return check;
+  if (auto bytes = theDisk.entry(*onDisk)) {
+    check.size = static_cast<int64_t>(bytes->size());
+    return check;
+  }
   struct stat status {};
   if (::fstatat(folder, onDisk->c_str(), &status, 0) != 0) {
     check.trouble = errno == ENOENT ? FileTrouble::kMissing : FileTrouble::kUnreadable;
@@ -266,6 +269,7 @@ FileCheck checkFile(std::string_view name) {
     check.reason = std::strerror(errno);
   } else {
     ::close(fd);
+    check.size = static_cast<int64_t>(status.st_size);
   }
   return check;
 }

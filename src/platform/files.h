@@ -33,11 +33,12 @@ bool fileExists(std::string_view name);
 // kMissing (no entry stands for it), kDirectory (a directory has the name as
 // it is, and nothing else does), kNotRegular (a FIFO, a device, a socket),
 // kUnreadable (the system's `reason`: "Permission denied", a loop of links);
-// kNone when it can be read. Nothing is opened that could block.
+// kNone when it can be read, with its `size`. Nothing is opened that could block.
 enum class FileTrouble { kNone, kMissing, kDirectory, kNotRegular, kUnreadable };
 struct FileCheck {
   FileTrouble trouble = FileTrouble::kNone;
   std::string reason;
+  int64_t size = 0;  // with kNone, the file's size in bytes
 };
 FileCheck checkFile(std::string_view name);
 // Where the file `name` lies, for the user: "NAME (in FOLDER)".

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -38,7 +40,16 @@ namespace {
 class ZeroedMemory {
  public:
   ZeroedMemory() : bytes_(static_cast<uint8_t*>(std::calloc(internal::kVideoPixels, 1))) {
-    if (bytes_ == nullptr) throw std::bad_alloc();
+    // Made before main, where nothing could catch a throw: a process that
+    // cannot have it ends as every program does when memory runs out.
+    if (bytes_ == nullptr) {
+#ifdef __GLIBC__
+      std::fprintf(stderr, "%s: out of memory\n", program_invocation_short_name);
+#else
+      std::fputs("out of memory\n", stderr);
+#endif
+      std::_Exit(1);
+    }
 #ifdef MADV_POPULATE_WRITE
     // calloc took this much from the system with mmap, page-aligned but for
     // its own header: the pages wholly inside the screen's rows. A failure

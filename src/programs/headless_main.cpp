@@ -3,10 +3,11 @@
 // Reads its options, builds the key script and runs the program on the
 // headless host in the data folder (cli/data_folder.h). Every file it writes
 // (snapshots, text dumps, the trace, the recording) is written whole
-// (fileio/whole_file.h). Exit status: the program's (0, 1, or 3 when the key
-// script ran out), 2 for a bad command line; an output that cannot be written
-// is named on standard error with its reason and ends the run with status 1,
-// whatever the program's.
+// (fileio/whole_file.h), and all of them are put in place together at the
+// end (commitTogether), or none. Exit status: the program's (0, 1, or 3 when
+// the key script ran out), 2 for a bad command line; an output that cannot
+// be written, or a turn that found no view, is named on standard error and
+// ends the run with status 1, whatever the program's, every old file kept.
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -15,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "cli/data_folder.h"
 #include "cli/options.h"
@@ -183,15 +185,22 @@ int start(int argc, char** argv) {
   platform::resetMachine();
 
   int status = platform::runProgram(driver::runProgram);
-  if (!headless.finish()) status = 1;
+  // The program's own end (a run-time error, the script run out) is what
+  // the outputs show; a run that did not do what it was asked replaces none.
+  bool done = headless.finish();
+  if (!done) status = 1;
   if (turntableSteps > 0 && headless.stepsTurned() < turntableSteps) {
     std::cerr << "taluko-headless: the turntable typed " << headless.stepsTurned() << " of " << turntableSteps
               << " steps: the keys must bring the program to a view\n";
     if (status == 0) status = 1;
+    done = false;
   }
   platform::setTrace(nullptr);
-  if (traceOut.isOpen() && !traceOut.commit()) {
-    std::cerr << "taluko-headless: " << traceOut.error() << '\n';
+  std::vector<fileio::OutputFile*> trace;
+  if (traceOut.isOpen()) trace.push_back(&traceOut);
+  if (!done) {
+    traceOut.abandon();
+  } else if (!headless.commitOutputs(trace)) {
     status = 1;
   }
   return status;

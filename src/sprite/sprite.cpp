@@ -76,6 +76,12 @@ void showBlockFileAs(int16_t x, int16_t y, std::string_view name, int16_t action
   int32_t dataBytes = length - 7;
   int32_t upper = platform::toInt16(dataBytes / 2.0 - 1);
   if (dataBytes > 0 && 2 * (int64_t{upper} + 1) < dataBytes) ++upper;
+  if (upper < 0) {
+    // The array cannot be made (DIM 0 TO a negative bound): say why.
+    platform::raiseError(platform::kSubscriptOutOfRange,
+                         platform::placeOnDisk(name) + ": " + std::to_string(length) + (length == 1 ? " byte" : " bytes") +
+                             ", too short for a memory image's 7-byte header and a block");
+  }
   BlockArray array(0, upper);
   platform::loadMemoryImage(name, wordsOf(array), 0);
   platform::PutAction mapped;

@@ -74,9 +74,11 @@ void buildLetterCodes() {
 }
 
 // What keeps `fileName` from being read as a font, found as the machine
-// finds it; empty when nothing does.
-std::string fontFileProblem(std::string_view fileName) {
+// finds it; empty when nothing does, `size` then its size in bytes (64 bits:
+// the machine's file length stops at 2 GiB).
+std::string fontFileProblem(std::string_view fileName, int64_t& size) {
   const platform::FileCheck check = platform::checkFile(fileName);
+  size = check.size;
   switch (check.trouble) {
     case platform::FileTrouble::kNone: return "";
     case platform::FileTrouble::kMissing: return "not found";
@@ -94,21 +96,21 @@ std::string fontFileProblem(std::string_view fileName) {
 // wrong; a file that is not there is not created.
 void readFontFile(std::string_view fileName, size_t fontBytes, std::vector<uint8_t>& buffer) {
   platform::closeFile(kFontFile);
-  const std::string problem = fontFileProblem(fileName);
+  int64_t length = 0;
+  const std::string problem = fontFileProblem(fileName, length);
   if (!problem.empty()) {
     std::cerr << "warning: font file " << fileName << " " << problem << "; its glyphs stay blank\n";
     return;
   }
   platform::openFile(fileName, 'B', kFontFile);
-  const int32_t length = platform::fileLength(kFontFile);
   platform::readFileBlock(kFontFile, 1, buffer);
   platform::closeFile(kFontFile);
   if (length == 0) {
     std::cerr << "warning: font file " << fileName << " is empty; its glyphs stay blank\n";
-  } else if (static_cast<size_t>(length) < fontBytes) {
+  } else if (static_cast<uint64_t>(length) < fontBytes) {
     std::cerr << "warning: font file " << fileName << " is cut short: " << length << " bytes of a font's " << fontBytes
               << "; the glyphs past its end stay blank\n";
-  } else if (static_cast<size_t>(length) > fontBytes) {
+  } else if (static_cast<uint64_t>(length) > fontBytes) {
     std::cerr << "warning: font file " << fileName << " is longer than a font: " << length << " bytes of a font's "
               << fontBytes << "\n";
   }

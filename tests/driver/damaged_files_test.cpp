@@ -37,17 +37,9 @@ const std::string kKeys = "xx45\\rx0\\r";
 // A run taking longer than this has hung.
 constexpr unsigned kHangSeconds = 30;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 // The most a run may hold resident, whatever its files (AddressSanitizer's
 // shadow memory and caches come on top).
-constexpr long kMemoryLimitKilobytes = kAddressSanitizer ? 64 * 1024 : 16 * 1024;
+constexpr long kMemoryLimitKilobytes = testsupport::kAddressSanitizer ? 64 * 1024 : 16 * 1024;
 
 enum class Damage { truncated, oversized, farOversized, huge, garbage, empty, directory, fifo, device, unreadable };
 
@@ -329,7 +321,8 @@ TEST(DamagedData, StandardErrorNamesTheFileAndThePlace) {
       {"DORAVIN.SPR", std::string("\xFD\0\0\0\0\x10\0abc", 10), "Bad file mode: DORAVIN.SPR (in "},
       {"3D.DAT", "3\r\n", "Input past end of file: 3D.DAT (in "},
   };
-  const std::string what[] = {"", "", "", "): shorter than the 16 bytes its header announces", ""};
+  const std::string what[] = {"", "", "): 1 byte, too short for a memory image's 7-byte header and a block",
+                              "): shorter than the 16 bytes its header announces", ""};
   testsupport::Machine machine;
   size_t k = 0;
   for (const Case& c : cases) {
@@ -347,6 +340,25 @@ TEST(DamagedData, StandardErrorNamesTheFileAndThePlace) {
     EXPECT_NE(run.errors.find(line + what[k]), std::string::npos) << c.file << ": " << run.errors;
     ++k;
   }
+}
+
+// A font's size is told as it is, past 2 GiB too (the machine's own file
+// length stops at 2147483647).
+TEST(DamagedData, AFontOver2GiBIsToldItsSize) {
+  testsupport::Machine machine;
+  const fs::path dir = machine.useTempDir() / "huge-font";
+  fs::create_directories(dir);
+  testsupport::copyData(dir, kDemoData);
+  fs::resize_file(dir / "HANGUL.FNT", uint64_t{3} << 30);  // sparse: no disk taken
+  testsupport::RunOptions options;
+  options.outputDir = machine.useTempDir();
+  options.trace = false;
+  options.hangSeconds = kHangSeconds;
+  const auto run = testsupport::runHeadless(dir, {"--keys", kKeys}, options);
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_NE(run.errors.find("warning: font file HANGUL.FNT is longer than a font: 3221225472 bytes of a font's 11520"),
+            std::string::npos)
+      << run.errors;
 }
 
 }  // namespace

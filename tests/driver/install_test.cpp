@@ -41,7 +41,8 @@ TEST_F(Installed, EverythingLandsInItsPlace) {
   for (const std::string& name : cli::dataFiles()) {
     EXPECT_TRUE(fs::exists(prefix / "share" / "taluko" / name)) << name;
   }
-  EXPECT_TRUE(fs::exists(prefix / "share" / "applications" / "taluko.desktop"));
+  EXPECT_TRUE(fs::exists(prefix / "share" / "applications" / "org.example.taluko.desktop"));
+  EXPECT_TRUE(fs::exists(prefix / "share" / "metainfo" / "org.example.taluko.metainfo.xml"));
   for (const char* size : {"16x16", "32x32", "48x48", "64x64", "128x128", "256x256"}) {
     EXPECT_TRUE(fs::exists(prefix / "share" / "icons" / "hicolor" / size / "apps" / "taluko.png")) << size;
   }

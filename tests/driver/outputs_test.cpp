@@ -222,7 +222,7 @@ TEST_F(OutputsTest, AKillAtAnyWriteLeavesTheOldFileOrTheNewOneWhole) {
     const std::string whole = slurp(dir / "out" / "OUT.BIN");
     put(dir / "out" / "OUT.BIN", "old");
     for (const char* signal : {"SIGTERM", "SIGINT", "SIGKILL"}) {
-      for (const std::string at : {"write:when=1", "write:when=3", "write:when=8", "write:when=20", "rename"}) {
+      for (const std::string at : {"write:when=1", "write:when=3", "write:when=8", "write:when=20", "renameat"}) {
         const std::string syscall = at.substr(0, at.find(':'));
         const std::string when = at.find(':') == std::string::npos ? "" : ":" + at.substr(at.find(':') + 1);
         run(dir / "run", "strace -f -o /dev/null -e trace=" + syscall + " -e inject=" + syscall + ":signal=" + signal +
@@ -243,7 +243,7 @@ TEST_F(OutputsTest, AKillAtAnyWriteLeavesTheOldFileOrTheNewOneWhole) {
 
 TEST_F(OutputsTest, ARefusedSyncOrRenameIsAFailureAndTheOldFileStays) {
   if (std::system("command -v strace >/dev/null") != 0) GTEST_SKIP() << "strace is not installed";
-  for (const char* fault : {"fsync:error=EIO", "rename:error=EXDEV"}) {
+  for (const char* fault : {"fsync:error=EIO", "renameat:error=EXDEV"}) {
     for (const Output& output : kRunnerOutputs) {
       put(dir / "OUT.BIN", "old");
       const std::string syscall = std::string(fault).substr(0, std::string(fault).find(':'));
@@ -253,6 +253,48 @@ TEST_F(OutputsTest, ARefusedSyncOrRenameIsAFailureAndTheOldFileStays) {
       EXPECT_NE(r.errors.find("cannot write ../OUT.BIN: "), std::string::npos) << r.errors;
       EXPECT_EQ(slurp(dir / "OUT.BIN"), "old");
     }
+  }
+}
+
+// The runner's outputs are one set: a run that fails (a turn that finds no
+// view, one output that cannot be written) replaces none of them, whatever
+// the others; a run that ends as the program ends (the key script run out
+// at a view, status 3) replaces all.
+TEST_F(OutputsTest, ARunThatFailsReplacesNoneOfItsOutputs) {
+  const std::vector<std::string> names = {"keep.gif", "keep.trace", "keep.png", "keep.txt"};
+  const std::string outputs = " --record ../keep.gif --trace ../keep.trace";
+  struct Case {
+    const char* name;
+    std::string arguments;
+    int status;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"a turn with no view", "--turntable 5 --keys 'xx{shot ../keep.png}{text ../keep.txt}0\\r'", 1, false},
+      {"a shot into a missing folder",
+       "--keys 'xx45\\r{shot ../keep.png}{text ../keep.txt}{shot ../missing/x.png}x0\\r'", 1, false},
+      {"the script run out at a view", "--keys 'xx45\\r{shot ../keep.png}{text ../keep.txt}'", 3, true},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& name : names) put(dir / name, "old");
+    const Finished r = run(dir / "run", tool("taluko-headless") + " " + c.arguments + outputs);
+    EXPECT_EQ(r.status, c.status) << c.name << ": " << r.errors;
+    for (const std::string& name : names) {
+      EXPECT_EQ(slurp(dir / name) != "old", c.replaced) << c.name << ": " << name;
+    }
+    EXPECT_FALSE(fs::exists(dir / "missing")) << c.name;
+  }
+  // A file of /dev/shm is replaced whole like any other: a write refused
+  // half-way leaves the old one. (AddressSanitizer makes writes of its own,
+  // which the refusal would hit too.)
+  if (!testsupport::kAddressSanitizer && std::system("command -v strace >/dev/null") == 0 && fs::is_directory("/dev/shm")) {
+    const fs::path shm = fs::path("/dev/shm") / ("outputs-test-" + std::to_string(::getpid()) + ".txt");
+    put(shm, "old");
+    const Finished r = run(dir / "run", "strace -f -o /dev/null -e trace=write -e inject=write:error=ENOSPC " +
+                                            tool("taluko-headless") + " --keys 'xx45\\r{text " + shm.string() + "}x0\\r'");
+    EXPECT_EQ(r.status, 1) << r.errors;
+    EXPECT_EQ(slurp(shm), "old");
+    fs::remove(shm);
   }
 }
 
@@ -287,7 +329,7 @@ TEST_F(OutputsTest, ToSprLeavesBothFilesOldOrBothNew) {
   ASSERT_EQ(made.status, 0) << made.errors;
   const std::string spr = slurp(work / "P.SPR"), pal = slurp(work / "P.PAL");
   for (const char* signal : {"SIGTERM", "SIGINT"}) {
-    for (const std::string at : {"write:when=1", "write:when=2", "write:when=3", "rename:when=1", "rename:when=2"}) {
+    for (const std::string at : {"write:when=1", "write:when=2", "write:when=3", "renameat:when=1", "renameat:when=2"}) {
       put(work / "P.SPR", "old spr");
       put(work / "P.PAL", "old pal");
       const std::string syscall = at.substr(0, at.find(':'));
@@ -332,11 +374,11 @@ TEST_F(OutputsTest, ASetIsAllOldOrAllNewUnlessKilledDuringItsRenames) {
   const Set sets[] = {
       {"to-spr", tool("taluko-sprite") + " to-spr in.png d/P.SPR d/P.PAL", {"d/P.SPR", "d/P.PAL"},
        {"SIGKILL@write:when=1", "SIGKILL@fsync:when=2", "SIGKILL@linkat:when=1", "SIGKILL@linkat:when=2",
-        "SIGKILL@rename:when=1", "SIGKILL@rename:when=2", "SIGTERM@rename:when=1", "fsync:error=EIO:when=2",
-        "linkat:error=ENOSPC:when=2+", "rename:error=EXDEV:when=1", "rename:error=EXDEV:when=2"}},
+        "SIGKILL@renameat:when=1", "SIGKILL@renameat:when=2", "SIGTERM@renameat:when=1", "fsync:error=EIO:when=2",
+        "linkat:error=ENOSPC:when=2+", "renameat:error=EXDEV:when=1", "renameat:error=EXDEV:when=2"}},
       {"make-picture", tool("make-picture") + " d --preview d/p.png",
        {"d/DORAVIN.SPR", "d/DORAVIN.PAL", "d/QEL.PAL", "d/p.png"},
-       {"SIGKILL@linkat:when=3", "SIGKILL@rename:when=2", "fsync:error=EIO:when=4", "linkat:error=EACCES:when=4+", "rename:error=EXDEV:when=3"}},
+       {"SIGKILL@linkat:when=3", "SIGKILL@renameat:when=2", "fsync:error=EIO:when=4", "linkat:error=EACCES:when=4+", "renameat:error=EXDEV:when=3"}},
   };
   for (const Set& set : sets) {
     fs::remove_all(work / "d");
@@ -355,8 +397,8 @@ TEST_F(OutputsTest, ASetIsAllOldOrAllNewUnlessKilledDuringItsRenames) {
       const Finished r = run(work, "strace -f -o /dev/null -e trace=" + syscall + " -e inject=" + inject + " " + set.command);
       const size_t when = std::stoul(call.substr(call.rfind('=') + 1));  // "2+" is 2
       // How many of the set are new: the renames made before the kill or refusal.
-      size_t renamed = syscall == "rename" ? when - 1 : 0;
-      if (kill && point.rfind("SIGKILL", 0) != 0 && syscall == "rename") renamed = set.files.size();
+      size_t renamed = syscall == "renameat" ? when - 1 : 0;
+      if (kill && point.rfind("SIGKILL", 0) != 0 && syscall == "renameat") renamed = set.files.size();
       for (size_t i = 0; i < set.files.size(); ++i) {
         const std::string now = slurp(work / set.files[i]);
         EXPECT_EQ(now, i < renamed ? fresh[set.files[i]] : "old " + set.files[i])
@@ -372,6 +414,45 @@ TEST_F(OutputsTest, ASetIsAllOldOrAllNewUnlessKilledDuringItsRenames) {
       EXPECT_EQ(contents(work / "d").size(), set.files.size()) << set.name << " " << point;
     }
   }
+}
+
+// Runs of to-spr at the same time into one pair, half of one picture and
+// half of another: each round leaves one run's pair whole, never the .SPR
+// of one with the .PAL of the other (each set's renames hold its folder's
+// lock).
+TEST_F(OutputsTest, ToSprRunsAtOnceIntoOnePairLeaveOneRunsPair) {
+  const fs::path work = dir / "race";
+  fs::create_directories(work);
+  for (int which = 0; which < 2; ++which) {
+    fileio::IndexedImage picture;
+    picture.width = 40;
+    picture.height = 16;
+    for (int i = 0; i < 16; ++i) picture.palette.push_back({uint8_t(i * 16 + which), uint8_t(255 - i * 16), uint8_t(i * 8)});
+    for (int i = 0; i < 40 * 16; ++i) picture.pixels.push_back(uint8_t((i + which) % 16));
+    std::string error;
+    ASSERT_TRUE(fileio::writeIndexedPng((work / ("in" + std::to_string(which) + ".png")).string(), picture, error)) << error;
+  }
+  std::string pairs[2][2];
+  for (int which = 0; which < 2; ++which) {
+    const std::string in = "in" + std::to_string(which) + ".png";
+    ASSERT_EQ(run(work, tool("taluko-sprite") + " to-spr " + in + " P.SPR P.PAL").status, 0);
+    pairs[which][0] = slurp(work / "P.SPR");
+    pairs[which][1] = slurp(work / "P.PAL");
+  }
+  ASSERT_NE(pairs[0][0], pairs[1][0]);
+  ASSERT_NE(pairs[0][1], pairs[1][1]);
+  int mixed = 0;
+  for (int round = 0; round < 20; ++round) {
+    std::string command = "for i in $(seq 30); do";
+    command += " " + tool("taluko-sprite") + " to-spr in$((i % 2)).png P.SPR P.PAL >/dev/null &";
+    command += " done; wait";
+    run(work, command);
+    const std::string spr = slurp(work / "P.SPR"), pal = slurp(work / "P.PAL");
+    const bool whole = (spr == pairs[0][0] && pal == pairs[0][1]) || (spr == pairs[1][0] && pal == pairs[1][1]);
+    if (!whole) ++mixed;
+  }
+  EXPECT_EQ(mixed, 0) << "rounds that left a mixed pair, of 20";
+  EXPECT_EQ(contents(work).size(), 4u) << "the two pictures and the pair, nothing else";
 }
 
 // The other tools: a kill while they write leaves the old file or the new
@@ -396,7 +477,7 @@ TEST_F(OutputsTest, AToolKilledOrRefusedWhileItWritesLeavesTheOldFile) {
     ASSERT_EQ(run(work, with(c.command, "OUT.BIN")).status, 0) << c.name;
     const std::string whole = slurp(work / "OUT.BIN");
     for (const char* signal : {"SIGTERM", "SIGKILL"}) {
-      for (const std::string at : {"write:when=1", "write:when=2", "linkat", "rename"}) {
+      for (const std::string at : {"write:when=1", "write:when=2", "linkat", "renameat"}) {
         put(work / "OUT.BIN", "old");
         const std::string syscall = at.substr(0, at.find(':'));
         const std::string when = at.find(':') == std::string::npos ? "" : ":" + at.substr(at.find(':') + 1);
@@ -413,7 +494,7 @@ TEST_F(OutputsTest, AToolKilledOrRefusedWhileItWritesLeavesTheOldFile) {
         EXPECT_EQ(contents(work).size(), 1u) << c.name << " " << signal << " at " << at << ": no temporary";
       }
     }
-    for (const char* fault : {"fsync:error=EIO", "linkat:error=ENOSPC", "rename:error=EXDEV"}) {
+    for (const char* fault : {"fsync:error=EIO", "linkat:error=ENOSPC", "renameat:error=EXDEV"}) {
       put(work / "OUT.BIN", "old");
       const std::string syscall = std::string(fault).substr(0, std::string(fault).find(':'));
       const Finished r = run(work, "strace -f -o /dev/null -e trace=" + syscall + " -e inject=" + fault + " " +

@@ -15,14 +15,6 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 using testsupport::kDemoData;
 
 // The angles come round every 36 views: 10, -20, 30, ..., -360.
@@ -95,7 +87,7 @@ TEST_F(Soak, MemoryStaysLevelAndRepeatedAnglesDrawTheSamePicture) {
   // A leak of a few kilobytes a view would add up to more than this. Under
   // AddressSanitizer the allocator keeps filling its caches for the first few
   // hundred views (about 1 MB; LeakSanitizer checks for leaks at the end).
-  constexpr long kSlackKilobytes = kAddressSanitizer ? 4096 : 1024;
+  constexpr long kSlackKilobytes = testsupport::kAddressSanitizer ? 4096 : 1024;
   EXPECT_GT(shortRun.peakKilobytes, 0);
   EXPECT_LE(longRun.peakKilobytes, shortRun.peakKilobytes + kSlackKilobytes)
       << "10 views: " << shortRun.peakKilobytes << " KB, " << kLongRun << " views: " << longRun.peakKilobytes

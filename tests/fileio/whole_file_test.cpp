@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -164,6 +169,16 @@ TEST_F(OutputTest, LinksStayDanglingOnesIncluded) {
   }
 }
 
+// A descriptor holding the lock of `path`, as the process that made a
+// temporary holds it; a process of another PID namespace looks gone from
+// here, so the temporaries below are named after a gone process.
+int heldLock(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  EXPECT_GE(fd, 0) << path;
+  EXPECT_EQ(::flock(fd, LOCK_EX), 0) << path;
+  return fd;
+}
+
 TEST_F(OutputTest, AKilledWriteLeavesNoTemporaryAfterTheNextWrite) {
   const pid_t child = ::fork();
   if (child == 0) {
@@ -175,16 +190,85 @@ TEST_F(OutputTest, AKilledWriteLeavesNoTemporaryAfterTheNextWrite) {
   ::waitpid(child, &status, 0);
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
   EXPECT_EQ(slurp(dir / "out.txt"), "old");
-  // A named temporary as a file system without nameless files leaves it, and
-  // one of a live process (1) and one of another file.
-  const pid_t gone = goneProcess();
-  put(dir / (".out.txt.tmp-" + std::to_string(gone) + "-0"), "stale");
-  put(dir / ".out.txt.tmp-1-0", "live");
-  put(dir / (".other.txt.tmp-" + std::to_string(gone) + "-0"), "another file's");
+  // Named temporaries, as a file system without nameless files leaves them:
+  // a dead one (no lock), one of a live process (PID 1, but unlocked: dead
+  // too), one a live process holds though its PID looks gone, one still
+  // being made (no permissions yet), and one of another file.
+  const std::string gone = std::to_string(goneProcess());
+  put(dir / (".out.txt.tmp-" + gone + "-0"), "stale");
+  put(dir / ".out.txt.tmp-1-0", "unlocked");
+  put(dir / (".out.txt.tmp-" + gone + "-1"), "live");
+  put(dir / (".out.txt.tmp-" + gone + "-2"), "being made");
+  fs::permissions(dir / (".out.txt.tmp-" + gone + "-2"), fs::perms::none);
+  put(dir / (".other.txt.tmp-" + gone + "-0"), "another file's");
+  const int live = heldLock(dir / (".out.txt.tmp-" + gone + "-1"));
   std::string error;
   ASSERT_TRUE(fileio::writeWhole((dir / "out.txt").string(), "new", error)) << error;
-  EXPECT_EQ(entries(dir), (std::set<std::string>{"out.txt", ".out.txt.tmp-1-0",
-                                                  ".other.txt.tmp-" + std::to_string(gone) + "-0"}));
+  EXPECT_EQ(entries(dir), (std::set<std::string>{"out.txt", ".out.txt.tmp-" + gone + "-1", ".out.txt.tmp-" + gone + "-2",
+                                                  ".other.txt.tmp-" + gone + "-0"}));
+  ::close(live);
+  EXPECT_EQ(fileio::removeStaleTemporaries((dir / "out.txt").string()), 1u) << "its lock free, it is dead";
+}
+
+// Where the file lies does not matter, what it is does: a regular file in
+// /dev/shm is replaced (a reader of the old one still reads it whole), a
+// device is written straight; a loop of links fails and stays; a file with
+// set-ID bits loses them; a path near PATH_MAX works.
+TEST_F(OutputTest, WhatTheTargetIsDecidesNotWhereItLies) {
+  std::string error;
+  if (fs::is_directory("/dev/shm")) {
+    const fs::path shm = fs::path("/dev/shm") / ("output-test-" + std::to_string(::getpid()));
+    put(shm, "old");
+    const int reader = ::open(shm.c_str(), O_RDONLY);
+    EXPECT_TRUE(fileio::writeWhole(shm.string(), "new bytes", error)) << error;
+    char got[16] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got), 3) << "the old file is whole, not emptied in place";
+    ::close(reader);
+    EXPECT_EQ(slurp(shm), "new bytes");
+    fs::remove(shm);
+  }
+  fs::create_symlink("loop-b", dir / "loop-a");
+  fs::create_symlink("loop-a", dir / "loop-b");
+  EXPECT_FALSE(fileio::writeWhole((dir / "loop-a").string(), "x", error));
+  EXPECT_EQ(error, "cannot write " + (dir / "loop-a").string() + ": Too many levels of symbolic links");
+  EXPECT_TRUE(fs::is_symlink(dir / "loop-a"));
+
+  fs::permissions(dir / "out.txt", fs::perms::set_uid | fs::perms::set_gid | fs::perms::owner_all | fs::perms::group_read);
+  ASSERT_TRUE(fileio::writeWhole((dir / "out.txt").string(), "new", error)) << error;
+  EXPECT_EQ(fs::status(dir / "out.txt").permissions(), fs::perms::owner_all | fs::perms::group_read);
+
+  // Folders of 200 bytes down to a path of 4090 bytes (PATH_MAX is 4096 with
+  // its NUL), then a name that leaves 1 byte.
+  fs::path deep = dir;
+  while (deep.string().size() + 201 + 60 < PATH_MAX) deep /= std::string(200, 'd');
+  fs::create_directories(deep);
+  const size_t room = PATH_MAX - 1 - deep.string().size() - 1;
+  for (size_t length : {room - 6, room}) {
+    const fs::path target = deep / std::string(length, 'f');
+    ASSERT_LT(target.string().size(), size_t{PATH_MAX});
+    EXPECT_TRUE(fileio::writeWhole(target.string(), "deep", error)) << target.string().size() << ": " << error;
+    EXPECT_EQ(slurp(target), "deep") << target.string().size();
+    fs::remove(target);
+  }
+  EXPECT_TRUE(fs::is_empty(deep));
+}
+
+// A file past `ulimit -f` is a failed write (EFBIG), not a process killed by
+// SIGXFSZ; the old file stays.
+TEST_F(OutputTest, AFilePastTheSizeLimitFailsItsWrite) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const struct rlimit limit = {4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::string error;
+    const bool written = fileio::writeWhole((dir / "out.txt").string(), std::string(100'000, 'n'), error);
+    ::_exit(!written && error == "cannot write " + (dir / "out.txt").string() + ": File too large" ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(slurp(dir / "out.txt"), "old");
+  EXPECT_EQ(entries(dir), std::set<std::string>{"out.txt"});
 }
 
 TEST_F(OutputTest, SamePlaceTellsOneFileUnderTwoNames) {
@@ -247,7 +331,7 @@ TEST_F(OutputTest, ASetFailingAnywhereBeforeItsRenamesReplacesNone) {
 
 // A child that writes half an output, then gets `signal`.
 TEST_F(OutputTest, ASignalRemovesTheTemporaries) {
-  for (int signal : {SIGINT, SIGTERM}) {
+  for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE}) {
     const pid_t child = ::fork();
     if (child == 0) {
       fileio::OutputFile out((dir / "out.txt").string());
@@ -260,6 +344,43 @@ TEST_F(OutputTest, ASignalRemovesTheTemporaries) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "ends by its signal: " << status;
     EXPECT_EQ(slurp(dir / "out.txt"), "old");
     EXPECT_EQ(entries(dir), (std::set<std::string>{"out.txt"})) << "signal " << signal;
+  }
+}
+
+// Where the file system cannot make nameless files (here: /proc hidden, so
+// they could not be named), the temporary has a name from the start: it is
+// locked while its process lives, and removed when one of the ending
+// signals ends the process.
+TEST_F(OutputTest, ANamedTemporaryIsLockedAndRemovedOnEveryEndingSignal) {
+  for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE}) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          ::mount("tmpfs", "/proc", "tmpfs", 0, "size=64k") != 0) {
+        ::_exit(77);
+      }
+      fileio::OutputFile out((dir / "out.txt").string());
+      out.write(std::string(100'000, 'n'));
+      int named = 0, locked = 0;
+      for (const std::string& name : entries(dir)) {
+        if (name.rfind(".out.txt.tmp-", 0) != 0) continue;
+        ++named;
+        const int fd = ::open((dir / name).c_str(), O_RDONLY);
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && (fs::status(dir / name).permissions() & fs::perms::all) != fs::perms::none) {
+          ++locked;
+        }
+        if (fd >= 0) ::close(fd);
+      }
+      if (named != 1 || locked != 1) ::_exit(10 + named * 2 + locked);
+      ::raise(signal);
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot hide /proc here (not root?)";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal << ": " << status;
+    EXPECT_EQ(slurp(dir / "out.txt"), "old");
+    EXPECT_EQ(entries(dir), std::set<std::string>{"out.txt"}) << "signal " << signal;
   }
 }
 

@@ -1,6 +1,6 @@
 # The program's modules reach files only through the machine's disk
 # (platform/files.h): no module includes a header that reaches the file system
-# itself. Run as: cmake -DSOURCE=<source folder> -P files_door_check.cmake;
+# itself, or calls it through one that another brings. Run as: cmake -DSOURCE=<source folder> -P files_door_check.cmake;
 # fails, naming each file and header, when one does.
 cmake_minimum_required(VERSION 3.16)
 set(modules driver viewer text presentation palette delay mouse sprite)
@@ -12,6 +12,12 @@ foreach(module ${modules})
     message(FATAL_ERROR "files_door_check: no sources under ${SOURCE}/src/${module}")
   endif()
   foreach(file ${files})
+    # A header brought in by another is reached all the same: its calls count.
+    file(STRINGS "${file}" calls REGEX "std::filesystem::|[^a-z_]fopen\\(|::open\\(|::stat\\(")
+    if(calls)
+      file(RELATIVE_PATH shown "${SOURCE}" "${file}")
+      list(APPEND leaks "${shown}: calls the file system")
+    endif()
     file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*<")
     foreach(line ${lines})
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*<([^>]*)>.*" "\\1" header "${line}")

@@ -10,6 +10,16 @@
 
 namespace testsupport {
 
+// Whether this build runs under AddressSanitizer (its memory and address
+// space are not the plain build's).
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+inline constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+
 struct RunResult {
   int status = -1;
   std::string errors;  // standard error

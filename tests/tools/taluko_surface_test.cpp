@@ -57,6 +57,10 @@ TEST(TalukoSurface, TheCheckNeedsNoTemporaryFolder) {
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"3D.DAT"});
+  // The surface is the one written without the check.
+  const std::string unchecked = "cd " + folder.string() + " && " + tool.string() + " vase --no-check --output unchecked";
+  ASSERT_EQ(std::system(unchecked.c_str()), 0);
+  EXPECT_EQ(slurp(folder / "3D.DAT"), slurp(folder / "unchecked"));
   fs::remove_all(folder);
 }
 

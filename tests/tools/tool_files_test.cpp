@@ -100,6 +100,16 @@ void picture(const fs::path& path, int width, int height) {
   ASSERT_TRUE(fileio::writeIndexedPng(path.string(), image, error)) << error;
 }
 
+// `png` with a chunk of `type` holding `length` bytes after its header
+// chunk; the bytes are a hole (zeros taking no disk), the CRC made up.
+void withChunk(const fs::path& path, const std::string& png, const std::string& type, uint32_t length) {
+  const size_t afterHeader = 8 + 25;
+  std::ofstream out(path, std::ios::binary);
+  out << png.substr(0, afterHeader) << bigEndian(length) << type;
+  out.seekp(static_cast<std::streamoff>(length), std::ios::cur);
+  out << bigEndian(0) << png.substr(afterHeader);
+}
+
 class ToolFiles : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -118,6 +128,10 @@ class ToolFiles : public ::testing::Test {
     std::ofstream(dir / "sparse").close();
     fs::resize_file(dir / "sparse", 300'000'000);  // 300 MB of zeros, taking no disk
     ASSERT_EQ(run(dir, tool("taluko-sprite") + " to-spr small.png P.SPR P.PAL").status, 0);
+    put(dir / "cut.spr", slurp(dir / "P.SPR").substr(0, 20));
+    withChunk(dir / "text.png", slurp(dir / "small.png"), "tEXt", 400'000'000);
+    withChunk(dir / "ztext.png", slurp(dir / "small.png"), "zTXt", 2'000'000);
+    withChunk(dir / "colours.png", slurp(dir / "small.png"), "tRNS", 100'000);
   }
   void TearDown() override { fs::remove_all(dir); }
   fs::path dir;
@@ -150,6 +164,12 @@ TEST_F(ToolFiles, InputsThatCannotBeReadAreRefusedAtOnceInSmallMemory) {
       {sprite + " from-spr sparse P.PAL o.png", 1, {"sparse: too large (300000000 bytes"}},
       {sprite + " to-spr small.png o.spr o.pal --palette sparse", 1, {"sparse: too large (300000000 bytes"}},
       {sprite + " to-spr sparse o.spr o.pal", 1, {"sparse: Not a PNG file"}},
+      {sprite + " from-spr cut.spr P.PAL o.png", 1, {"Bad file mode: cut.spr (in ", "): shorter than the "}},
+      {sprite + " to-spr small.png missing/o.spr missing/o.pal", 1, {"/missing/o.spr: No such file or directory"}},
+      {sprite + " to-spr text.png o.spr o.pal", 1,
+       {"text.png: a tEXt chunk of 400000000 bytes, more than the 1048576 a text chunk may have"}},
+      {sprite + " to-spr ztext.png o.spr o.pal", 1, {"ztext.png: a zTXt chunk of 2000000 bytes, more than the"}},
+      {sprite + " to-spr colours.png o.spr o.pal", 1, {"colours.png: a tRNS chunk of 100000 bytes, more than the"}},
       {tool("taluko-text") + " --data missing --out o.png hello", 1, {"--data missing: no such folder"}},
       {tool("taluko-text") + " --data small.png --out o.png hello", 1, {"--data small.png: not a folder"}},
   };
@@ -157,8 +177,24 @@ TEST_F(ToolFiles, InputsThatCannotBeReadAreRefusedAtOnceInSmallMemory) {
     const Finished r = run(dir, c.command);
     EXPECT_EQ(r.status, c.status) << c.command << ": " << r.errors;
     for (const std::string& said : c.said) EXPECT_NE(r.errors.find(said), std::string::npos) << c.command << ": " << r.errors;
+    EXPECT_EQ(r.errors.find("scratch"), std::string::npos) << c.command << ": " << r.errors;
     EXPECT_LT(r.peakKilobytes, 64 * 1024) << c.command;
     EXPECT_FALSE(fs::exists(dir / "o.spr") || fs::exists(dir / "o.png") || fs::exists(dir / "o.fnt")) << c.command;
+  }
+}
+
+// Chunks that do not change the pixels are skipped, whatever their size
+// under the bound: the same sprite as without them.
+TEST_F(ToolFiles, ChunksThatDoNotChangeThePixelsAreSkipped) {
+  const std::string png = slurp(dir / "small.png");
+  withChunk(dir / "noted.png", png, "tEXt", 1000);
+  withChunk(dir / "private.png", png, "prVt", 50'000'000);
+  for (const char* name : {"noted.png", "private.png"}) {
+    const Finished r = run(dir, tool("taluko-sprite") + " to-spr " + name + " N.SPR N.PAL");
+    EXPECT_EQ(r.status, 0) << name << ": " << r.errors;
+    EXPECT_LT(r.peakKilobytes, 64 * 1024) << name;
+    EXPECT_EQ(slurp(dir / "N.SPR"), slurp(dir / "P.SPR")) << name;
+    EXPECT_EQ(slurp(dir / "N.PAL"), slurp(dir / "P.PAL")) << name;
   }
 }
 
@@ -219,6 +255,9 @@ TEST_F(ToolFiles, TwoOutputsThatAreOneFileAreRefusedWithStatus2) {
       {tool("make-picture") + " folder --preview folder/QEL.PAL"},
       {tool("make-picture") + " folder --preview folder/qel.pal"},  // a name the demo takes for QEL.PAL
       {tool("make-picture") + " folder --preview ./folder/Doravin.Spr"},
+      {tool("make-fonts") + " --text-font same.x --english same.x"},
+      {tool("make-fonts") + " --english same.x --hangul ./same.x"},
+      {tool("make-fonts") + " --text-font P.PAL --hangul link.pal"},
   };
   const std::string pal = slurp(dir / "P.PAL");
   for (const Case& c : cases) {
@@ -259,6 +298,51 @@ TEST_F(ToolFiles, MakePictureNeedsItsFolderAndAFailureLeavesEveryOldFile) {
   EXPECT_NE(r.errors.find("cannot write folder: Is a directory"), std::string::npos) << r.errors;
   for (const char* name : {"DORAVIN.SPR", "DORAVIN.PAL", "QEL.PAL"}) EXPECT_EQ(slurp(dir / "folder" / name), "old") << name;
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "folder"), fs::directory_iterator()), 3);
+}
+
+// Under a small `ulimit -v` every program ends with status 0 or 1 (saying
+// "out of memory"), never by an abort, and leaves the old files; 127 is the
+// shell's, for a program the system could not even load.
+TEST_F(ToolFiles, OutOfMemoryIsStatus1AndLeavesTheOldFiles) {
+  if (testsupport::kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than these limits";
+  testsupport::copyData(dir, {"QEL.PAL", "DORAVIN.PAL", "DORAVIN.SPR", "HANGUL.FNT", "ENGLISH.FNT", "3D.DAT"});
+  const std::string commands[] = {
+      tool("taluko-sprite") + " to-spr --fit long.png O.SPR O.PAL",
+      tool("taluko-sprite") + " from-spr P.SPR P.PAL o.png",
+      tool("make-picture") + " folder",
+      tool("make-fonts") + " --english o.fnt",
+      tool("taluko-text") + " --data . --out o.png hello",
+      tool("taluko-surface") + " vase -o o.dat",
+      tool("taluko-headless") + " --keys 'xx45\\r{shot o.png}x0\\r' --record o.gif",
+  };
+  for (const char* name : {"O.SPR", "O.PAL", "o.png", "o.fnt", "o.dat", "o.gif"}) put(dir / name, "old");
+  for (const std::string& command : commands) {
+    for (int megabytes : {7, 12, 20}) {
+      const Finished r = run(dir, "sh -c \"ulimit -v " + std::to_string(megabytes * 1024) + "; exec " + command + "\"");
+      EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 127) << megabytes << " MB: " << command << ": " << r.status;
+      if (r.status == 1) {
+        EXPECT_NE(r.errors.find("ut of memory"), std::string::npos) << megabytes << " MB: " << command << ": " << r.errors;
+      }
+      for (const char* name : {"O.SPR", "O.PAL", "o.png", "o.fnt", "o.dat", "o.gif"}) {
+        if (r.status != 0) {
+          EXPECT_EQ(slurp(dir / name), "old") << megabytes << " MB: " << command << ": " << name;
+        }
+        put(dir / name, "old");
+      }
+    }
+  }
+}
+
+// make-fonts' files are a set: one that cannot be written (said before the
+// work) replaces none of the others.
+TEST_F(ToolFiles, MakeFontsReplacesNoneOfItsFilesWhenOneCannotBeWritten) {
+  put(dir / "a.fnt", "old");
+  put(dir / "t.inc", "old");
+  const Finished r = run(dir, tool("make-fonts") + " --english a.fnt --text-font t.inc --hangul missing/h.fnt");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.errors, "make-fonts: cannot write missing/h.fnt: No such file or directory\n");
+  EXPECT_EQ(slurp(dir / "a.fnt"), "old");
+  EXPECT_EQ(slurp(dir / "t.inc"), "old");
 }
 
 }  // namespace

@@ -14,9 +14,11 @@
 // rules that keep ㅜ and ㅠ before a final ㄴ readable.
 // --report prints how close the composed syllables come to Unifont's: all
 // of them, the 2,350 everyday ones of KS X 1001, and those that stay off.
-// Output is deterministic: the same hex file gives the same bytes. Every
-// file is written whole (fileio/whole_file.h: a temporary file renamed over it); a file that
-// cannot be read or written ends the program with status 1 and the reason.
+// Output is deterministic: the same hex file gives the same bytes. The files
+// are a set (fileio/whole_file.h commitTogether): all are opened beside
+// their targets first (one that cannot be is said before the work), written
+// in full and put in place together at the end, so a file that cannot be
+// read or written (status 1, with the reason) replaces none of them. Two outputs naming one file are bad usage (status 2).
 //
 // The stages: unifont.h reads, vote.h votes, refine.h refines, report.h
 // reports; glyphs.h holds the shapes they share.
@@ -41,14 +43,8 @@ namespace {
 
 using namespace fontmaker;
 
-// Writes the file whole (fileio/whole_file.h); a failure is said with its reason.
-bool writeBytes(const std::string& path, const std::string& bytes) {
-  std::string error;
-  if (!fileio::writeWhole(path, bytes, error)) std::cerr << "make-fonts: " << error << "\n";
-  return error.empty();
-}
-
-bool writeTextFont(const std::string& path, const std::array<Glyph8, 256>& glyphs) {
+// The C++ include of the text font.
+std::string textFontInclude(const std::array<Glyph8, 256>& glyphs) {
   std::ostringstream out;
   out << "// The platform's 8 x 16 text font in code page 437 order: 16 bytes a\n"
          "// glyph, one byte a row, bit 7 leftmost. Made by tools/make-fonts from\n"
@@ -66,9 +62,8 @@ bool writeTextFont(const std::string& path, const std::array<Glyph8, 256>& glyph
     out << "  // " << buffer << "h\n";
   }
   out << "};\n";
-  return writeBytes(path, out.str());
+  return out.str();
 }
-
 
 void appendGlyph(std::string& bytes, const Glyph16& g) {
   for (uint16_t row : g) {
@@ -77,12 +72,12 @@ void appendGlyph(std::string& bytes, const Glyph16& g) {
   }
 }
 
-bool writeHangulFont(const std::string& path, const HangulFont& font) {
+std::string hangulFontBytes(const HangulFont& font) {
   std::string bytes;
   for (const auto& set : font.initials) for (const auto& g : set) appendGlyph(bytes, g);
   for (const auto& set : font.vowels) for (const auto& g : set) appendGlyph(bytes, g);
   for (const auto& set : font.finals) for (const auto& g : set) appendGlyph(bytes, g);
-  return writeBytes(path, bytes);
+  return bytes;
 }
 
 void usage(std::ostream& out) {
@@ -132,6 +127,26 @@ int start(int argc, char** argv) {
   if (textFontPath.empty() && englishPath.empty() && hangulPath.empty() && !report) {
     throw cli::UsageError("nothing to write");
   }
+  const std::vector<std::string*> outputs = {&textFontPath, &englishPath, &hangulPath};
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    for (size_t j = i + 1; j < outputs.size(); ++j) {
+      if (!outputs[i]->empty() && !outputs[j]->empty() && fileio::samePlace(*outputs[i], *outputs[j])) {
+        throw cli::UsageError("two outputs are one file: " + *outputs[j]);
+      }
+    }
+  }
+  // Each output opened first, so one that cannot be made is said at once,
+  // before the work; they are written and put in place together at the end.
+  std::array<fileio::OutputFile, 3> written;
+  std::vector<fileio::OutputFile*> set;
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    if (outputs[i]->empty()) continue;
+    if (!written[i].open(*outputs[i])) {
+      std::cerr << "make-fonts: " << written[i].error() << "\n";
+      return 1;
+    }
+    set.push_back(&written[i]);
+  }
   Unifont font;
   std::string error;
   std::array<Glyph8, 256> glyphs{};
@@ -139,14 +154,15 @@ int start(int argc, char** argv) {
     std::cerr << "make-fonts: " << error << "\n";
     return 1;
   }
-  if (!textFontPath.empty() && !writeTextFont(textFontPath, glyphs)) return 1;
+  std::ostringstream said;
+  if (!textFontPath.empty()) written[0].write(textFontInclude(glyphs));
   if (!englishPath.empty()) {
     int moved = 0, cut = 0;
     std::string bytes;
     for (const auto& g : englishGlyphs(glyphs, moved, cut)) bytes.append(g.begin(), g.end());
-    if (!writeBytes(englishPath, bytes)) return 1;
-    std::cout << englishPath << ": " << moved + cut << " glyphs ink the rightmost column: " << moved
-              << " moved one pixel left, " << cut << " full-width ones keep it\n";
+    written[1].write(bytes);
+    said << englishPath << ": " << moved + cut << " glyphs ink the rightmost column: " << moved
+         << " moved one pixel left, " << cut << " full-width ones keep it\n";
   }
   if (!hangulPath.empty() || report) {
     text::createGlyphStores();
@@ -162,17 +178,22 @@ int start(int argc, char** argv) {
       std::cerr << "make-fonts: the voted Hangul glyphs break a legibility rule (ㅜ or ㅠ before a final ㄴ)\n";
       return 1;
     }
-    if (!hangulPath.empty() && !writeHangulFont(hangulPath, hangul)) return 1;
+    if (!hangulPath.empty()) written[2].write(hangulFontBytes(hangul));
     const Figures figures = measure(hangul, source, everyday);
     if (report) {
-      printFigures(std::cout, figures, everyday);
+      printFigures(said, figures, everyday);
     } else {
       char buffer[200];
       std::snprintf(buffer, sizeof buffer, "%s: %d of %d syllables (%.1f%%) compose exactly as Unifont draws them\n",
                     hangulPath.c_str(), figures.exact, kSyllables, 100.0 * figures.exact / kSyllables);
-      std::cout << buffer;
+      said << buffer;
     }
   }
+  if (!fileio::commitTogether(set)) {
+    std::cerr << "make-fonts: " << fileio::firstError(set) << "\n";
+    return 1;
+  }
+  std::cout << said.str();
   return 0;
 }
 

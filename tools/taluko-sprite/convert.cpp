@@ -32,17 +32,24 @@ uint32_t packed(platform::DacColour c) { return uint32_t{c.red} << 12 | uint32_t
 
 // ---- The emulated machine's files ------------------------------------------------
 
-// Runs `work` on the machine with `name` on its disk as an entry holding
-// `bytes`, and returns the entry's bytes after it; platform errors become
-// messages about `file`. Nothing is read from or written to a folder.
+// Runs `work` on the machine with `file` on its disk as an entry holding
+// `bytes` (its name, in its folder), and returns the entry's bytes after it;
+// platform errors become messages about `file`. Nothing is read from or
+// written to the folder.
 template <typename Work>
-std::string withEntry(const std::filesystem::path& file, const std::string& name, std::string bytes, Work work) {
+std::string withEntry(const std::filesystem::path& file, std::string bytes, Work work) {
   platform::Disk disk;
+  std::string error;
+  (void)disk.open(file.has_parent_path() ? file.parent_path().string() : ".", error);  // else the process's, for messages
+  const std::string name = file.filename().string();
   disk.put(name, std::move(bytes));
   platform::useDisk(std::move(disk));
   try {
     work(name);
   } catch (const platform::RuntimeError& e) {
+    // The machine's own text, and where it says what is wrong, that too, as
+    // the runner says it.
+    if (!e.detail().empty()) throw std::runtime_error(std::string(e.what()) + ": " + e.detail());
     throw std::runtime_error(file.string() + ": " + e.what());
   }
   return *platform::machineDisk().entry(name);
@@ -189,9 +196,15 @@ void writeSpriteFiles(const SixteenColours& image, const std::filesystem::path& 
                          image.pixels[static_cast<size_t>(y) * image.width + x]);
     }
   }
-  // The machine writes the block into an entry of its disk; both files are
-  // then written in full and put in place together.
-  const std::string drawn = withEntry(spr, "PICTURE.SPR", "", [&](const std::string& name) {
+  // Both outputs opened first, so one that cannot be made is named as it
+  // was given; the machine writes the block into an entry of its disk, and
+  // both files are then written in full and put in place together.
+  fileio::OutputFile sprOut(spr.string());
+  fileio::OutputFile palOut(pal.string());
+  for (const fileio::OutputFile* out : {&sprOut, &palOut}) {
+    if (!out->ok()) throw std::runtime_error(out->error());
+  }
+  const std::string drawn = withEntry(spr, "", [&](const std::string& name) {
     sprite::saveBlockFile(0, 0, static_cast<int16_t>(image.width - 1), static_cast<int16_t>(image.height - 1), name);
   });
 
@@ -199,8 +212,6 @@ void writeSpriteFiles(const SixteenColours& image, const std::filesystem::path& 
   for (const platform::DacColour& c : image.palette) {
     text += std::to_string(c.red) + "," + std::to_string(c.green) + "," + std::to_string(c.blue) + "\r\n";
   }
-  fileio::OutputFile sprOut(spr.string());
-  fileio::OutputFile palOut(pal.string());
   sprOut.write(drawn);
   palOut.write(text);
   if (!fileio::commitTogether(sprOut, palOut)) {
@@ -226,7 +237,7 @@ fileio::IndexedImage readSpriteFiles(const std::filesystem::path& spr, const std
   }
   platform::resetMachine();
   platform::setScreenMode(12);
-  withEntry(spr, "PICTURE.SPR", bytes, [](const std::string& name) { sprite::showBlockFile(0, 0, name, 1); });
+  withEntry(spr, bytes, [](const std::string& name) { sprite::showBlockFile(0, 0, name, 1); });
   image.pixels.reserve(static_cast<size_t>(image.width) * image.height);
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) {

@@ -13,6 +13,7 @@
 // either is renamed, so only a SIGKILL between the two renames can split it.
 #include <filesystem>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -214,6 +215,8 @@ int start(int argc, char** argv) {
     }
   } catch (const cli::UsageError&) {
     throw;
+  } catch (const std::bad_alloc&) {
+    throw;  // said by cli::run
   } catch (const std::exception& e) {
     return fail(e.what());
   }

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <cstdio>
 #include <iostream>
+#include <new>
 #include <map>
 #include <optional>
 #include <string>
@@ -224,6 +225,8 @@ int start(int argc, char** argv) {
       text::drawText(x, static_cast<int16_t>(kLineHeight * n), lines[n], static_cast<int16_t>(colour),
                      static_cast<int16_t>(background));
     }
+  } catch (const std::bad_alloc&) {
+    throw;  // said by cli::run
   } catch (const std::exception& e) {
     fail(e.what(), 1);
   }

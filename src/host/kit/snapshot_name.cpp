@@ -13,6 +13,23 @@ std::string snapshotFileName(int n) {
 }
 
 SnapshotName nextSnapshotName(const std::filesystem::path& folder, const std::filesystem::path& subfolder) {
+  // The folder itself: it is made when missing, so anything else there is
+  // said as what it is.
+  {
+    std::error_code ec, followedError;
+    const std::filesystem::path place = folder / subfolder;
+    const std::filesystem::file_status own = std::filesystem::symlink_status(place, ec);
+    const std::filesystem::file_status followed = std::filesystem::status(place, followedError);
+    if (!ec && own.type() == std::filesystem::file_type::symlink &&
+        followed.type() == std::filesystem::file_type::not_found) {
+      const std::filesystem::path target = std::filesystem::read_symlink(place, ec);
+      return {{}, subfolder.string() + " is a symbolic link to " + target.string() + ", which is not there"};
+    }
+    if (!ec && !followedError && followed.type() != std::filesystem::file_type::not_found &&
+        followed.type() != std::filesystem::file_type::directory) {
+      return {{}, subfolder.string() + " is not a folder"};
+    }
+  }
   constexpr int kLast = 9999;
   for (int n = 1; n <= kLast; ++n) {
     const std::filesystem::path shown = subfolder / snapshotFileName(n);

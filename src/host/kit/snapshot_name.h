@@ -2,7 +2,9 @@
 // SUBFOLDER/taluko-NNNN.png, from 0001 to 9999, in `folder` (by default
 // screenshots/ of the folder the program was started in). A name that cannot be looked up (a loop of links, a folder
 // that may not be searched) ends the search with its reason, as do 9999
-// names taken: the search never runs on.
+// names taken: the search never runs on. A SUBFOLDER that is a symbolic
+// link to nothing, or no folder, is said as such ("screenshots is a
+// symbolic link to gone, which is not there").
 #pragma once
 
 #include <filesystem>

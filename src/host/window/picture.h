@@ -2,19 +2,23 @@
 // one SDL texture, with the host's pointer over it, put in the window where
 // the viewport arithmetic places it.
 //
-// The texture holds the frame already scaled by the placement's whole
-// multiple (nearest-neighbour), so that the renderer copies it 1:1 where the
-// multiple fills the placement, and only smooths it down (bilinear) where
-// the placement asks for that (sharp-bilinear). Between two frames only the
-// rows that differ (their attributes, or the pointer over them) are
-// converted and uploaded again; a new colour, size or multiple converts
-// them all. Callers may rely on:
+// Where the placement is a whole multiple of the frame the texture holds the
+// frame at that multiple (nearest-neighbour), which the renderer copies 1:1.
+// Where it asks for smoothing (sharp) the texture holds the picture at the
+// placement's own size, each output pixel the exact mean of the frame's
+// pixels over the area it covers (a box filter; the frame taken as whole
+// blocks of colour, the same as scaling by the whole multiple above and
+// averaging down): every frame row is then as tall as every other, to the
+// rounding of a colour channel, and a pixel edge is blended over one output
+// pixel at most. Between two frames only the rows that differ (their
+// attributes, or the pointer over them) are converted and uploaded again; a
+// new colour, size or multiple converts them all. Callers may rely on:
 // - show() draws into the renderer's output, black around the picture, and
 //   leaves presenting to the caller;
 // - after invalidate() (the output was lost or exposed) the next show()
 //   converts every row and draws the whole output;
 // - with the software renderer, whose output keeps what it holds, a frame
-//   in the same place 1:1 copies only the rows that changed;
+//   in the same place copies only the output rows that changed;
 // - nothing fails: a texture that cannot be made or locked shows black.
 #pragma once
 
@@ -23,6 +27,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/display.h"
@@ -32,8 +37,8 @@ namespace host {
 // Where the picture goes and how it is scaled there.
 struct PictureSpot {
   int x, y, width, height;  // in output pixels
-  int prescale;             // the whole multiple the texture holds, 1 or more
-  bool smooth;              // bilinear from the multiple down to width x height
+  int prescale;             // the whole multiple, 1 or more (not smooth)
+  bool smooth;              // averaged over the area of each output pixel
   bool operator==(const PictureSpot&) const = default;
 };
 
@@ -43,6 +48,20 @@ struct PointerTip {
   int x, y;
   bool operator==(const PointerTip&) const = default;
 };
+
+// Which source pixels an output pixel covers, scaling a line of `from`
+// pixels to `to`, and the share of its area each covers, out of
+// kAreaWhole (the shares add up to it exactly).
+inline constexpr int kAreaWhole = 256;
+struct AreaTaps {
+  struct Span {
+    int first, count;  // source pixels first..first+count-1
+    size_t weights;    // where their shares start in `weights`
+  };
+  std::vector<Span> spans;  // one an output pixel
+  std::vector<uint16_t> weights;
+};
+AreaTaps areaTaps(int from, int to);
 
 class Picture {
  public:
@@ -61,11 +80,19 @@ class Picture {
   uint64_t rowsConverted() const { return rowsConverted_; }
 
  private:
-  bool prepare(SDL_Renderer* renderer, const platform::Frame& frame, int prescale);
-  void convertRows(const platform::Frame& frame, const std::optional<PointerTip>& pointer, int first, int last);
+  bool prepare(SDL_Renderer* renderer, const platform::Frame& frame, const PictureSpot& spot);
+  std::pair<int, int> convertRows(const platform::Frame& frame, const std::optional<PointerTip>& pointer, int first,
+                                  int last);
+  void colourRow(const platform::Frame& frame, const std::optional<PointerTip>& pointer, int y);
+  void spreadAcross(int y);
+  std::pair<int, int> averageDown(int first, int last);
 
   SDL_Texture* texture_ = nullptr;
-  int width_ = 0, height_ = 0, prescale_ = 0;
+  int width_ = 0, height_ = 0, prescale_ = 0;  // the frame's size, the multiple
+  bool averaged_ = false;
+  int textureWidth_ = 0, textureHeight_ = 0;
+  AreaTaps columns_, rows_;       // when averaged
+  std::vector<uint32_t> across_;  // the frame's rows averaged across only
   bool whole_ = true;
   std::vector<uint8_t> shown_;  // the attributes the texture holds
   std::array<uint32_t, 16> argb_{};

@@ -7,12 +7,40 @@
 #include <set>
 #include <system_error>
 
+#include "fileio/input_file.h"
 #include "fileio/whole_file.h"
 
 namespace host {
 namespace {
 
 constexpr const char* kFileName = "window.conf";
+// Far more than the settings take: a larger file is none of ours.
+constexpr size_t kLargestFile = 64 * 1024;
+// user-dirs.dirs is read line by line, each line up to this long.
+constexpr size_t kLongestUserDirsLine = 4096;
+// How much of a damaged value a warning quotes.
+constexpr size_t kLongestQuoted = 40;
+
+// `text` in single quotes as a warning may print it: a control byte or one
+// beyond ASCII as \xNN, a backslash doubled, at most kLongestQuoted bytes
+// and "..." after them.
+std::string quoted(std::string_view text) {
+  std::string out = "'";
+  for (size_t i = 0; i < text.size() && i < kLongestQuoted; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte >= 0x7F) {
+      constexpr char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      if (byte == '\\') out += '\\';
+      out += static_cast<char>(byte);
+    }
+  }
+  if (text.size() > kLongestQuoted) out += "...";
+  return out + "'";
+}
 
 std::string_view trimmed(std::string_view text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
@@ -31,23 +59,23 @@ std::optional<int> sizeNamed(std::string_view value) {
 
 // One line into `settings`; the reason when it is damaged.
 std::string takeLine(std::string_view name, std::string_view value, WindowSettings& settings) {
-  const std::string quoted = "'" + std::string(value) + "'";
+  const std::string shown = quoted(value);
   if (name == "width" || name == "height") {
     const std::optional<int> size = sizeNamed(value);
     if (!size) {
       return std::string(name) + " wants a whole number from " + std::to_string(kSmallestKeptSize) + " to " +
-             std::to_string(kLargestKeptSize) + ", not " + quoted;
+             std::to_string(kLargestKeptSize) + ", not " + shown;
     }
     (name == "width" ? settings.width : settings.height) = size;
   } else if (name == "scaling") {
     const std::optional<ScalingChoice> scaling = scalingNamed(value);
-    if (!scaling) return "scaling wants auto, integer or sharp, not " + quoted;
+    if (!scaling) return "scaling wants auto, integer or sharp, not " + shown;
     settings.scaling = *scaling;
   } else if (name == "fullscreen") {
-    if (value != "yes" && value != "no") return "fullscreen wants yes or no, not " + quoted;
+    if (value != "yes" && value != "no") return "fullscreen wants yes or no, not " + shown;
     settings.fullscreen = value == "yes";
   } else {
-    return "unknown setting '" + std::string(name) + "'";
+    return "unknown setting " + quoted(name);
   }
   return {};
 }
@@ -88,7 +116,14 @@ Scaling scalingFor(ScalingChoice choice, int outputWidth, int outputHeight) {
 WindowSettings parseSettings(std::string_view text, std::string& warning) {
   WindowSettings settings;
   std::set<std::string, std::less<>> seen;
-  int number = 0;
+  // The first few reasons; of more, only how many.
+  constexpr int kReasonsSaid = 3;
+  std::string ignored;
+  int ignoredLines = 0;
+  auto ignore = [&](const std::string& what) {
+    if (++ignoredLines <= kReasonsSaid) ignored += (ignored.empty() ? "" : "; ") + what;
+  };
+  int number = 0, widthLine = 0, heightLine = 0;
   while (!text.empty()) {
     const size_t end = text.find('\n');
     const std::string_view line = trimmed(text.substr(0, end));
@@ -101,21 +136,26 @@ WindowSettings parseSettings(std::string_view text, std::string& warning) {
       reason = "not name=value";
     } else {
       const std::string_view name = trimmed(line.substr(0, equals));
-      if (!seen.insert(std::string(name)).second) {
-        reason = std::string(name) + " given twice";
+      if (seen.contains(name)) {
+        reason = quoted(name) + " given twice";
       } else {
         reason = takeLine(name, trimmed(line.substr(equals + 1)), settings);
+        if (reason.empty()) seen.insert(std::string(name));
+        if (reason.empty() && name == "width") widthLine = number;
+        if (reason.empty() && name == "height") heightLine = number;
       }
     }
-    if (!reason.empty()) {
-      warning = "line " + std::to_string(number) + ": " + reason;
-      return WindowSettings{};
-    }
+    if (!reason.empty()) ignore("line " + std::to_string(number) + " ignored: " + reason);
   }
+  // A size is both or neither.
   if (settings.width.has_value() != settings.height.has_value()) {
-    warning = settings.width ? "width without height" : "height without width";
-    return WindowSettings{};
+    ignore(settings.width ? "line " + std::to_string(widthLine) + " ignored: width without height"
+                          : "line " + std::to_string(heightLine) + " ignored: height without width");
+    settings.width.reset();
+    settings.height.reset();
   }
+  if (ignoredLines > kReasonsSaid) ignored += "; " + std::to_string(ignoredLines - kReasonsSaid) + " more ignored";
+  warning = ignored;
   return settings;
 }
 
@@ -143,17 +183,20 @@ std::filesystem::path configFolder() {
   return home().empty() ? std::filesystem::path() : home() / ".config";
 }
 
-// XDG_PICTURES_DIR="$HOME/Pictures" in user-dirs.dirs, if it is there.
+// XDG_PICTURES_DIR="$HOME/Pictures" in user-dirs.dirs, if it is there: a
+// regular file only (a FIFO or a device is never waited on), read a bounded
+// line at a time.
 std::filesystem::path picturesInUserDirs() {
   const std::filesystem::path folder = configFolder();
   if (folder.empty()) return {};
-  std::FILE* in = std::fopen((folder / "user-dirs.dirs").c_str(), "r");
-  if (in == nullptr) return {};
+  std::error_code ec;
+  const std::filesystem::path path = folder / "user-dirs.dirs";
+  if (!std::filesystem::exists(path, ec)) return {};
+  fileio::InputFile in;
+  if (!in.open(path.string())) return {};
   std::filesystem::path found;
-  char buffer[4096];
-  while (std::fgets(buffer, sizeof buffer, in) != nullptr) {
-    std::string_view line = trimmed(buffer);
-    while (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  for (std::string text; in.readLine(kLongestUserDirsLine, text);) {
+    const std::string_view line = trimmed(text);
     constexpr std::string_view kName = "XDG_PICTURES_DIR=\"";
     if (!line.starts_with(kName) || !line.ends_with('"') || line.size() <= kName.size()) continue;
     std::string_view value = line.substr(kName.size(), line.size() - kName.size() - 1);
@@ -165,7 +208,6 @@ std::filesystem::path picturesInUserDirs() {
       found = value;
     }
   }
-  std::fclose(in);
   return found;
 }
 
@@ -194,21 +236,15 @@ std::filesystem::path snapshotFolderFor(const std::optional<std::filesystem::pat
 WindowSettings loadSettings(const std::filesystem::path& path, std::string& warning) {
   std::error_code ec;
   if (path.empty() || !std::filesystem::exists(path, ec)) return WindowSettings{};
+  fileio::InputFile in;
   std::string text;
-  bool read = false;
-  if (std::FILE* in = std::filesystem::is_regular_file(path, ec) ? std::fopen(path.c_str(), "rb") : nullptr) {
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);
-    read = std::ferror(in) == 0;
-    std::fclose(in);
-  }
-  if (!read) {
-    warning = "cannot read " + path.string() + "; using the defaults";
+  if (!in.open(path.string()) || !in.readAll(kLargestFile, text)) {
+    warning = "cannot read " + in.error() + "; using the defaults";
     return WindowSettings{};
   }
-  std::string reason;
-  const WindowSettings settings = parseSettings(text, reason);
-  if (!reason.empty()) warning = "ignoring the damaged " + path.string() + " (" + reason + "); using the defaults";
+  std::string ignored;
+  const WindowSettings settings = parseSettings(text, ignored);
+  if (!ignored.empty()) warning = "in " + path.string() + ", " + ignored;
   return settings;
 }
 

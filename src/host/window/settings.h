@@ -10,9 +10,13 @@
 // The file is $XDG_CONFIG_HOME/taluko/window.conf, or ~/.config/taluko/
 // window.conf when XDG_CONFIG_HOME is unset or not absolute. The command line
 // overrides what it holds, and the window writes it whole as it closes.
-// A damaged file (a line that is no setting, a value out of range, a name
-// twice) is never fatal: all of it is ignored with a warning, and the
-// defaults hold. No SDL here.
+// A damaged line (no setting, a value out of range, a name given again, a
+// width without a height) is never fatal: that line is ignored with a
+// warning that names it, every other line holds. The warning quotes what it
+// found with control bytes escaped, so that nothing in the file reaches a
+// terminal as it is. The file is read only when it is a regular file of at
+// most 64 KiB (anything else: a warning, and the defaults); user-dirs.dirs
+// too is read only as a regular file, a bounded line at a time. No SDL here.
 #pragma once
 
 #include <filesystem>
@@ -45,8 +49,9 @@ struct WindowSettings {
   bool operator==(const WindowSettings&) const = default;
 };
 
-// The settings in `text`; when it is damaged, the defaults, with `warning`
-// saying where ("line 3: unknown setting 'colour'").
+// The settings in `text`, every line that is sound; `warning` says which
+// lines were ignored and why ("line 3 ignored: unknown setting 'colour'",
+// several joined by "; "), else it is left empty.
 WindowSettings parseSettings(std::string_view text, std::string& warning);
 // The text parseSettings reads back as `settings`.
 std::string formatSettings(const WindowSettings& settings);
@@ -66,7 +71,8 @@ std::filesystem::path snapshotFolderFor(const std::optional<std::filesystem::pat
                                         const std::filesystem::path& start, bool startHoldsData);
 
 // The settings kept at `path`: the defaults when there is no file; when it
-// cannot be read or is damaged, the defaults and a `warning` naming it.
+// cannot be read, the defaults and a `warning` naming it; when lines are
+// damaged, the others, and a `warning` naming the file and the lines.
 WindowSettings loadSettings(const std::filesystem::path& path, std::string& warning);
 // Writes `settings` whole at `path`, making its folder; false with `error`.
 bool saveSettings(const std::filesystem::path& path, const WindowSettings& settings, std::string& error);

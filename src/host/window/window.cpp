@@ -6,7 +6,6 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <semaphore.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,7 +13,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +24,8 @@
 #include "host/snapshot.h"
 #include "host/window/keys.h"
 #include "host/window/picture.h"
+#include "host/window/signals.h"
+#include "host/window/window_size.h"
 #include "platform/display.h"
 #include "platform/error.h"
 
@@ -88,7 +88,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kTitle = "Taluko";
-constexpr int kMaxFirstScale = 2;
 constexpr int kMouseButtons = 2;
 
 // How long the title confirms a snapshot.
@@ -96,15 +95,6 @@ constexpr uint64_t kTitleNoticeMicros = 2'000'000;
 // How long the title says whether a dropped surface was taken.
 constexpr uint64_t kSurfaceNoticeMicros = 5'000'000;
 constexpr uint64_t kNoDeadline = UINT64_MAX;
-
-// The signal that asks the program to end (SIGINT, SIGTERM), or 0. The
-// handler only posts `signalPosted`; a watcher thread turns that into an SDL
-// event, which wakes an event wait that would otherwise sleep through it.
-std::atomic<int> caughtSignal{0};
-sem_t signalPosted;
-std::thread signalWatcher;
-std::atomic<bool> watching{false};
-uint32_t wakeEvent = 0;
 
 // Gives the window the program's icon: 48 x 48 RGB pixels embedded from
 // dist/icons/window-48.rgb. A window manager that shows none loses nothing.
@@ -119,20 +109,6 @@ void setWindowIcon(SDL_Window* window) {
   if (icon == nullptr) return;
   SDL_SetWindowIcon(window, icon);
   SDL_FreeSurface(icon);
-}
-
-extern "C" void onSignal(int signal) {
-  caughtSignal = signal;
-  sem_post(&signalPosted);
-}
-
-void watchSignals() {
-  while (watching) {
-    if (sem_wait(&signalPosted) != 0 || !watching) continue;
-    SDL_Event event{};
-    event.type = wakeEvent;
-    SDL_PushEvent(&event);
-  }
 }
 
 // The pointer as the window last drew it.
@@ -219,7 +195,7 @@ class WindowHost : public platform::Host {
     holdScreen(true);
   }
 
-  bool endedFromOutside() const { return closeAsked_ || caughtSignal != 0; }
+  bool endedFromOutside() const { return closeAsked_ || endSignal() != 0; }
 
   bool open(const WindowOptions& options, std::string& error) {
     snapshotFolder_ = options.snapshotFolder;
@@ -227,6 +203,10 @@ class WindowHost : public platform::Host {
     useSurface_ = options.useSurface;
     scaling_ = options.scaling;
     started_ = Clock::now();
+    // From the start: a signal while the window opens still ends the run
+    // with its status and the settings kept.
+    catchEndSignals();
+    keepXErrorsFromEnding();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (options.softwareRenderer) {
@@ -241,25 +221,16 @@ class WindowHost : public platform::Host {
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       error = SDL_GetError();
+      releaseEndSignals();
       return false;
     }
+    wakeForEventsFromOtherThreads();
     SDL_Rect usable{0, 0, kDisplayWidth, kDisplayHeight};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-    int width = kDisplayWidth * firstWindowScale(usable.w, usable.h, kMaxFirstScale);
-    int height = width * kDisplayHeight / kDisplayWidth;
-    if (options.scale > 0) {
-      // Never larger than the usable area: the title bar stays in reach.
-      const int fits = firstWindowScale(usable.w, usable.h, options.scale);
-      if (fits < options.scale) {
-        std::fprintf(stderr, "taluko: --scale %d does not fit the screen's usable %d x %d; using --scale %d\n",
-                     options.scale, usable.w, usable.h, fits);
-      }
-      width = kDisplayWidth * fits;
-      height = kDisplayHeight * fits;
-    } else if (options.width && options.height) {
-      width = std::clamp(*options.width, kDisplayWidth, std::max(usable.w, kDisplayWidth));
-      height = std::clamp(*options.height, kDisplayHeight, std::max(usable.h, kDisplayHeight));
-    }
+    // Never larger than the usable area: the title bar stays in reach. The
+    // frame is known once the window is there (below).
+    WindowSize size = windowSizeFor(options.scale, options.width, options.height, usable.w, usable.h, {});
+    const int width = size.width, height = size.height;
     windowedWidth_ = width;
     windowedHeight_ = height;
     // Fullscreen comes after the window is there: how depends on whether a
@@ -287,6 +258,7 @@ class WindowHost : public platform::Host {
     }
     // Smaller, the scaled picture would drop pixel rows.
     SDL_SetWindowMinimumSize(window_, kDisplayWidth, kDisplayHeight);
+    fitWithTheFrame(options, usable, size);
     SDL_DisplayMode mode;
     if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) {
       frames_.setPeriod(1000000 / static_cast<uint64_t>(mode.refresh_rate));
@@ -294,26 +266,34 @@ class WindowHost : public platform::Host {
     if (options.fullscreen) setFullscreen(true);
     SDL_StartTextInput();
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
-    wakeEvent = SDL_RegisterEvents(1);
-    sem_init(&signalPosted, 0, 0);
-    watching = true;
-    signalWatcher = std::thread(watchSignals);
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
     presentFrame();
     return true;
   }
 
-  void close() {
-    // The watcher first: an event it pushed would wake a window that is gone.
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    if (signalWatcher.joinable()) {
-      watching = false;
-      sem_post(&signalPosted);
-      signalWatcher.join();
-      sem_destroy(&signalPosted);
+  // The window made smaller where its frame, as the window manager gives
+  // it, would push it off the usable area; the note of a lowered --scale.
+  void fitWithTheFrame(const WindowOptions& options, const SDL_Rect& usable, WindowSize& size) {
+    FrameExtents frame;
+    if (SDL_GetWindowBordersSize(window_, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0) frame = {};
+    if (frame != FrameExtents{}) {
+      const WindowSize framed = windowSizeFor(options.scale, options.width, options.height, usable.w, usable.h, frame);
+      if (framed.width != size.width || framed.height != size.height) {
+        SDL_SetWindowSize(window_, framed.width, framed.height);
+        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        windowedWidth_ = framed.width;
+        windowedHeight_ = framed.height;
+      }
+      size = framed;
     }
+    if (size.lowered) {
+      std::fprintf(stderr, "taluko: --scale %d does not fit the screen's usable %d x %d%s; using --scale %d\n",
+                   options.scale, usable.w, usable.h, frame != FrameExtents{} ? " with the window's frame" : "",
+                   size.scale);
+    }
+  }
+
+  void close() {
+    releaseEndSignals();
     if (window_ != nullptr) keepSettings();
     picture_.destroy();
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -336,7 +316,7 @@ class WindowHost : public platform::Host {
 
   void endIfAsked() {
     // As a shell reports a process a signal ended: 130 for Ctrl+C.
-    if (caughtSignal != 0) throw platform::ProgramEnd{128 + caughtSignal};
+    if (endSignal() != 0) throw platform::ProgramEnd{128 + endSignal()};
     if (closeAsked_) throw platform::ProgramEnd{0};
   }
 
@@ -345,7 +325,7 @@ class WindowHost : public platform::Host {
   void takeEvents(int timeoutMs) {
     SDL_Event event;
     if (timeoutMs != 0) {
-      if (!(timeoutMs < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeoutMs))) return;
+      if (!waitForEvent(window_, event, timeoutMs)) return;
       handle(event);
     }
     while (SDL_PollEvent(&event)) handle(event);
@@ -394,7 +374,7 @@ class WindowHost : public platform::Host {
     dirty_ = true;
     keyPressed_ = false;
     clicked_ = false;
-    while (!keyPressed_ && !(clicks && clicked_) && !closeAsked_ && caughtSignal == 0) {
+    while (!keyPressed_ && !(clicks && clicked_) && !closeAsked_ && endSignal() == 0) {
       presentFrame();
       waitForInput();
     }

@@ -5,7 +5,8 @@
 // status; closeWindow puts it away. Callers may rely on:
 // - The picture is the display as the PC shows it: mode 12 as 640 x 480
 //   through the DAC from the display start, the text mode's 640 x 400 at the
-//   same 4:3 shape; integer scaling, nearest-neighbour, letterboxed.
+//   same 4:3 shape; integer scaling, nearest-neighbour, letterboxed, or
+//   sharp: each output pixel the picture's mean over its area (picture.h).
 // - A frame is presented only when the display's change count or the
 //   pointer moved, or the window needs redrawing, at most at the display's
 //   refresh; a wait keeps its absolute deadline. An empty key poll that
@@ -13,7 +14,9 @@
 //   of the host's own (the title's confirmation): nothing polls at a fixed
 //   rate while the program waits for a key.
 // - Closing the window ends the program with status 0, SIGINT with 130
-//   (SIGTERM 143); open files are closed on every way out.
+//   (SIGTERM 143), caught from the start of openWindow; open files are
+//   closed on every way out. A signal wakes the event loop through a pipe,
+//   never through X, and an X error is reported and outlived (signals.h).
 // - F9 starts the turntable at a view's key wait and stops it again
 //   (turntable.h): the host types the next angle at each view, one step a
 //   refresh, and presents only the views; Left, Right, Up and Down steer it.
@@ -25,7 +28,8 @@
 //   seconds; these keys never reach the program.
 // - A file dropped on the window is handed to the options' useSurface; the
 //   title says for five seconds whether it was taken, or why not.
-// - The window is never smaller than 640 x 480.
+// - The window is never smaller than 640 x 480, and opens no larger than
+//   the usable area with the window manager's frame (window_size.h).
 // - What fails: openWindow returns false with SDL's reason when there is no
 //   display; a snapshot that cannot be written is reported in the title and
 //   on standard error, and the program goes on.

@@ -69,6 +69,20 @@ TEST_F(SnapshotNameTest, ANameThatCannotBeLookedUpEndsTheSearchWithItsReason) {
   }
 }
 
+// What the folder is, when it is no folder, is said; not "File exists" from
+// trying to make it.
+TEST_F(SnapshotNameTest, AFolderThatIsNoFolderIsSaidAsWhatItIs) {
+  fs::create_symlink("gone", dir / "screenshots");
+  EXPECT_EQ(host::nextSnapshotName(dir).error, "screenshots is a symbolic link to gone, which is not there");
+  fs::remove(dir / "screenshots");
+  std::ofstream(dir / "screenshots") << "x";
+  EXPECT_EQ(host::nextSnapshotName(dir).error, "screenshots is not a folder");
+  fs::remove(dir / "screenshots");
+  fs::create_directories(dir / "real");
+  fs::create_symlink("real", dir / "screenshots");
+  EXPECT_EQ(host::nextSnapshotName(dir).path, dir / "screenshots" / "taluko-0001.png");
+}
+
 TEST_F(SnapshotNameTest, AllNamesTakenIsSaid) {
   fs::create_directories(dir / "screenshots");
   for (int n = 1; n <= 9999; ++n) {

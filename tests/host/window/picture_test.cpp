@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
 #include <array>
 #include <string>
 #include <string_view>
@@ -142,6 +145,90 @@ TEST_F(PictureTest, TheTextModeIsScaledByItsOwnMultiple) {
   const PictureSpot twice{0, 80, 1280, 800, 2, false};
   show(text, colours(0), std::nullopt, twice);
   EXPECT_EQ(differences(text, colours(0), std::nullopt, twice), "");
+}
+
+// Sharp: each output pixel is the exact mean of the frame over its area
+// (within two steps of a channel: the shares are 256ths), after a whole conversion and after one of
+// only the rows that changed, and in every mode's shape.
+TEST_F(PictureTest, SharpAveragesTheFrameOverEachOutputPixel) {
+  // The exact mean of one channel at output (x, y) of `spot`.
+  auto mean = [](const platform::Frame& frame, const std::array<platform::Rgb, 16>& c, const PictureSpot& spot,
+                 int x, int y, int channel) {
+    auto overlaps = [](int o, int outputs, int sources) {
+      std::vector<std::pair<int, double>> shares;
+      const double a = static_cast<double>(o) * sources / outputs, b = static_cast<double>(o + 1) * sources / outputs;
+      for (int i = static_cast<int>(a); i < sources && i < b; ++i) {
+        shares.emplace_back(i, (std::min(b, i + 1.0) - std::max(a, static_cast<double>(i))) * outputs / sources);
+      }
+      return shares;
+    };
+    double sum = 0;
+    for (const auto& [fy, wy] : overlaps(y - spot.y, spot.height, frame.height)) {
+      for (const auto& [fx, wx] : overlaps(x - spot.x, spot.width, frame.width)) {
+        const platform::Rgb rgb = c[frame.pixels[static_cast<size_t>(fy) * frame.width + fx]];
+        sum += wx * wy * (channel == 0 ? rgb.red : channel == 1 ? rgb.green : rgb.blue);
+      }
+    }
+    return sum;
+  };
+  auto worst = [&](const platform::Frame& frame, const std::array<platform::Rgb, 16>& c, const PictureSpot& spot) {
+    double most = 0;
+    for (int y = spot.y; y < spot.y + spot.height; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) +
+                                                          static_cast<ptrdiff_t>(y) * surface->pitch);
+      for (int x = spot.x; x < spot.x + spot.width; ++x) {
+        for (int channel = 0; channel < 3; ++channel) {
+          const int shown = static_cast<int>(row[x] >> (16 - 8 * channel) & 0xFF);
+          most = std::max(most, std::abs(shown - mean(frame, c, spot, x, y, channel)));
+        }
+      }
+    }
+    return most;
+  };
+  struct Case {
+    const char* what;
+    int frameHeight;
+    PictureSpot spot;
+  };
+  const Case cases[] = {
+      {"1.25x", 480, {240, 180, 800, 600, 2, true}},
+      {"1.6x", 480, {128, 96, 1024, 768, 2, true}},
+      {"the text mode at 1279 x 959", 400, {0, 0, 1279, 959, 3, true}},
+      {"below 1x", 480, {0, 0, 500, 375, 1, true}},
+  };
+  for (const Case& c : cases) {
+    picture.invalidate();
+    platform::Frame frame = stripes(640, c.frameHeight, 0);
+    show(frame, colours(0), std::nullopt, c.spot);
+    EXPECT_LE(worst(frame, colours(0), c.spot), 2.0) << c.what;
+    const platform::Frame other = stripes(640, c.frameHeight, 9);
+    std::copy_n(other.pixels.begin() + 100 * 640, 7 * 640, frame.pixels.begin() + 100 * 640);
+    const uint64_t before = picture.rowsConverted();
+    show(frame, colours(0), std::nullopt, c.spot);
+    EXPECT_EQ(picture.rowsConverted() - before, 7u) << c.what;
+    EXPECT_LE(worst(frame, colours(0), c.spot), 2.0) << c.what;
+  }
+}
+
+TEST(AreaTaps, SharesOfEachOutputPixelAddUpAndEverySourcePixelGetsItsShare) {
+  for (const auto& [from, to] : {std::pair{640, 800}, std::pair{480, 768}, std::pair{400, 959}, std::pair{640, 500},
+                                 std::pair{480, 480}}) {
+    const host::AreaTaps taps = host::areaTaps(from, to);
+    ASSERT_EQ(taps.spans.size(), static_cast<size_t>(to));
+    std::vector<int> received(static_cast<size_t>(from), 0);
+    for (const host::AreaTaps::Span& span : taps.spans) {
+      int sum = 0;
+      for (int k = 0; k < span.count; ++k) {
+        sum += taps.weights[span.weights + static_cast<size_t>(k)];
+        received[static_cast<size_t>(span.first + k)] += taps.weights[span.weights + static_cast<size_t>(k)];
+      }
+      EXPECT_EQ(sum, host::kAreaWhole) << from << " to " << to;
+    }
+    // Each source pixel's light, in output pixels: to / from of them.
+    const auto [least, most] = std::minmax_element(received.begin(), received.end());
+    EXPECT_NEAR(*least / double(host::kAreaWhole), double(to) / from, 0.01) << from << " to " << to;
+    EXPECT_NEAR(*most / double(host::kAreaWhole), double(to) / from, 0.01) << from << " to " << to;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -76,25 +78,42 @@ TEST(Settings, ReadsWhatItWritesAndTheHandWrittenForms) {
   }
 }
 
-TEST(Settings, ADamagedFileGivesTheDefaultsAndSaysWhere) {
+TEST(Settings, ADamagedLineIsIgnoredWithItsNumberAndTheOthersHold) {
+  WindowSettings sharp;
+  sharp.scaling = ScalingChoice::sharp;
   struct Case {
-    std::string text, warning;
+    std::string text;
+    WindowSettings kept;
+    std::string warning;
   };
   const Case cases[] = {
-      {"scaling=sharp\ncolour=red\n", "line 2: unknown setting 'colour'"},
-      {"scaling=sharp\nwidth\n", "line 2: not name=value"},
-      {"scaling=blurry\n", "line 1: scaling wants auto, integer or sharp, not 'blurry'"},
-      {"fullscreen=1\n", "line 1: fullscreen wants yes or no, not '1'"},
-      {"width=0\nheight=480\n", "line 1: width wants a whole number from 1 to 16384, not '0'"},
-      {"width=640px\nheight=480\n", "line 1: width wants a whole number from 1 to 16384, not '640px'"},
-      {"width=99999999999\nheight=480\n", "line 1: width wants a whole number from 1 to 16384, not '99999999999'"},
-      {"scaling=sharp\nscaling=integer\n", "line 2: scaling given twice"},
-      {"scaling=sharp\nwidth=640\n", "width without height"},
-      {std::string("\x89PNG\r\n\x1A\n\0\0", 10), "line 1: not name=value"},
+      {"scaling=sharp\ncolour=red\n", sharp, "line 2 ignored: unknown setting 'colour'"},
+      {"scaling=sharp\nwidth\n", sharp, "line 2 ignored: not name=value"},
+      {"width=800\nheight=600\nscaling=blurry\n", sized(800, 600, ScalingChoice::automatic, false),
+       "line 3 ignored: scaling wants auto, integer or sharp, not 'blurry'"},
+      {"fullscreen=1\nscaling=sharp\n", sharp, "line 1 ignored: fullscreen wants yes or no, not '1'"},
+      {"width=0\nheight=480\n", WindowSettings{},
+       "line 1 ignored: width wants a whole number from 1 to 16384, not '0'; line 2 ignored: height without width"},
+      {"width=640px\nheight=480\nscaling=sharp\n", sharp,
+       "line 1 ignored: width wants a whole number from 1 to 16384, not '640px'; line 2 ignored: height without width"},
+      {"width=99999999999\nheight=480\n", WindowSettings{},
+       "line 1 ignored: width wants a whole number from 1 to 16384, not '99999999999'; line 2 ignored: height "
+       "without width"},
+      {"scaling=sharp\nscaling=integer\n", sharp, "line 2 ignored: 'scaling' given twice"},
+      {"scaling=sharp\nwidth=640\n", sharp, "line 2 ignored: width without height"},
+      {std::string("\x89PNG\r\n\x1A\n\0\0\nA\nB\nwidth=1\nheight=1\n", 32), sized(1, 1, ScalingChoice::automatic, false),
+       "line 1 ignored: not name=value; line 2 ignored: not name=value; line 3 ignored: not name=value; 2 more "
+       "ignored"},
+      // What the file holds never reaches a terminal as it is.
+      {"scaling=\x1b]0;owned\x07\nfull\x1b[2Jscreen=yes\n", WindowSettings{},
+       "line 1 ignored: scaling wants auto, integer or sharp, not '\\x1b]0;owned\\x07'; line 2 ignored: unknown "
+       "setting 'full\\x1b[2Jscreen'"},
+      {"scaling=" + std::string(100, 'z') + "\n", WindowSettings{},
+       "line 1 ignored: scaling wants auto, integer or sharp, not '" + std::string(40, 'z') + "...'"},
   };
   for (const Case& c : cases) {
     std::string warning;
-    EXPECT_EQ(host::parseSettings(c.text, warning), WindowSettings{}) << c.text;
+    EXPECT_EQ(host::parseSettings(c.text, warning), c.kept) << c.text;
     EXPECT_EQ(warning, c.warning) << c.text;
   }
 }
@@ -121,16 +140,33 @@ TEST(Settings, KeptUnderTheConfigFolderAndWrittenWhole) {
   EXPECT_EQ(warning, "");
 
   std::ofstream(path) << "scaling=sharp\nfullscreen=maybe\n";
-  EXPECT_EQ(host::loadSettings(path, warning), WindowSettings{});
-  EXPECT_EQ(warning, "ignoring the damaged " + path.string() +
-                         " (line 2: fullscreen wants yes or no, not 'maybe'); using the defaults");
+  WindowSettings sharp;
+  sharp.scaling = ScalingChoice::sharp;
+  EXPECT_EQ(host::loadSettings(path, warning), sharp);
+  EXPECT_EQ(warning, "in " + path.string() + ", line 2 ignored: fullscreen wants yes or no, not 'maybe'");
 
-  // A folder where the file would go: read as unreadable, not written.
+  // What is no small regular file is not read: not waited on, not read
+  // whole (a sparse file of 3 GB), not written over.
+  std::filesystem::remove(path);
+  {
+    std::ofstream large(path);
+    large.seekp(3LL << 30);
+    large << "\n";
+  }
+  warning.clear();
+  EXPECT_EQ(host::loadSettings(path, warning), WindowSettings{});
+  EXPECT_EQ(warning, "cannot read " + path.string() + ": too large (3221225473 bytes, at most 65536 are read); using "
+                     "the defaults");
+  std::filesystem::remove(path);
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  warning.clear();
+  EXPECT_EQ(host::loadSettings(path, warning), WindowSettings{});
+  EXPECT_EQ(warning.rfind("cannot read " + path.string() + ": ", 0), 0u) << warning;
   std::filesystem::remove(path);
   std::filesystem::create_directories(path);
   warning.clear();
   EXPECT_EQ(host::loadSettings(path, warning), WindowSettings{});
-  EXPECT_EQ(warning, "cannot read " + path.string() + "; using the defaults");
+  EXPECT_EQ(warning.rfind("cannot read " + path.string() + ": ", 0), 0u) << warning;
   EXPECT_FALSE(host::saveSettings(path, kept, error));
   EXPECT_EQ(error.rfind("cannot write " + path.string() + ": ", 0), 0u) << error;
 }
@@ -165,6 +201,13 @@ TEST(SnapshotFolder, GivenElseADataFolderElseThePictures) {
     std::ofstream(dir / "config" / "user-dirs.dirs") << c.line << "\n";
     EXPECT_EQ(host::picturesFolder(), c.pictures) << c.line;
   }
+  // A FIFO or an endless device is never waited on or read for ever.
+  std::filesystem::remove(dir / "config" / "user-dirs.dirs");
+  ASSERT_EQ(mkfifo((dir / "config" / "user-dirs.dirs").c_str(), 0600), 0);
+  EXPECT_EQ(host::picturesFolder(), dir / "home" / "Pictures");
+  std::filesystem::remove(dir / "config" / "user-dirs.dirs");
+  std::filesystem::create_symlink("/dev/zero", dir / "config" / "user-dirs.dirs");
+  EXPECT_EQ(host::picturesFolder(), dir / "home" / "Pictures");
   environment.set("XDG_PICTURES_DIR", (dir / "mine").string());
   EXPECT_EQ(host::snapshotFolderFor(none, start, false), dir / "mine" / "Taluko");
   // Without a home there is no pictures folder: the start folder's screenshots/.

@@ -17,3 +17,15 @@ bool askWindowToClose(const std::string& display, unsigned long window) {
   XCloseDisplay(x);
   return sent != 0;
 }
+
+void wakeWindowAndWait(const std::string& display, unsigned long window) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (x == nullptr) return;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.format = 32;
+  XSendEvent(x, window, False, NoEventMask, &event);
+  XSync(x, False);
+  XCloseDisplay(x);
+}

@@ -19,17 +19,23 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <functional>
 #include <vector>
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include "fileio/png_codec.h"
 #include "host/kit/viewport.h"
+#include "host/window/error_box.h"
 #include "host/window/window.h"
 #include "platform/disk.h"
 #include "platform/keyboard.h"
+#include "platform/screen.h"
 #include "palette/palette.h"
 #include "presentation/presentation.h"
 #include "programs/own_surface.h"
@@ -297,13 +303,17 @@ class OnXvfb : public ::testing::Test {
   }
 
   // Starts build/taluko in the test folder, with the software renderer and
-  // its settings kept in config/ of the test folder; returns its window.
-  unsigned long startTaluko(std::vector<std::string> args = {}) {
+  // its settings kept in config/ of the test folder (or as `environment`
+  // says), errors on standard error only; returns its window.
+  unsigned long startTaluko(std::vector<std::string> args = {},
+                            std::vector<std::pair<std::string, std::string>> environment = {}) {
+    environment.insert(environment.begin(), {{"DISPLAY", display},
+                                             {"XDG_CONFIG_HOME", (dir / "config").string()},
+                                             {host::kNoErrorBoxVariable, "1"}});
     args.insert(args.begin(), {std::filesystem::absolute(testsupport::buildDir() / "taluko").string(), "--renderer",
                                "software"});
     for (int launch = 0; launch < 3; ++launch) {
-      taluko = spawn(args, dir, {{"DISPLAY", display}, {"XDG_CONFIG_HOME", (dir / "config").string()}},
-                     dir / "taluko.out", dir / "taluko.err");
+      taluko = spawn(args, dir, environment, dir / "taluko.out", dir / "taluko.err");
       // A loaded machine may take a moment to map the window.
       for (int attempt = 0; attempt < 5; ++attempt) {
         // The title may already carry a notice: "Taluko (...)".
@@ -510,11 +520,48 @@ TEST_F(OnXvfb, FromAFolderWithoutDataTheBundledDataIsRead) {
   EXPECT_EQ(taluko.wait(10s), std::optional<int>(0)) << err();
 }
 
-TEST_F(OnXvfb, SigtermEndsWithStatus143) {
+// SIGTERM as a session's end sends it, to a 1x window, 30 times: every run
+// ends with 143 and its settings written, never in an X error. (Each wake of
+// the event loop went once through X from another thread, and a window gone
+// by then ended the run with status 1.)
+TEST_F(OnXvfb, SigtermEndsWithStatus143AndTheSettingsKeptEveryTime) {
   testsupport::copyData(dir, kDemoData);
-  ASSERT_NE(startTaluko(), 0u) << err();
-  kill(taluko.pid, SIGTERM);
-  EXPECT_EQ(taluko.wait(10s), std::optional<int>(143)) << err();
+  const std::filesystem::path kept = dir / "config" / "taluko" / "window.conf";
+  for (int run = 0; run < 30; ++run) {
+    std::filesystem::remove(kept);
+    ASSERT_NE(startTaluko({"--scale", "1"}), 0u) << err();
+    // At once, while the intro fades in, or at the panel's key wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(run * 53 % 1200));
+    kill(taluko.pid, SIGTERM);
+    ASSERT_EQ(taluko.wait(10s), std::optional<int>(143)) << "run " << run << ": " << err();
+    EXPECT_EQ(err(), "") << "run " << run;
+    EXPECT_NE(slurp(kept).find("width=640\nheight=480\n"), std::string::npos) << "run " << run;
+  }
+}
+
+// The race behind such an X error, made certain: a wake-up sent to the
+// window after it was closed. The error is reported, and nothing ends.
+TEST_F(OnXvfb, AnXRequestOnTheClosedWindowEndsNothing) {
+  setenv("DISPLAY", display.c_str(), 1);
+  host::WindowOptions options;
+  options.softwareRenderer = true;
+  options.scale = 1;
+  std::string error;
+  ASSERT_TRUE(host::openWindow(options, error)) << error;
+  unsigned long window = 0;
+  for (uint32_t id = 1; id < 1000 && window == 0; ++id) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_Window* w = SDL_GetWindowFromID(id); w != nullptr && SDL_GetWindowWMInfo(w, &info)) {
+      window = info.info.x11.window;
+    }
+  }
+  host::closeWindow();
+  ASSERT_NE(window, 0u);
+  testing::internal::CaptureStderr();
+  wakeWindowAndWait(display, window);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.rfind("taluko: an X request failed and is ignored: BadWindow", 0), 0u) << said;
 }
 
 // At the closing banner the program has ended: Ctrl+C closes the window
@@ -531,6 +578,86 @@ TEST_F(OnXvfb, InterruptAtTheBannerEndsWithStatus0AndTheBanner) {
   kill(taluko.pid, SIGINT);
   EXPECT_EQ(taluko.wait(10s), std::optional<int>(0)) << err();
   EXPECT_NE(out().find("K    A    L    D    R    O    N"), std::string::npos) << out();
+}
+
+// The menu's entry (dist/org.example.taluko.desktop) as a desktop starts it: in the
+// home folder, with no file, with the user's own config and pictures
+// folders, where a 3D.DAT lies. It shows the bundled demo all the same, and
+// a snapshot goes to the pictures folder.
+TEST_F(OnXvfb, TheMenusEntryShowsTheBundledDemoWhateverTheHomeFolderHolds) {
+  const std::string entry = slurp(testsupport::sourceDir() / "dist" / "org.example.taluko.desktop");
+  const size_t at = entry.find("\nExec=");
+  ASSERT_NE(at, std::string::npos);
+  std::vector<std::string> command;
+  std::istringstream words(entry.substr(at + 6, entry.find('\n', at + 1) - at - 6));
+  for (std::string word; words >> word;) {
+    if (word != "%f") command.push_back(word);  // no file: the field is dropped
+  }
+  ASSERT_EQ(command.at(0), "taluko");
+  command[0] = std::filesystem::absolute(testsupport::buildDir() / "taluko").string();
+  const std::filesystem::path home = dir / "home";
+  std::filesystem::create_directories(home);
+  std::ofstream(home / "3D.DAT") << "1 2 3\n";
+  // The command as it stands; SDL's software renderer on the window's own
+  // surface, as every test here has it (the sanitizers count what an OpenGL
+  // driver keeps as leaks).
+  taluko = spawn(command, home,
+                 {{"DISPLAY", display}, {"HOME", home.string()}, {"XDG_CONFIG_HOME", ""}, {"XDG_PICTURES_DIR", ""},
+                  {"SDL_RENDER_DRIVER", "software"}, {"SDL_FRAMEBUFFER_ACCELERATION", "0"},
+                  {host::kNoErrorBoxVariable, "1"}},
+                 dir / "taluko.out", dir / "taluko.err");
+  const std::string id = xdotool("search --sync --onlyvisible --name '^Taluko( |$)'");
+  const unsigned long window = std::strtoul(id.c_str(), nullptr, 10);
+  ASSERT_NE(window, 0u) << err();
+  // The intro's title panel, as the headless runner draws it from the
+  // bundled data, once its fade is over.
+  const std::filesystem::path headlessDir = dir / "headless";
+  std::filesystem::create_directories(headlessDir);
+  const auto reference = testsupport::runHeadless(headlessDir, {"--mouse", "2", "--keys", "{shot panel.png}"});
+  ASSERT_EQ(reference.status, 3) << reference.errors;
+  RgbPicture expected;
+  std::string error;
+  ASSERT_TRUE(fileio::readRgbPng((headlessDir / "panel.png").string(), expected.width, expected.height, expected.rgb,
+                                 error))
+      << error;
+  EXPECT_EQ(awaitPicture(window, expected, 30s), "");
+  EXPECT_EQ(title(window), "Taluko");
+  xdotool("key --window " + std::to_string(window) + " F12");
+  const std::filesystem::path saved = home / "Pictures" / "Taluko" / "taluko-0001.png";
+  for (int i = 0; i < 100 && !std::filesystem::exists(saved); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(std::filesystem::exists(saved));
+  EXPECT_FALSE(std::filesystem::exists(home / "screenshots"));
+  EXPECT_EQ(closeTaluko(window), std::optional<int>(0)) << err();
+  EXPECT_TRUE(std::filesystem::exists(home / ".config" / "taluko" / "window.conf"));
+}
+
+// An error that ends taluko before its window opens is also shown in a
+// message box, which waits for its OK.
+TEST_F(OnXvfb, AnErrorBeforeTheWindowIsShownInAMessageBoxToo) {
+  taluko = spawn({std::filesystem::absolute(testsupport::buildDir() / "taluko").string(), "--data",
+                  (dir / "nowhere").string()},
+                 dir, {{"DISPLAY", display}, {"XDG_CONFIG_HOME", (dir / "config").string()}}, dir / "taluko.out",
+                 dir / "taluko.err");
+  // SDL's box names itself in a type of its own, which xdotool does not
+  // match: it is found among the root's children.
+  unsigned long box = 0;
+  for (int attempt = 0; attempt < 100 && box == 0; ++attempt) {
+    std::this_thread::sleep_for(100ms);
+    const std::string command = "DISPLAY=" + display + " timeout 20 xwininfo -root -children 2>/dev/null";
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[256];
+      while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
+        if (std::strstr(buffer, " \"Taluko\": ") != nullptr) box = std::strtoul(buffer, nullptr, 16);
+      }
+      pclose(pipe);
+    }
+  }
+  ASSERT_NE(box, 0u) << err();
+  EXPECT_EQ(taluko.wait(1s), std::nullopt) << "ended before the OK";
+  const std::string said = "taluko: cannot use the data folder " + (dir / "nowhere").string() + ": ";
+  EXPECT_EQ(err().rfind(said, 0), 0u) << err();
+  xdotool("key --window " + std::to_string(box) + " Return");
+  EXPECT_EQ(taluko.wait(10s), std::optional<int>(1)) << err();
 }
 
 TEST_F(OnXvfb, TheWindowCarriesTheProgramsIcon) {
@@ -550,7 +677,9 @@ TEST(CommandLine, OptionsOfTaluko) {
   };
   const Case cases[] = {
       {{"--version"}, 0, "taluko 1.", ""},
-      {{"--help"}, 0, "Usage: taluko [options]\n", ""},
+      {{"--help"}, 0, "Usage: taluko [options] [SURFACE]\n", ""},
+      {{"--bundled", "--data", "."}, 2, "", "taluko: --bundled and --data name two data folders"},
+      {{"a.dat", "b.dat"}, 2, "", "taluko: one surface at a time, not 'b.dat' as well"},
       {{"--bogus"}, 2, "", "taluko: unknown option '--bogus' (try 'taluko --help')\n"},
       {{"--scale", "0"}, 2, "", "taluko: --scale wants a whole number from 1 to 8, not '0'"},
       {{"--scale"}, 2, "", "taluko: --scale needs a value"},
@@ -574,6 +703,22 @@ TEST(CommandLine, OptionsOfTaluko) {
       EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
     }
   }
+  // The settings are read after the options: --version and --help never
+  // open a window.conf, here a sparse one of 3 GB.
+  std::filesystem::create_directories(dir / "config" / "taluko");
+  {
+    std::ofstream large(dir / "config" / "taluko" / "window.conf");
+    large.seekp(3LL << 30);
+    large << "\n";
+  }
+  for (const char* option : {"--version", "--help"}) {
+    Child taluko = spawn({program, option}, dir, {{"DISPLAY", ""}, {"XDG_CONFIG_HOME", (dir / "config").string()}},
+                         dir / "out", dir / "err");
+    EXPECT_EQ(taluko.wait(20s), std::optional<int>(0)) << option;
+    taluko.stop();
+    EXPECT_EQ(slurp(dir / "err"), "") << option;
+  }
+  std::filesystem::remove(dir / "config" / "taluko" / "window.conf");
 }
 
 TEST(NoDisplay, SaysSoInOneLineAndEndsWithStatus1) {
@@ -674,7 +819,7 @@ TEST_F(OnXvfb, F9TurnsTheViewAndStopsItAgain) {
   EXPECT_NE(out().find("K    A    L    D"), std::string::npos) << out();
 }
 
-TEST_F(OnXvfb, TheSettingsAreKeptBetweenRunsAndADamagedFileGivesTheDefaults) {
+TEST_F(OnXvfb, TheSettingsAreKeptBetweenRunsAndADamagedLineIsIgnoredAlone) {
   testsupport::copyData(dir, kDemoData);
   const std::filesystem::path kept = dir / "config" / "taluko" / "window.conf";
 
@@ -693,17 +838,39 @@ TEST_F(OnXvfb, TheSettingsAreKeptBetweenRunsAndADamagedFileGivesTheDefaults) {
   EXPECT_EQ(closeTaluko(window), std::optional<int>(0)) << err();
   EXPECT_EQ(err(), "");
 
-  // A damaged file: a warning, the defaults (2x on this screen), and the
-  // file written whole again at the end.
-  std::ofstream(kept) << "width=800\nheight=600\nscaling=blurry\n";
+  // A damaged line: a warning that names it, and the other lines hold; the
+  // file is written whole again at the end.
+  std::ofstream(kept) << "width=800\nheight=600\nfullscreen=perhaps\nscaling=sharp\n";
   window = startTaluko();
   ASSERT_NE(window, 0u) << err();
-  EXPECT_EQ(windowSize(window), "1280x960");
+  EXPECT_EQ(windowSize(window), "800x600");
   EXPECT_EQ(closeTaluko(window), std::optional<int>(0)) << err();
-  EXPECT_EQ(err(), "taluko: ignoring the damaged " + kept.string() +
-                       " (line 3: scaling wants auto, integer or sharp, not 'blurry'); using the defaults\n");
-  EXPECT_EQ(slurp(kept), "# taluko's window, as it was last closed\nwidth=1280\nheight=960\nscaling=auto\n"
+  EXPECT_EQ(err(), "taluko: in " + kept.string() + ", line 3 ignored: fullscreen wants yes or no, not 'perhaps'\n");
+  EXPECT_EQ(slurp(kept), "# taluko's window, as it was last closed\nwidth=800\nheight=600\nscaling=sharp\n"
                          "fullscreen=no\n");
+}
+
+// Settings that cannot be written (even as root: a file where the folder
+// would be, a folder of /proc) cost the next run its size and nothing more.
+TEST_F(OnXvfb, SettingsThatCannotBeKeptAreAWarningAndTheStatusStays) {
+  testsupport::copyData(dir, kDemoData);
+  std::ofstream(dir / "not-a-folder") << "x\n";
+  for (const std::filesystem::path& config : {dir / "not-a-folder", std::filesystem::path("/proc/self")}) {
+    const unsigned long window = startTaluko({"--scale", "1"}, {{"XDG_CONFIG_HOME", config.string()}});
+    ASSERT_NE(window, 0u) << err();
+    EXPECT_EQ(closeTaluko(window), std::optional<int>(0)) << config;
+    const std::string said = err();
+    EXPECT_EQ(said.rfind("taluko: the window's settings are not kept: cannot write " +
+                             (config / "taluko" / "window.conf").string() + ": ",
+                         0),
+              0u)
+        << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  }
+  // SIGTERM too ends with its own status.
+  ASSERT_NE(startTaluko({"--scale", "1"}, {{"XDG_CONFIG_HOME", (dir / "not-a-folder").string()}}), 0u) << err();
+  kill(taluko.pid, SIGTERM);
+  EXPECT_EQ(taluko.wait(10s), std::optional<int>(143)) << err();
 }
 
 TEST_F(OnXvfb, AScaleTooLargeForTheScreenIsLoweredWithANote) {
@@ -756,8 +923,10 @@ TEST_F(OnXvfb, ASurfaceThatCannotBeViewedIsRefusedWithItsReason) {
     std::ofstream(dir / "mine.dat", std::ios::binary) << c.bytes;
     Child run = spawn({std::filesystem::absolute(testsupport::buildDir() / "taluko").string(), "--renderer", "software",
                        "--surface", "mine.dat"},
-                      dir, {{"DISPLAY", display}, {"XDG_CONFIG_HOME", (dir / "config").string()}}, dir / "taluko.out",
-                      dir / "taluko.err");
+                      dir,
+                      {{"DISPLAY", display}, {"XDG_CONFIG_HOME", (dir / "config").string()},
+                       {host::kNoErrorBoxVariable, "1"}},
+                      dir / "taluko.out", dir / "taluko.err");
     EXPECT_EQ(run.wait(20s), std::optional<int>(1)) << c.message;
     run.stop();
     EXPECT_EQ(err(), "taluko: the surface " + (std::filesystem::canonical(dir) / "mine.dat").string() + " " +
@@ -863,6 +1032,83 @@ TEST_F(OnXvfb, WithoutAWindowManagerF11CoversTheScreenAndASecondRestoresTheWindo
   EXPECT_EQ(difference(*after, *before), "");
   EXPECT_EQ(closeTaluko(window), std::optional<int>(0)) << err();
   EXPECT_NE(slurp(dir / "config" / "taluko" / "window.conf").find("fullscreen=no"), std::string::npos);
+}
+
+// Sharp scaling just above a whole multiple: 1-px stripes across the left
+// half of mode 12 (even rows white) and down the right half (even columns
+// white), shown in windows of 1.25x, 1.6x (beside black bars) and 2.25x.
+// Every white row covers as many output rows as every other, and every
+// white column as many output columns, within 0.15 px: the light each sends
+// into the output pixels it touches, added up.
+TEST_F(OnXvfb, SharpScalingGivesEveryRowAndColumnTheSameHeightAndWidth) {
+  setenv("DISPLAY", display.c_str(), 1);
+  struct Case {
+    int width, height;
+  };
+  for (const Case c : {Case{800, 600}, Case{1366, 768}, Case{1440, 1080}}) {
+    host::WindowOptions options;
+    options.softwareRenderer = true;
+    options.width = c.width;
+    options.height = c.height;
+    options.scaling = host::ScalingChoice::sharp;
+    std::string error;
+    ASSERT_TRUE(host::openWindow(options, error)) << error;
+    unsigned long window = 0;
+    for (uint32_t id = 1; id < 1000 && window == 0; ++id) {
+      SDL_SysWMinfo info;
+      SDL_VERSION(&info.version);
+      if (SDL_Window* w = SDL_GetWindowFromID(id); w != nullptr && SDL_GetWindowWMInfo(w, &info)) {
+        window = info.info.x11.window;
+      }
+    }
+    std::optional<RgbPicture> shown;
+    std::thread photographer([&] {
+      std::this_thread::sleep_for(1500ms);
+      shown = capture(window, error);
+      SDL_Event key{};
+      key.type = SDL_TEXTINPUT;
+      std::strcpy(key.text.text, "a");
+      SDL_PushEvent(&key);
+    });
+    host::runInWindow([] {
+      platform::setScreenMode(12);
+      for (int16_t y = 0; y < 480; y += 2) platform::drawLine(0, y, 319, y, 15);
+      for (int16_t x = 320; x < 640; x += 2) platform::drawLine(x, 0, x, 479, 15);
+      platform::waitKey();
+    });
+    photographer.join();
+    host::closeWindow();
+    ASSERT_TRUE(shown) << error;
+    ASSERT_EQ(shown->width, c.width);
+    ASSERT_EQ(shown->height, c.height);
+    const host::Viewport v = host::fitted(c.width, c.height);
+    const double rowHeight = v.height / 480.0, columnWidth = v.width / 640.0;
+    auto white = [&](int x, int y) { return shown->rgb[(static_cast<size_t>(y) * c.width + x) * 3] / 255.0; };
+    // Each output pixel covers less than one stripe and one gap: its light
+    // is the white stripe's it overlaps.
+    auto masses = [](int outputs, double size, int from, const std::function<double(int)>& light) {
+      std::map<int, double> mass;
+      for (int o = 0; o < outputs; ++o) {
+        const double a = o / size, b = (o + 1) / size - 1e-9;
+        const int stripe = static_cast<int>(a) % 2 == 0 ? static_cast<int>(a) : static_cast<int>(b);
+        if (stripe % 2 == 0 && stripe >= from) mass[stripe] += light(o);
+      }
+      return mass;
+    };
+    const auto rows = masses(v.height, rowHeight, 0, [&](int o) { return white(v.x + v.width / 4, v.y + o); });
+    // The right half's columns, away from the seam.
+    const auto columns = masses(v.width, columnWidth, 330, [&](int o) { return white(v.x + o, v.y + v.height / 2); });
+    for (const auto& [what, mass, size, count] :
+         {std::tuple{"row", rows, rowHeight, 240u}, std::tuple{"column", columns, columnWidth, 155u}}) {
+      ASSERT_EQ(mass.size(), count) << what << "s at " << c.width << " x " << c.height;
+      const auto [least, most] = std::minmax_element(mass.begin(), mass.end(),
+                                                     [](const auto& l, const auto& r) { return l.second < r.second; });
+      EXPECT_LE(most->second - least->second, 0.15)
+          << c.width << " x " << c.height << ": " << what << " " << least->first << " " << least->second << ", " << what
+          << " " << most->first << " " << most->second;
+      EXPECT_NEAR(least->second, size, 0.1) << c.width << " x " << c.height << ", " << what << "s";
+    }
+  }
 }
 
 // The closing banner in a window of 1279 x 959, where no whole multiple of
