@@ -140,12 +140,18 @@ class PageToolkit : public Toolkit {
       text_ = state.screenText;
       EM_ASM({ Module.talukoPage.setText(UTF8ToString($0)); }, text_.c_str());
     }
-    // With the wait, the prompt's entry as typed so far and the angle of
-    // the view shown (the live region's, from the kit's turntable).
+    // With the wait, the prompt's entry as typed so far, as the prompt's
+    // key wait after each key has it, and the angle of the view shown (the
+    // live region's, from the kit's turntable).
     const char* word = state.waitingForUser ? "waiting" : "running";
     const Turntable fresh;
     const Turntable& table = host_ != nullptr ? host_->feed().turntable() : fresh;
-    const std::string entry = platform::cp437ToUtf8(table.entry());
+    std::string entry = entry_;
+    if (state.waiting != Waiting::prompt) {
+      entry.clear();
+    } else if (state.waitingForUser && host_ != nullptr && host_->feed().inKeyWait()) {
+      entry = platform::cp437ToUtf8(table.entry());
+    }
     if (word != word_ || state.keyWaits != keyWaits_ || state.waiting != waiting_ || entry != entry_) {
       word_ = word;
       keyWaits_ = state.keyWaits;

@@ -85,6 +85,12 @@ var TalukoPage = typeof TalukoPage === 'object' ? TalukoPage : {};
     return now === '' ? 'The entry is empty' : 'Now ' + now;
   }
 
+  // Whether `now` is a stage of its own, to tell the next one after; the
+  // demo running between two waits is none (the turntable's turn is one).
+  function isStage(now) {
+    return now.state !== 'running' || now.turning;
+  }
+
   // The words for `now`, the stage the page is at, after `before`, the last
   // one told (null at first): null when there is nothing new to say. The
   // prompt is told once, then each character as it is typed; a new run
@@ -167,7 +173,7 @@ var TalukoPage = typeof TalukoPage === 'object' ? TalukoPage : {};
     if (!live) return;
     const now = stageNow();
     const text = liveText(told, now);
-    if (now.state !== 'running' || now.turning !== (told !== null && told.turning)) told = now;
+    if (isStage(now)) told = now;
     if (text === null) return;
     live.textContent = live.textContent === text ? text + '\u00A0' : text;
   }
@@ -197,6 +203,7 @@ var TalukoPage = typeof TalukoPage === 'object' ? TalukoPage : {};
     guideText: guideText,
     endText: endText,
     liveText: liveText,
+    isStage: isStage,
     turntableTitle: turntableTitle,
     setGuide: setGuide,
     setNotice: setNotice,

@@ -76,6 +76,7 @@ test('the live region tells each stage once, from the wait state', () => {
     [{ wait: 'view', angle: 45 }, /^The surface, the view of 45, drawn as that of 40\. Any key/],
     [{ state: 'running', wait: '', angle: 50, turning: true }, /^The turntable turns the surface from the view of 50\. /],
     [{ wait: 'view', shown: 2, angle: 60, turning: true }, null],
+    [{ state: 'running', wait: '', angle: 60 }, null],
     [{ wait: 'view', shown: 3, angle: 60 }, /^The turntable stopped at the view of 60\. /],
     [{ wait: 'prompt', shown: 2 }, /^The prompt asks/],
     [{ state: 'ended', wait: 'ended' }, /^The demo has ended\.$/],
@@ -94,7 +95,7 @@ test('the live region tells each stage once, from the wait state', () => {
     } else {
       assert.match(text || '', said, JSON.stringify(more));
     }
-    if (now.state !== 'running' || now.turning !== (told !== null && told.turning)) told = now;
+    if (guidance.isStage(now)) told = now;
   }
 });
 
