@@ -8,7 +8,10 @@ chromedriver and types real key events through a whole run: two keys, an
 angle and Enter, a key, then 0 and Enter; then, after Run again by Enter,
 runs 2 and 3 the same way. At every key wait of every run the canvas must
 equal, pixel for pixel, the snapshot the headless runner (--mouse 2) takes
-at the same wait, and the page's trace must hold the runner's events. The
+at the same wait, and the page's trace must hold the runner's events; the
+live region tells each stage once, in order (the panel, the picture, the
+prompt, each character typed, the view and its angle, the end; each new
+run by its number), and the turntable's start and stop. The
 build's stamp is made of the files' content. The canvas's size follows the
 window's in whole device pixels. Then
 a surface given through #surface-file is viewed and compared, and a damaged
