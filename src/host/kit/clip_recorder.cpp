@@ -13,7 +13,7 @@ constexpr uint64_t kSecond = 1'000'000;
 
 }  // namespace
 
-ClipRecorder::ClipRecorder(InteractiveHost& host) : host_(host) {
+ClipRecorder::ClipRecorder(InteractiveHost& host, int mostMegabytes) : host_(host), mostMegabytes_(mostMegabytes) {
   host_.watchFrames(this);
   host_.onClipCommand([this] { toggle(); });
 }
@@ -35,7 +35,7 @@ void ClipRecorder::start() {
 }
 
 void ClipRecorder::stop() {
-  if (recording()) finish(host_.now(), nullptr);
+  if (recording()) finish(host_.now(), "");
 }
 
 void ClipRecorder::toggle() {
@@ -60,8 +60,8 @@ void ClipRecorder::framePresented(const Presented& presented, uint64_t now) {
   }
   frames_ = clip_->frames();
   bytes_ = clip_->bytes();
-  if (bytes_ >= kMostBytes) {
-    finish(now, "64 MB");
+  if (bytes_ >= uint64_t(mostMegabytes_) << 20) {
+    finish(now, std::to_string(mostMegabytes_) + " MB");
     return;
   }
   tell(now);
@@ -87,15 +87,16 @@ void ClipRecorder::tell(uint64_t now) {
   host_.notice("● " + std::to_string(second) + " s", next - now, first);
 }
 
-// Ends the clip at `at` (by itself, `why`, or stopped) and saves its GIF.
-void ClipRecorder::finish(uint64_t at, const char* why) {
+// Ends the clip at `at` (by itself at `why`, or stopped: "") and saves
+// its GIF.
+void ClipRecorder::finish(uint64_t at, const std::string& why) {
   std::unique_ptr<Clip> clip = std::move(clip_);
   clip->stop(at);
   frames_ = clip->frames();
   bytes_ = clip->bytes();
   const std::vector<uint8_t>& kept = clip->kept();
   const std::string_view gif(reinterpret_cast<const char*>(kept.data()), kept.size());
-  const std::string lead = why == nullptr ? std::string() : std::string("clip stopped at ") + why + ": ";
+  const std::string lead = why.empty() ? std::string() : "clip stopped at " + why + ": ";
   host_.saveBytes("the clip", "taluko.gif", gif, lead);
 }
 

@@ -15,8 +15,9 @@
 //   toolkit names it as a snapshot, ending in .gif), and the notice says
 //   where: "saved screenshots/taluko-0001.gif", or why not.
 // - At 60 s the clip stops by itself ("clip stopped at 60 s: saved ..."),
-//   and so it does when its bytes reach kMostBytes ("clip stopped at 64 MB:
-//   saved ..."): the bytes kept never pass that by more than one frame.
+//   and so it does when its bytes reach the most it may keep, 64 MB by
+//   default ("clip stopped at 64 MB: saved ..."): the bytes kept never pass
+//   that by more than one frame.
 // - recording(), seconds(), frames() and bytes() tell a page's scripts how
 //   it stands.
 // Nothing here fails: what cannot be saved is a notice.
@@ -24,6 +25,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "host/kit/clip.h"
 #include "host/kit/interactive.h"
@@ -32,10 +34,9 @@ namespace host {
 
 class ClipRecorder : public FrameWatcher {
  public:
-  static constexpr uint64_t kMostBytes = uint64_t{64} << 20;
-
-  // Watches `host`'s frames and takes its Command::clip, until destroyed.
-  explicit ClipRecorder(InteractiveHost& host);
+  // Watches `host`'s frames and takes its Command::clip, until destroyed;
+  // a clip keeps at most `mostMegabytes` MB (of 2^20 bytes).
+  explicit ClipRecorder(InteractiveHost& host, int mostMegabytes = 64);
   ~ClipRecorder() override;
   ClipRecorder(const ClipRecorder&) = delete;
   ClipRecorder& operator=(const ClipRecorder&) = delete;
@@ -57,9 +58,10 @@ class ClipRecorder : public FrameWatcher {
 
  private:
   void tell(uint64_t now);
-  void finish(uint64_t at, const char* why);
+  void finish(uint64_t at, const std::string& why);
 
   InteractiveHost& host_;
+  int mostMegabytes_;
   std::unique_ptr<Clip> clip_;
   uint64_t startedAt_ = 0;
   int secondsTold_ = -1;
