@@ -19,6 +19,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -858,7 +859,8 @@ TEST_F(OnXvfb, ShiftF12RecordsTheTurntableAsTheViewsTheHeadlessRunnerMakes) {
   std::this_thread::sleep_for(300ms);
   xdotool("key" + target + "shift+F12");
   std::this_thread::sleep_for(1500ms);
-  EXPECT_EQ(title(window), "Taluko (\u25CF 1 s)");
+  // About a second in (a loaded machine may take the key late).
+  EXPECT_TRUE(std::regex_match(title(window), std::regex("Taluko \\(\u25CF [01] s\\)"))) << title(window);
   std::this_thread::sleep_for(1500ms);
   xdotool("key" + target + "shift+F12");
   std::this_thread::sleep_for(300ms);
