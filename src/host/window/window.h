@@ -31,7 +31,11 @@
 //   the key; the screen keeps the program's own message.
 // - F11 and Alt+Enter toggle fullscreen, F12 and PrintScreen save a snapshot
 //   into the options' folder, confirmed by the notice and the title for
-//   two seconds; these keys never reach the program.
+//   two seconds; Shift+F12 and Shift+PrintScreen start a clip of the window
+//   (a GIF, the kit's clip_recorder.h), Shift+F12 again stops it: while it
+//   records the notice and the title say "● N s", then where the clip was
+//   saved, beside the snapshots, named as they are but ending in .gif; these
+//   keys never reach the program.
 // - A file dropped on the window is handed to the options' useSurface; the
 //   notice and the title say for five seconds whether it was taken, or why
 //   not.
