@@ -474,7 +474,7 @@ def damaged_run(browser, url, damaged, message):
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..")
 AXE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "node_modules", "axe-core", "axe.min.js")
 # The bar's controls, in the order Tab reaches them from the picture.
-BAR = ["fullscreen", "snapshot", "turntable", "surface", "surface-file", "link", "help-keys"]
+BAR = ["fullscreen", "snapshot", "turntable", "record", "surface", "surface-file", "link", "embed", "help-keys"]
 
 
 def guide(browser):
@@ -1159,6 +1159,80 @@ def linked_view(browser, url, bell_shots, views):
     watch_turning(browser, views, "the link's turntable")
 
 
+# A page of a few lines with the demo embedded in a frame of 480 x 360, and
+# a field of its own that has the focus from the start.
+HOST_PAGE = """<!doctype html>
+<html lang="en">
+<head><meta charset="utf-8"><title>A page with the demo inside</title>
+<style>body { font: 16px/1.45 system-ui, sans-serif; max-width: 34em; margin: 24px auto; padding: 0 16px;
+color: #222; background: #f6f4ef; } iframe { display: block; margin: 12px 0; }</style></head>
+<body><main><h1>Bells, turned</h1>
+<p>This is the bell from the surfaces that come with Taluko, at 40 degrees. Click it and type an angle.</p>
+<iframe id="demo" src="index.html?embed&amp;surface=bell.dat&amp;angle=45" width="480" height="360"
+title="Taluko, a VGA demo" style="border: 0"></iframe>
+<p><label>Your note <input id="note" autofocus></label></p>
+</main></body></html>
+"""
+
+
+def host_folder(page, work):
+    """A copy of the page's folder with host.html (HOST_PAGE) beside index.html."""
+    folder = os.path.join(work, "host")
+    shutil.copytree(page, folder, dirs_exist_ok=True)
+    with open(os.path.join(folder, "host.html"), "w", encoding="utf-8") as f:
+        f.write(HOST_PAGE)
+    return folder
+
+
+def embedded(browser, page, work, bell_shots):
+    """?embed&surface=bell.dat&angle=45 in a 480 x 360 frame of a small page:
+    the linked view alone fills the frame's width, no heading or bar shows,
+    the page around keeps its focus while the demo loads and reaches the view,
+    axe is clean, and a click gives the demo the keys."""
+    server, url = serve(host_folder(page, work))
+    try:
+        set_viewport(browser, 800, 700)
+        browser.get(url + "host.html")
+        frame = browser.find_element(By.ID, "demo")
+        browser.switch_to.frame(frame)
+        wait_for(browser, "the embedded view", lambda state, waits, status: state == "waiting" and
+                 browser.execute_script("return taluko.wait") == "view")
+        compare_canvas(browser, bell_shots[5], "the embedded view of bell.dat at 45")
+        width, height = browser.execute_script("return [innerWidth, innerHeight]")
+        left, top, right, bottom = rect(browser, "screen")
+        if (width, height) != (480, 360) or abs(left) > 0.5 or abs(right - width) > 0.5:
+            raise Failure(f"in a frame of {width} x {height} the picture lies at ({left:.1f}, {top:.1f})-"
+                          f"({right:.1f}, {bottom:.1f}), not across the width")
+        shown = [id for id in ["surface-what", "bar", "below", "keypad", "guide"] if visible(browser, id)]
+        heading = browser.execute_script("const r = document.querySelector('h1').getBoundingClientRect();"
+                                         "return r.width * r.height")
+        if shown or heading > 1:
+            raise Failure(f"the embedded form shows {shown} and a heading of {heading} px²")
+        if not visible(browser, "full-page"):
+            raise Failure("the embedded form has no control that opens the full page")
+        full = browser.execute_script("return document.getElementById('full-page').href")
+        if "embed" in full or "surface=bell.dat" not in full or "angle=40" not in full:
+            raise Failure(f"the full page's control opens {full}")
+        check_axe(browser, "the embedded form")
+        browser.switch_to.default_content()
+        kept = browser.execute_script("return document.activeElement.id")
+        if kept != "note":
+            raise Failure(f"the embedded demo took the focus from the page around it: #{kept} has it")
+        # A click on the picture, then a key: back to the prompt.
+        ActionChains(browser).move_to_element(frame).click().perform()
+        browser.switch_to.frame(frame)
+        waits = page_state(browser)[1]
+        type_key(browser, "x")
+        wait_for_key_wait(browser, waits + 1)
+        if browser.execute_script("return taluko.wait") != "prompt":
+            raise Failure("a key typed in the embedded demo after a click did not reach it")
+    finally:
+        browser.switch_to.default_content()
+        clear_viewport(browser)
+        server.terminate()
+        server.wait()
+
+
 def single_file(browser, page, shots):
     """taluko.html from file://: the demo starts and its first key wait is exact."""
     browser.get("file://" + os.path.join(page, "taluko.html"))
@@ -1238,6 +1312,7 @@ def main():
                             ("files that are no surface", lambda: refused_files(browser, url, work, bell)),
                             ("a failed load", lambda: failed_load(browser, url, page, work)),
                             ("a link to a view", lambda: linked_view(browser, url, bell_shots, views)),
+                            ("embedded in a 480 x 360 frame", lambda: embedded(browser, page, work, bell_shots)),
                             ("offline after a first visit", lambda: offline(browser, url, shots))]:
             try:
                 check()
