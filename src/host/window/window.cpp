@@ -368,6 +368,9 @@ class WindowToolkit : public Toolkit {
       case HostCommand::saveSnapshot:
         events.push_back(Event::commanded(Command::snapshot));
         return;
+      case HostCommand::clip:
+        events.push_back(Event::commanded(Command::clip));
+        return;
       case HostCommand::none:
         break;
     }
@@ -469,6 +472,7 @@ class WindowToolkit : public Toolkit {
 
 WindowToolkit windowToolkit;
 InteractiveHost windowHost(windowToolkit);
+ClipRecorder windowClip(windowHost);
 
 }  // namespace
 

@@ -25,7 +25,11 @@
 //   error has it (the file and folder of "File not found"), until the key.
 // - F11 and Alt+Enter toggle fullscreen, F12 and PrintScreen save a snapshot
 //   into the options' folder, confirmed in the window's title for two
-//   seconds; these keys never reach the program.
+//   seconds; Shift+F12 and Shift+PrintScreen start a clip of the window
+//   (a GIF, the kit's clip_recorder.h), Shift+F12 again stops it: while it
+//   records the title says "● N s", then where the clip was saved, beside
+//   the snapshots, named as they are but ending in .gif; these keys never
+//   reach the program.
 // - A file dropped on the window is handed to the options' useSurface; the
 //   title says for five seconds whether it was taken, or why not.
 // - The window is never smaller than 640 x 480, and opens no larger than
