@@ -15,11 +15,11 @@ var TalukoPage = typeof TalukoPage === 'object' ? TalukoPage : {};
   }
 
   // What the page says of a clip saved as `name`, of `frames` frames and
-  // `bytes` bytes; `full`: it stopped by itself at its longest.
+  // `bytes` bytes; `full`: why it stopped by itself ("" when it was stopped).
   function clipSays(name, frames, bytes, full) {
     const size = bytes < 1024 * 1024 ? Math.max(1, Math.round(bytes / 1024)) + ' KB'
       : (bytes / (1024 * 1024)).toFixed(1) + ' MB';
-    return (full ? 'The clip stopped at its longest, 60 s. ' : '') +
+    return (full ? 'The clip stopped by itself at ' + full + '. ' : '') +
       'Clip saved: ' + name + ' (' + frames + (frames === 1 ? ' frame, ' : ' frames, ') + size + ').';
   }
 
@@ -35,6 +35,9 @@ var TalukoPage = typeof TalukoPage === 'object' ? TalukoPage : {};
   // ---- On the page -----------------------------------------------------------
   let poller = 0;
   let lastFile = null;
+  // The visitor asked for the clip's end (else it ended by itself).
+  let stopAsked = false;
+  let last = { recording: false, seconds: 0, frames: 0, bytes: 0, most: 0 };
 
   function element(id) {
     return document.getElementById(id);
@@ -44,12 +47,13 @@ var TalukoPage = typeof TalukoPage === 'object' ? TalukoPage : {};
   function read() {
     if (typeof Module._talukoClipState !== 'function' || !runtimeInitialized) return window.taluko.clip;
     const at = Module._talukoClipState();
-    const state = new Float64Array(HEAPU8.buffer, at, 4);
-    return { recording: state[0] !== 0, seconds: state[1], frames: state[2], bytes: state[3] };
+    const state = new Float64Array(HEAPU8.buffer, at, 5);
+    return { recording: state[0] !== 0, seconds: state[1], frames: state[2], bytes: state[3], most: state[4] };
   }
 
   function show() {
     const clip = read();
+    if (clip.recording) last = clip;
     const t = window.taluko;
     t.clip = { recording: clip.recording, seconds: clip.seconds, frames: clip.frames, bytes: clip.bytes,
       saved: t.clip.saved };
@@ -66,6 +70,7 @@ var TalukoPage = typeof TalukoPage === 'object' ? TalukoPage : {};
   // Starts or stops the clip.
   function toggle() {
     if (!runtimeInitialized || typeof Module._talukoClip !== 'function') return;
+    stopAsked = read().recording;
     Module._talukoClip();
     // The host takes the command at its next wait; the state follows it.
     setTimeout(show, 0);
@@ -74,7 +79,7 @@ var TalukoPage = typeof TalukoPage === 'object' ? TalukoPage : {};
 
   // The web host's save of a clip: `size` bytes at `bytes` in its memory,
   // under `name`. They are copied out at once.
-  function saved(name, bytes, size, full) {
+  function saved(name, bytes, size) {
     const blob = new Blob([HEAPU8.slice(bytes, bytes + size)], { type: 'image/gif' });
     const link = document.createElement('a');
     link.href = URL.createObjectURL(blob);
@@ -84,8 +89,10 @@ var TalukoPage = typeof TalukoPage === 'object' ? TalukoPage : {};
     lastFile = typeof File === 'function' ? new File([blob], name, { type: 'image/gif' }) : null;
     element('share').hidden = !(lastFile && canShare(navigator, lastFile));
     const clip = read();
+    const full = stopAsked ? '' : last.seconds >= 59 ? '60 s' : last.most + ' MB, as much as the page keeps';
+    stopAsked = false;
     window.taluko.clip.saved = name;
-    page.guidance.setNotice(clipSays(name, clip.frames, size, !!full));
+    page.guidance.setNotice(clipSays(name, clip.frames, size, full));
     show();
   }
 

@@ -17,12 +17,12 @@ test('Record starts a clip; while it records the control is Stop with the whole 
   for (const [state, label] of cases) assert.strictEqual(clip.recordLabel(state), label);
 });
 
-test('a saved clip is told by name, frames and size, and a clip that reached 60 s says so', () => {
-  assert.strictEqual(clip.clipSays('taluko-0001.gif', 1, 300, false), 'Clip saved: taluko-0001.gif (1 frame, 1 KB).');
-  assert.strictEqual(clip.clipSays('taluko-0002.gif', 180, 250 * 1024, false),
+test('a saved clip is told by name, frames and size, and a clip that stopped by itself says why', () => {
+  assert.strictEqual(clip.clipSays('taluko-0001.gif', 1, 300, ''), 'Clip saved: taluko-0001.gif (1 frame, 1 KB).');
+  assert.strictEqual(clip.clipSays('taluko-0002.gif', 180, 250 * 1024, ''),
     'Clip saved: taluko-0002.gif (180 frames, 250 KB).');
-  assert.strictEqual(clip.clipSays('taluko-0003.gif', 3000, 18.4 * 1024 * 1024, true),
-    'The clip stopped at its longest, 60 s. Clip saved: taluko-0003.gif (3000 frames, 18.4 MB).');
+  assert.strictEqual(clip.clipSays('taluko-0003.gif', 3000, 5.5 * 1024 * 1024, '60 s'),
+    'The clip stopped by itself at 60 s. Clip saved: taluko-0003.gif (3000 frames, 5.5 MB).');
 });
 
 test('Share is offered only where the browser says it can share the file', () => {
