@@ -57,19 +57,24 @@ var TalukoPage = typeof TalukoPage === 'object' ? TalukoPage : {};
     }
   }
 
+  // The corner control opens the full page at the view shown.
+  function aim() {
+    const full = element('full-page');
+    if (!full || !page.embed.on) return;
+    const address = page.files.linkAddress(window.location.href, page.files.view());
+    if (full.href !== address) full.href = address;
+  }
+
   function setUp() {
     element('embed').addEventListener('click', copyEmbed);
     const full = element('full-page');
-    if (!embedded(window.location.search)) {
+    if (!page.embed.on) {
       full.remove();
       return;
     }
-    // The full page at the view shown when it is asked for.
-    const aim = function () { full.href = page.files.linkAddress(window.location.href, page.files.view()); };
     aim();
     full.addEventListener('pointerdown', aim);
     full.addEventListener('focus', aim);
-    full.addEventListener('click', aim);
   }
 
   page.embed = {
@@ -78,6 +83,7 @@ var TalukoPage = typeof TalukoPage === 'object' ? TalukoPage : {};
     embedSnippet: embedSnippet,
     embedSays: embedSays,
     setUp: setUp,
+    aim: aim,
     // Read once: the page stays in its form.
     on: typeof window === 'object' && embedded(window.location.search),
   };

@@ -98,6 +98,7 @@ var TalukoPage = typeof TalukoPage === 'object' ? TalukoPage : {};
     page.guidance.show();
     page.input.showKeys();
     page.files.waitChanged();
+    page.embed.aim();
   }
 
   // The last wait, and the one before it that differs: a run-time error
