@@ -1,5 +1,5 @@
 // One view of an arbitrary 3D.DAT at any viewSteps: build, sort, draw, as
-// the prompt loop does it.
+// the prompt loop does it; the hosts' check of a surface agrees with it.
 #include "viewer/viewer.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -26,7 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::openFile("3D.DAT", 'I', 1);
   viewer::setShadePalette();
   // The file's own errors end the view, as they end the program.
-  if (!fuzz::run([] { viewer::buildFaces(); }, {platform::kInputPastEnd, platform::kOverflow})) return 0;
+  const bool built = fuzz::run([] { viewer::buildFaces(); }, {platform::kInputPastEnd, platform::kOverflow});
+  // A host refuses a surface the user offers exactly when its view fails.
+  if (!surface.empty() && surface.size() <= viewer::kLargestSurface && viewer::surfaceFault(surface).empty() != built) {
+    std::abort();
+  }
+  if (!built) return 0;
   // Any radii at any angle sort and draw without an error.
   fuzz::run(
       [] {

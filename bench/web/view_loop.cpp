@@ -7,13 +7,14 @@
 // window.talukoViewLoop for bench/web/run.sh. A view that fails ends the
 // run as the page's run-time error, and window.talukoViewLoop stays unset.
 #include <emscripten.h>
-#include <unistd.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "driver/driver.h"
 #include "host/web/web_host.h"
+#include "platform/disk.h"
 #include "platform/files.h"
 #include "platform/screen.h"
 #include "viewer/viewer.h"
@@ -62,9 +63,11 @@ void viewLoop() {
 }  // namespace
 
 int main() {
-  if (chdir("/taluko") != 0) {
-    std::perror("view loop: the page's data is missing");
+  platform::Disk disk;
+  if (std::string error; !disk.open("/taluko", error)) {
+    std::fprintf(stderr, "view loop: the page's data is missing: %s\n", error.c_str());
     return 1;
   }
+  platform::useDisk(std::move(disk));
   return host::runOnPage(viewLoop);
 }

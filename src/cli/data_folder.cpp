@@ -1,28 +1,34 @@
 // The search for the demo's data folder (see data_folder.h).
 #include "cli/data_folder.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <string>
+#include <sstream>
 #include <system_error>
-#include <vector>
+
+#include "fileio/names.h"
 
 namespace cli {
-namespace {
 
-std::string upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; });
-  return text;
+const std::vector<std::string>& dataFiles() {
+  static const std::vector<std::string> files = [] {
+    std::vector<std::string> names;
+    std::istringstream list(TALUKO_DATA_FILES);
+    for (std::string name; list >> name;) names.push_back(name);
+    return names;
+  }();
+  return files;
 }
 
-}  // namespace
-
 bool holdsDemoData(const std::filesystem::path& folder) {
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    const std::string name = upper(entry.path().filename().string());
-    if (std::find(kDataFiles.begin(), kDataFiles.end(), name) != kDataFiles.end() && !entry.is_directory(ec)) return true;
-  }
-  return false;
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool holds = std::all_of(dataFiles().begin(), dataFiles().end(),
+                                 [fd](const std::string& name) { return fileio::entryFor(fd, name).has_value(); });
+  ::close(fd);
+  return holds;
 }
 
 std::optional<std::filesystem::path> bundledDataFolder() {

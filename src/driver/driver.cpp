@@ -55,7 +55,7 @@ void runViewer() {
     platform::locateCursor(1, 1);
     platform::printText(kWaitMessage, true);
     platform::closeFile(1);
-    platform::openFile("3D.DAT", 'I', 1);
+    platform::openFile(viewer::kSurfaceFile, 'I', 1);
     viewer::setShadePalette();
     viewer::buildFaces();
     platform::locateCursor(1, 1);

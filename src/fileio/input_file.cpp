@@ -1,14 +1,12 @@
 // Files read from outside (input_file.h).
 #include "fileio/input_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <optional>
 
 namespace fileio {
 namespace {
@@ -21,16 +19,6 @@ const char* kindOf(mode_t mode) {
   if (S_ISSOCK(mode)) return "a socket, not a regular file";
   if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a regular file";
   return "not a regular file";
-}
-
-char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool sameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (asciiUpper(a[i]) != asciiUpper(b[i])) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -155,27 +143,6 @@ bool readInput(const std::string& path, size_t limit, std::string& bytes, std::s
   if (file.open(path) && file.readAll(limit, bytes)) return true;
   error = file.error();
   return false;
-}
-
-std::string matchingName(const std::string& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode)) return path;
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  DIR* listing = ::opendir(folder.c_str());
-  if (listing == nullptr) return path;
-  std::optional<std::string> best;
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string candidate = entry->d_name;
-    if (!sameIgnoringCase(candidate, name)) continue;
-    struct stat found {};
-    if (::fstatat(::dirfd(listing), entry->d_name, &found, 0) == 0 && S_ISDIR(found.st_mode)) continue;
-    if (!best || candidate < *best) best = candidate;
-  }
-  ::closedir(listing);
-  if (!best) return path;
-  return slash == std::string::npos ? *best : path.substr(0, slash + 1) + *best;
 }
 
 }  // namespace fileio

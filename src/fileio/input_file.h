@@ -57,10 +57,4 @@ class InputFile {
 // "PATH: REASON" in `error`.
 bool readInput(const std::string& path, size_t limit, std::string& bytes, std::string& error);
 
-// The file a name stands for as the demo's machine matches names: `path`
-// itself when it is there and no directory, otherwise the first entry of its
-// folder, in byte order, whose name matches ignoring ASCII case and that is
-// no directory; `path` itself when nothing matches.
-std::string matchingName(const std::string& path);
-
 }  // namespace fileio

@@ -30,8 +30,7 @@
 //
 // On SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM or SIGPIPE,
 // when nobody else handles the signal, the temporary files still there are
-// removed and the process ends by that signal as before (so are the scratch
-// folders below). SIGXFSZ is ignored: a file past `ulimit -f` fails its
+// removed and the process ends by that signal as before. SIGXFSZ is ignored: a file past `ulimit -f` fails its
 // write with EFBIG ("File too large") instead of ending the process unsaid.
 //
 // Failures: every write, the sync, the close and the rename are checked; the
@@ -133,39 +132,6 @@ std::string temporaryPrefix(const std::string& name, size_t limit);
 // Removes the temporaries of `target` that no live process holds (their
 // lock can be taken); how many.
 size_t removeStaleTemporaries(const std::string& target);
-
-// A folder of a tool's own, for files the emulated machine writes before
-// they are copied out whole: "taluko-PID-XXXXXX" in TMPDIR (in /tmp when
-// TMPDIR is not set or cannot hold it), or, given a file,
-// ".taluko-PID-XXXXXX" beside it, so the file's own disk is the one used. It
-// and the files named through file() are removed when it is destroyed, and
-// also when an ending signal ends the process; its process holds a lock on
-// it all its life, and those whose lock can be taken (a SIGKILL) are removed
-// when the next one is made in the same place. The constructor throws
-// std::runtime_error ("cannot make a scratch folder in DIR: REASON").
-class ScratchFolder {
- public:
-  ScratchFolder();
-  explicit ScratchFolder(const std::filesystem::path& beside);
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  ~ScratchFolder();
-
-  const std::filesystem::path& path() const { return path_; }
-  // path() / name, listed for removal on a signal.
-  std::filesystem::path file(const std::string& name);
-  // The bytes of a file in it; throws std::runtime_error when it cannot be read.
-  std::string read(const std::string& name) const;
-
- private:
-  void make(const std::string& parent, const std::string& lead);
-  void release();
-
-  std::filesystem::path path_;
-  int parent_ = -1;  // the folder it is in
-  int folder_ = -1;  // itself, locked
-  std::vector<int> listed_;
-};
 
 // A stream buffer onto an output, for writers that stream (the trace); a
 // failed write fails the stream and stays in the output's error().

@@ -17,12 +17,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <map>
 #include <string>
 #include <utility>
 
+#include "fileio/names.h"
 #include "platform/error.h"
 #include "platform/file_access.h"
 #include "platform/host.h"
@@ -55,9 +55,11 @@ OpenFile& fileForWriting(int16_t number) {
 // Adds what is waiting to the disk file; false when the disk refuses it.
 bool writeOut(OpenFile& file) {
   if (file.mode == 'I' || file.waiting.empty()) return true;
-  if (writeToDisk(file.path, "ab", file.waiting) != DiskWrite::kDone) return false;
+  if (writeToDisk(file.name, "ab", file.waiting) != DiskWrite::kDone) return false;
   file.onDisk += static_cast<int64_t>(file.waiting.size());
   file.waiting.clear();
+  // An entry in memory was read as it was: what was added is read anew.
+  if (file.disk.inMemory()) file.disk = openRegular(file.name);
   return true;
 }
 
@@ -78,7 +80,7 @@ size_t readAt(OpenFile& file, int64_t offset, char* target, size_t count) {
   size_t done = 0;
   if (offset < file.onDisk) {
     // A binary file that this program created has no descriptor yet.
-    if (!file.disk.valid()) file.disk = openRegular(file.path);
+    if (!file.disk.valid()) file.disk = openRegular(file.name);
     if (!file.disk.valid()) raiseError(kFileNotFound);
     const auto onDisk = static_cast<size_t>(std::min<int64_t>(file.onDisk - offset, static_cast<int64_t>(count)));
     done = readFromDisk(file.disk, offset, target, onDisk);
@@ -99,7 +101,7 @@ using namespace internal;
 
 void openFile(std::string_view name, char mode, int16_t number) {
   if (number < kLowestFileNumber || number > kHighestFileNumber) raiseError(kBadFileNumber);
-  mode = asciiUpper(mode);
+  mode = fileio::asciiUpper(mode);
   if (mode != 'I' && mode != 'O' && mode != 'B') raiseError(kBadFileMode);
   if (openFiles.count(number) != 0) raiseError(kFileAlreadyOpen);
   checkName(name);
@@ -108,15 +110,15 @@ void openFile(std::string_view name, char mode, int16_t number) {
   file.mode = mode;
   if (mode == 'I') {
     ExistingFile existing = openExisting(name);
-    file.path = std::move(existing.path);
+    file.name = std::move(existing.name);
     file.disk = std::move(existing.disk);
     file.onDisk = existing.size;
   } else if (mode == 'O') {
-    file.path = pathForWriting(name);
-    if (writeToDisk(file.path, "wb", {}) != DiskWrite::kDone) raiseError(kBadFileName);
+    file.name = pathForWriting(name);
+    if (writeToDisk(file.name, "wb", {}) != DiskWrite::kDone) raiseError(kBadFileName);
   } else {
     auto found = findFile(name);
-    file.path = found ? *found : std::filesystem::path(std::string(name));
+    file.name = found.value_or(std::string(name));
     if (found) {
       file.disk = openRegular(*found, file.onDisk);
       if (!file.disk.valid()) fileNotFound(name);
@@ -153,7 +155,7 @@ int16_t freeFileNumber() {
   raiseError(kBadFileNumber);
 }
 
-bool fileExists(std::string_view name) { return validName(name) && findFile(name).has_value(); }
+bool fileExists(std::string_view name) { return findFile(name).has_value(); }
 
 // A file longer than the largest 32-bit count reads as that long.
 int32_t fileLength(int16_t number) {

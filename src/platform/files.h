@@ -1,6 +1,6 @@
 // Numbered files 1..255 and memory-image files.
 //
-// Names are looked up case-insensitively in the current directory, as DOS
+// Names are found on the machine's disk (disk.h) regardless of case, as DOS
 // did; a name with a path separator raises "Bad file name". Modes:
 //   'I' input: an existing file, else "File not found";
 //   'O' output: created or emptied;
@@ -26,8 +26,23 @@ void openFile(std::string_view name, char mode, int16_t number);
 void closeFile(int16_t number);     // a number that is not open is left alone
 void closeAllFiles();
 int16_t freeFileNumber();           // the lowest number not in use
-// Whether `name` names a file in the current directory (same lookup as openFile).
+// Whether `name` names a file on the machine's disk (same look-up as openFile).
 bool fileExists(std::string_view name);
+
+// What keeps the file `name` from being read, found as openFile finds it:
+// kMissing (no entry stands for it), kDirectory (a directory has the name as
+// it is, and nothing else does), kNotRegular (a FIFO, a device, a socket),
+// kUnreadable (the system's `reason`: "Permission denied", a loop of links);
+// kNone when it can be read, with its `size`. Nothing is opened that could block.
+enum class FileTrouble { kNone, kMissing, kDirectory, kNotRegular, kUnreadable };
+struct FileCheck {
+  FileTrouble trouble = FileTrouble::kNone;
+  std::string reason;
+  int64_t size = 0;  // with kNone, the file's size in bytes
+};
+FileCheck checkFile(std::string_view name);
+// Where the file `name` lies, for the user: "NAME (in FOLDER)".
+std::string placeOnDisk(std::string_view name);
 int32_t fileLength(int16_t number);
 
 // The next number item of a text file: items are separated by commas, blanks
@@ -39,7 +54,8 @@ int16_t readFileNumber(int16_t number);
 // readFileNumber would read them: an error leaves the items before it stored.
 void readFileNumbers(int16_t number, std::span<int16_t> target);
 
-// The same item rules over a text in memory; raises as readFileNumber.
+// The same item rules over a text in memory, items longer than 64 KiB cut
+// as a file's are; raises as readFileNumber.
 std::vector<int16_t> readNumbers(std::string_view text, size_t count);
 
 // The next text field: 0x00 bytes are dropped; leading blanks are skipped

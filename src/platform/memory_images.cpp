@@ -8,7 +8,6 @@
 // cannot be created, "Disk full" when the disk refuses it).
 #include <bit>
 #include <cstring>
-#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,10 +43,10 @@ uint8_t byteOf(std::span<const int16_t> array, size_t byteIndex) {
 void loadMemoryImage(std::string_view name, std::span<int16_t> array, size_t start) {
   checkName(name);
   const internal::ExistingFile existing = internal::openExisting(name);
-  const internal::Descriptor& file = existing.disk;
+  const internal::Source& file = existing.disk;
   // A damaged image says which file it is and what is wrong, for the user.
   auto damaged = [&existing](const char* message, const std::string& what) {
-    raiseError(message, internal::placeInFile(existing.path, 0) + ": " + what);
+    raiseError(message, internal::placeInFile(existing.name, 0) + ": " + what);
   };
   std::string bytes(kMemoryImageHeaderSize, '\0');
   if (internal::readFromDisk(file, 0, bytes.data(), bytes.size()) < kMemoryImageHeaderSize) {
@@ -81,7 +80,7 @@ void saveMemoryImage(std::string_view name, std::span<const int16_t> array, size
   storeWordLE(image, static_cast<uint16_t>(start * 2));
   storeWordLE(image, count);
   for (size_t i = 0; i < count; ++i) image += static_cast<char>(byteOf(array, start * 2 + i));
-  const std::filesystem::path path = internal::pathForWriting(name);
+  const std::string path = internal::pathForWriting(name);
   const DiskWrite result = internal::writeToDisk(path, "wb", image);
   if (result == DiskWrite::kCannotOpen) raiseError(kBadFileName);
   if (result == DiskWrite::kFull) raiseError(kDiskFull);

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -15,8 +14,8 @@ namespace platform::internal {
 
 struct OpenFile {
   char mode = 'I';
-  std::filesystem::path path;
-  Descriptor disk;       // for reading what is on disk ('I' and 'B')
+  std::string name;      // the name on the machine's disk
+  Source disk;           // for reading what is on disk ('I' and 'B')
   int64_t onDisk = 0;    // the file's bytes on disk as this program sees them
   std::string waiting;   // written, not yet on disk: the bytes after onDisk
   // The text readers' window (text_items.cpp): the bytes from file offset

@@ -247,7 +247,7 @@ std::string readFieldAt(TextCursor in) {
 // byte after the item read; none at the end of the file).
 [[noreturn, gnu::noinline]] void raiseInFile(const OpenFile& file, const char* message) {
   const bool atEnd = std::string_view(message) == kInputPastEnd;
-  raiseError(message, placeInFile(file.path, atEnd ? 0 : file.windowStart + static_cast<int64_t>(file.readPos) + 1));
+  raiseError(message, placeInFile(file.name, atEnd ? 0 : file.windowStart + static_cast<int64_t>(file.readPos) + 1));
 }
 
 // Runs `read` on `file`; an error it raises without a detail is raised again
@@ -315,11 +315,15 @@ void readFileNumbers(int16_t number, std::span<int16_t> target) {
   }
 }
 
+// As in a file, an item is read within kLongestItem bytes of where it starts.
 std::vector<int16_t> readNumbers(std::string_view text, size_t count) {
   std::vector<int16_t> numbers;
   numbers.reserve(count);
   size_t pos = 0;
-  for (size_t i = 0; i < count; ++i) numbers.push_back(readNumberItem(TextCursor{text, pos}));
+  for (size_t i = 0; i < count; ++i) {
+    while (pos < text.size() && (isBlank(text[pos]) || isLineEnd(text[pos]))) ++pos;
+    numbers.push_back(readNumberItem(TextCursor{text.substr(0, std::min(text.size(), pos + kLongestItem)), pos}));
+  }
   return numbers;
 }
 

@@ -24,6 +24,7 @@
 #include "host/headless.h"
 #include "host/kit/run.h"
 #include "fileio/whole_file.h"
+#include "platform/disk.h"
 #include "platform/host.h"
 #include "platform/pc.h"
 
@@ -40,7 +41,7 @@ constexpr const char* kUsage =
     "                      {Shift+F1} {Ctrl+F1} {Alt+F1}..; {shot FILE} snapshot PNG;\n"
     "                      {text FILE} screen text\n"
     "  --data DIR          read the demo's files from DIR (default: the current folder when\n"
-    "                      it holds any of them, else the bundled data); the files this\n"
+    "                      it holds all of them, else the bundled data); the files this\n"
     "                      program writes stay relative to where it started\n"
     "  --trace FILE        write one line per event: <virtual us> <event>\n"
     "  --realtime          waits take real time (default: a virtual clock)\n"
@@ -138,22 +139,15 @@ int start(int argc, char** argv) {
 
   host::ParsedScript script = host::parseKeyScript(keys);
   if (!script.error.empty()) throw cli::UsageError(script.error);
+  // The machine reads its files in the data folder; what is written goes
+  // where it was named from, the process's folder never changing.
   const std::filesystem::path folder = cli::chooseDataFolder(dataFolder);
-  if (folder != ".") {
-    // What is written goes where it was named from; the machine reads its
-    // files in the data folder.
-    for (host::ScriptItem& item : script.items) {
-      if (!item.file.empty()) item.file = std::filesystem::absolute(item.file).string();
-    }
-    if (!recordFile.empty()) recordFile = std::filesystem::absolute(recordFile).string();
-    if (!traceFile.empty()) traceFile = std::filesystem::absolute(traceFile).string();
-    std::error_code ec;
-    std::filesystem::current_path(folder, ec);
-    if (ec) {
-      std::cerr << "taluko-headless: cannot use the data folder " << folder.string() << ": " << ec.message() << '\n';
-      return 1;
-    }
+  platform::Disk disk;
+  if (std::string error; !disk.open(folder.string(), error)) {
+    std::cerr << "taluko-headless: cannot use the data folder " << folder.string() << ": " << error << '\n';
+    return 1;
   }
+  platform::useDisk(std::move(disk));
   // The trace and the recording are written all run long and put in place at
   // its end: neither may be another output too (shots may repeat a name, as
   // each replaces the one before).

@@ -1,46 +1,19 @@
-// A surface of the user's own in place of the data folder's 3D.DAT.
-//
-// The machine opens its files by name in the current folder, so the window
-// program runs, once a surface of its own is given (--surface FILE, or a file
-// dropped on the window), in a folder made for it: a scratch folder in the
-// system's temporary folder (fileio::ScratchFolder, removed at the end, also
-// on SIGINT and SIGTERM) that holds 3D.DAT, written whole, and a symbolic link
-// to each of the data folder's other files (cli/data_folder.h). The next view
-// reads the new 3D.DAT; a view already drawn keeps its own.
+// A surface of the user's own in place of the data folder's 3D.DAT, for the
+// window program (--surface FILE, or a file dropped on the window): the entry
+// 3D.DAT of the machine's disk (platform/disk.h), holding the file's bytes as
+// they were when it was taken. The next view reads them; a view already drawn
+// keeps its own. The data folder is not touched.
 #pragma once
 
-#include <filesystem>
-#include <memory>
 #include <string>
-#include <string_view>
-
-#include "fileio/whole_file.h"
 
 namespace programs {
 
-class OwnSurface {
- public:
-  // `dataFolder`: where the other files are (made absolute here).
-  explicit OwnSurface(const std::filesystem::path& dataFolder);
-
-  // Puts the surface file `file` in place as the 3D.DAT of the folder the
-  // program runs in, making that folder and changing to it the first time.
-  // A file is first checked as viewer::surfaceFault checks it. False with
-  // `why` when it is not taken, as a phrase after the file's name ("is not
-  // text", "cannot be read", "cannot be put in place: REASON"); the surface
-  // is then as it was.
-  bool take(const std::filesystem::path& file, std::string& why);
-
-  // The folder made, or empty before the first use.
-  std::filesystem::path folder() const { return scratch_ ? scratch_->path() : std::filesystem::path(); }
-
- private:
-  bool makeFolder(std::string& error);
-  bool use(std::string_view bytes, std::string& error);
-
-  std::filesystem::path dataFolder_;
-  std::unique_ptr<fileio::ScratchFolder> scratch_;
-  std::filesystem::path surface_;
-};
+// Takes the file `file` as the surface of the next view, checked first as
+// viewer::surfaceFault checks it. False with `why` when it is not taken, as a
+// phrase after the file's name ("holds fewer than 1440 numbers (20 rings of
+// 72)", "cannot be read: a FIFO, not a regular file"); the surface is then
+// as it was.
+bool takeSurface(const std::string& file, std::string& why);
 
 }  // namespace programs

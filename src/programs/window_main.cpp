@@ -6,7 +6,7 @@
 // the text mode (its closing banner, or a run-time error) that screen is
 // also printed to the terminal, as it stayed on the DOS prompt. Exit status:
 // the program's (0, 1 after a run-time error, 130 after Ctrl+C, 143 after
-// SIGTERM); 1 when there is no display, the data folder cannot be entered or
+// SIGTERM); 1 when there is no display, the data folder cannot be opened or
 // the surface given cannot be used (said on standard error and, for a user
 // who started it from a menu, in a message box); 2 for bad usage.
 //
@@ -32,6 +32,7 @@
 #include "host/window/error_box.h"
 #include "host/window/settings.h"
 #include "host/window/window.h"
+#include "platform/disk.h"
 #include "platform/screen.h"
 #include "programs/own_surface.h"
 
@@ -58,7 +59,7 @@ constexpr const char* kUsage =
     "                      folder when the demo's files are read there, else Taluko/ of\n"
     "                      the pictures folder)\n"
     "  --data DIR          read the demo's files from DIR (default: the current folder when\n"
-    "                      it holds any of them, else the bundled data)\n"
+    "                      it holds all of them, else the bundled data)\n"
     "  --bundled           read the bundled data, whatever the current folder holds (the\n"
     "                      menu's entry starts taluko so)\n"
     "  --version           print the version\n"
@@ -77,7 +78,8 @@ constexpr const char* kUsage =
 // The whole program; bad usage is thrown as cli::UsageError.
 int start(int argc, char** argv) {
   host::WindowOptions options;
-  std::optional<std::filesystem::path> data, surface, screenshots;
+  std::optional<std::filesystem::path> data, screenshots;
+  std::optional<std::string> surface;
   std::optional<bool> fullscreen;
   std::optional<host::ScalingChoice> scaling;
   bool bundled = false;
@@ -108,7 +110,7 @@ int start(int argc, char** argv) {
       }
       options.softwareRenderer = *value == "software";
     } else if (const auto value = args.value("--surface")) {
-      surface = std::filesystem::absolute(std::filesystem::path(*value));
+      surface = *value;
     } else if (const auto value = args.value("--screenshots")) {
       screenshots = std::filesystem::path(*value);
     } else if (const auto value = args.value("--data")) {
@@ -117,7 +119,7 @@ int start(int argc, char** argv) {
       bundled = true;
     } else if (const auto value = args.operand()) {
       if (surface) throw cli::UsageError("one surface at a time, not '" + *value + "' as well");
-      surface = std::filesystem::absolute(std::filesystem::path(*value));
+      surface = *value;
     } else {
       args.unknown();
     }
@@ -148,21 +150,24 @@ int start(int argc, char** argv) {
   const std::filesystem::path folder = cli::chooseDataFolder(data);
   // Snapshots beside the data only when the data is the start folder's own.
   const bool dataInStartFolder = folder == "." || std::filesystem::equivalent(folder, options.startFolder, ec);
-  options.snapshotFolder =
-      std::filesystem::absolute(host::snapshotFolderFor(screenshots, options.startFolder, dataInStartFolder), ec);
-  programs::OwnSurface ownSurface(std::filesystem::absolute(folder, ec));
-  std::filesystem::current_path(folder, ec);
-  if (ec) {
-    host::reportFatalError("cannot use the data folder " + folder.string() + ": " + ec.message());
-    return 1;
-  }
+  const std::filesystem::path shots = host::snapshotFolderFor(screenshots, options.startFolder, dataInStartFolder);
+  options.snapshotFolder = std::filesystem::absolute(shots, ec);
+  if (ec) options.snapshotFolder = shots;
+  platform::Disk disk;
   std::string error;
-  if (surface && !ownSurface.take(*surface, error)) {
-    host::reportFatalError("the surface " + surface->string() + " " + error);
+  if (!disk.open(folder.string(), error)) {
+    host::reportFatalError("cannot use the data folder " + folder.string() + ": " + error);
     return 1;
   }
-  options.useSurface = [&ownSurface](const std::filesystem::path& file, std::string& why) {
-    return ownSurface.take(file, why);
+  platform::useDisk(std::move(disk));
+  if (surface && !programs::takeSurface(*surface, error)) {
+    std::filesystem::path shown = std::filesystem::absolute(*surface, ec);
+    if (ec) shown = *surface;
+    host::reportFatalError("the surface " + shown.string() + " " + error);
+    return 1;
+  }
+  options.useSurface = [](const std::filesystem::path& file, std::string& why) {
+    return programs::takeSurface(file.string(), why);
   };
 
   if (!host::openWindow(options, error)) {

@@ -7,10 +7,8 @@
 
 #include <array>
 #include <cmath>
-#include <filesystem>
 #include <span>
 #include <string>
-#include <system_error>
 
 #include "delay/delay.h"
 #include "platform/platform.h"
@@ -80,11 +78,8 @@ void showBlockFileAs(int16_t x, int16_t y, std::string_view name, int16_t action
   if (dataBytes > 0 && 2 * (int64_t{upper} + 1) < dataBytes) ++upper;
   if (upper < 0) {
     // The array cannot be made (DIM 0 TO a negative bound): say why.
-    std::error_code ec;
-    const std::filesystem::path folder = std::filesystem::current_path(ec);
     platform::raiseError(platform::kSubscriptOutOfRange,
-                         std::string(name) + " (in " + (ec ? std::string(".") : folder.string()) + "): " +
-                             std::to_string(length) + (length == 1 ? " byte" : " bytes") +
+                         platform::placeOnDisk(name) + ": " + std::to_string(length) + (length == 1 ? " byte" : " bytes") +
                              ", too short for a memory image's 7-byte header and a block");
   }
   BlockArray array(0, upper);
@@ -112,9 +107,7 @@ void showBlockFile(int16_t x, int16_t y, std::string_view name, int16_t action) 
   } catch (const platform::RuntimeError& error) {
     // What the file's bytes make fail is said, for the user, with its name.
     if (!error.detail().empty()) throw;
-    std::error_code ec;
-    const std::filesystem::path folder = std::filesystem::current_path(ec);
-    platform::raiseError(error.what(), std::string(name) + " (in " + (ec ? std::string(".") : folder.string()) + ")");
+    platform::raiseError(error.what(), platform::placeOnDisk(name));
   }
 }
 

@@ -4,15 +4,8 @@
 // composition tables choose from the syllable's letters.
 #include "text/text.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -80,33 +73,19 @@ void buildLetterCodes() {
   }
 }
 
-// What keeps `fileName` from being read as a font, looked up in the current
-// folder as the machine looks names up (ignoring ASCII case), directories
-// included; empty when nothing does, `size` then its size in bytes (64 bits:
+// What keeps `fileName` from being read as a font, found as the machine
+// finds it; empty when nothing does, `size` then its size in bytes (64 bits:
 // the machine's file length stops at 2 GiB).
 std::string fontFileProblem(std::string_view fileName, int64_t& size) {
-  std::filesystem::path path{std::string(fileName)};
-  std::error_code ec;
-  if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
-    for (const auto& entry : std::filesystem::directory_iterator(".", ec)) {
-      const std::string name = entry.path().filename().string();
-      if (name.size() == fileName.size() &&
-          std::equal(name.begin(), name.end(), fileName.begin(), [](char a, char b) {
-            return (a >= 'a' && a <= 'z' ? a - 32 : a) == (b >= 'a' && b <= 'z' ? b - 32 : b);
-          })) {
-        path = entry.path().filename();
-        break;
-      }
-    }
+  const platform::FileCheck check = platform::checkFile(fileName);
+  size = check.size;
+  switch (check.trouble) {
+    case platform::FileTrouble::kNone: return "";
+    case platform::FileTrouble::kMissing: return "not found";
+    case platform::FileTrouble::kDirectory: return "is a directory";
+    case platform::FileTrouble::kNotRegular: return "is not a regular file";
+    case platform::FileTrouble::kUnreadable: return "cannot be read: " + check.reason;
   }
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return errno == ENOENT ? "not found" : "cannot be read: " + std::string(std::strerror(errno));
-  if (S_ISDIR(status.st_mode)) return "is a directory";
-  if (!S_ISREG(status.st_mode)) return "is not a regular file";
-  size = static_cast<int64_t>(status.st_size);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return "cannot be read: " + std::string(std::strerror(errno));
-  ::close(fd);
   return "";
 }
 

@@ -346,54 +346,15 @@ const platform::Array<int16_t>& upperProfile() { return upperEdge; }
 const platform::Array<int16_t>& lowerProfile() { return lowerEdge; }
 
 std::string surfaceSizeFault(size_t size) {
-  constexpr size_t kLargest = 1 << 20;
-  return size > kLargest ? "is larger than 1 MB (a surface is a few KB)" : "";
+  return size > kLargestSurface ? "is larger than 1 MB (a surface is a few KB)" : "";
 }
 
+// The numbers are read by the machine's own reader of a text in memory,
+// which reads items as a file's reader does (platform/files.h), up to the
+// first 1Ah: whatever lies past the numbers a view takes is never read.
 std::string surfaceFault(std::string_view bytes) {
   if (bytes.empty()) return "is empty";
   if (std::string sized = surfaceSizeFault(bytes.size()); !sized.empty()) return sized;
-  // Text: printable bytes, blanks and line ends, and an end-of-file mark.
-  const bool text = std::all_of(bytes.begin(), bytes.end(), [](char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return b >= 0x20 ? b != 0x7F : b == '\t' || b == '\n' || b == '\r' || b == '\f' || b == 0x1A;
-  });
-  if (!text) return "is not text";
-  // Every item a number: a sign, digits with a point, an exponent (E or D).
-  const auto isSeparator = [](char c) {
-    return c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == 0x1A;
-  };
-  const auto isNumber = [](std::string_view item) {
-    size_t i = 0;
-    const auto digits = [&] {
-      const size_t start = i;
-      while (i < item.size() && item[i] >= '0' && item[i] <= '9') ++i;
-      return i - start;
-    };
-    if (i < item.size() && (item[i] == '+' || item[i] == '-')) ++i;
-    size_t mantissa = digits();
-    if (i < item.size() && item[i] == '.') {
-      ++i;
-      mantissa += digits();
-    }
-    if (mantissa == 0) return false;
-    if (i < item.size() && (item[i] == 'E' || item[i] == 'e' || item[i] == 'D' || item[i] == 'd')) {
-      ++i;
-      if (i < item.size() && (item[i] == '+' || item[i] == '-')) ++i;
-      if (digits() == 0) return false;
-    }
-    return i == item.size();
-  };
-  for (size_t i = 0; i < bytes.size();) {
-    while (i < bytes.size() && isSeparator(bytes[i])) ++i;
-    const size_t start = i;
-    while (i < bytes.size() && !isSeparator(bytes[i])) ++i;
-    const std::string_view item = bytes.substr(start, i - start);
-    if (!item.empty() && !isNumber(item)) {
-      const std::string shown(item.substr(0, 20));
-      return "holds \"" + shown + (item.size() > 20 ? "...\"" : "\"") + ", which is no number";
-    }
-  }
   const ViewerSettings settings;
   const auto count = static_cast<size_t>(settings.ringCount) * static_cast<size_t>(settings.sectorCount);
   try {

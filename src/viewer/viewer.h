@@ -86,13 +86,18 @@ const platform::Array<int16_t>& lowerProfile();
 // Sets the count that drawFaces paints (buildFaces sets it too).
 void setFaceCount(int16_t count);
 
+// The name the program opens its surface by.
+inline constexpr const char* kSurfaceFile = "3D.DAT";
+// The largest surface file a host takes from the user (1 MB).
+inline constexpr size_t kLargestSurface = size_t{1} << 20;
+
 // Why `bytes` could not be the surface file of a view with the default
 // settings, for hosts that take a surface from the user before the program
-// reads it: "" when buildFaces would read it whole; otherwise one of
-// "is empty", "is larger than 1 MB (a surface is a few KB)", "is not text",
-// "holds \"WORD\", which is no number" (buildFaces would read a word as 0),
-// "holds fewer than 1440 numbers (20 rings of 72)" and "holds a number
-// outside -32768..32767". The numbers are read as buildFaces reads them.
+// reads it: "" exactly when buildFaces reads it without an error (its items
+// read as buildFaces reads them, up to the first 1Ah; a word reads as 0, and
+// what follows the numbers a view takes is never read); otherwise "is
+// empty", "is larger than 1 MB (a surface is a few KB)", "holds fewer than
+// 1440 numbers (20 rings of 72)" or "holds a number outside -32768..32767".
 std::string surfaceFault(std::string_view bytes);
 // The part of surfaceFault that needs only the size, for hosts that refuse
 // a file before reading it: "is larger than 1 MB (a surface is a few KB)"

@@ -274,7 +274,9 @@ TEST_P(DamagedFile, EndsWithItsMessageOrGoesOnAndLeavesTheFolderAsItWas) {
   options.trace = false;
   options.runAs = runAs;
   options.hangSeconds = kHangSeconds;
-  const auto run = testsupport::runHeadless(dir, {"--keys", kKeys}, options);
+  // Named by --data: a folder missing a file, or with a directory for one, is
+  // no data folder by itself.
+  const auto run = testsupport::runHeadless(dir, {"--data", ".", "--keys", kKeys}, options);
   if (runAs && run.status == 126) GTEST_SKIP() << "running as root, and cannot become nobody to be refused a file";
 
   if (c.message.empty()) {

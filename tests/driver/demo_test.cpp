@@ -145,7 +145,7 @@ TEST_F(Demo, AMissingPictureOrPaletteEndsWithFileNotFound) {
   for (const std::string missing : {"QEL.PAL", "DORAVIN.PAL", "DORAVIN.SPR"}) {
     testsupport::copyData(dir, kDemoData);
     std::filesystem::remove(dir / missing);
-    const auto run = testsupport::runHeadless(dir, {"--keys", "xx0\\r"});
+    const auto run = testsupport::runHeadless(dir, {"--data", ".", "--keys", "xx0\\r"});
     EXPECT_EQ(run.status, 1) << missing;
     EXPECT_NE(run.errors.find("File not found"), std::string::npos) << missing;
   }
@@ -153,7 +153,7 @@ TEST_F(Demo, AMissingPictureOrPaletteEndsWithFileNotFound) {
 
 TEST_F(Demo, AMissingFontGoesOnBlankWithAWarningAndCreatesNothing) {
   std::filesystem::remove(dir / "ENGLISH.FNT");
-  const auto run = testsupport::runHeadless(dir, {"--keys", "x{shot blank.png}x0\\r"});
+  const auto run = testsupport::runHeadless(dir, {"--data", ".", "--keys", "x{shot blank.png}x0\\r"});
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_NE(run.errors.find("ENGLISH.FNT"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir / "ENGLISH.FNT"));

@@ -54,7 +54,7 @@ TEST_F(DriverRun, ZeroOrEnterAloneShowsNoView) {
 }
 
 TEST_F(DriverRun, WithoutTheSurfaceFileTheFirstViewEndsWithFileNotFound) {
-  const auto run = testsupport::runHeadless(dir, {"--keys", kToPrompt + "7\\r"});
+  const auto run = testsupport::runHeadless(dir, {"--data", ".", "--keys", kToPrompt + "7\\r"});
   EXPECT_EQ(run.status, 1);
   // The user is told which file and where; the screen keeps the machine's own text.
   EXPECT_EQ(run.errors, "taluko-headless: File not found: 3D.DAT (in " +

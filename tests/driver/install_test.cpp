@@ -38,7 +38,7 @@ TEST_F(Installed, EverythingLandsInItsPlace) {
   for (const char* program : {"taluko-headless", "taluko-text", "taluko-sprite", "taluko-surface"}) {
     EXPECT_TRUE(fs::exists(prefix / "bin" / program)) << program;
   }
-  for (std::string_view name : cli::kDataFiles) {
+  for (const std::string& name : cli::dataFiles()) {
     EXPECT_TRUE(fs::exists(prefix / "share" / "taluko" / name)) << name;
   }
   EXPECT_TRUE(fs::exists(prefix / "share" / "applications" / "org.example.taluko.desktop"));

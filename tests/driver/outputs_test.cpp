@@ -194,9 +194,9 @@ TEST_F(OutputsTest, AToolOnAFullDiskEndsWithStatus1AndLeavesNothing) {
     std::string said;
   };
   const Case cases[] = {
-      // The machine saves the block beside the target first: its own "Disk full".
-      {tool("taluko-sprite") + " to-spr in.png " + full + "/P.SPR " + full + "/P.PAL", full + "/P.SPR: Disk full"},
-      {tool("make-picture") + " " + full, full + "/DORAVIN.SPR: Disk full"},
+      {tool("taluko-sprite") + " to-spr in.png " + full + "/P.SPR " + full + "/P.PAL",
+       "cannot write " + full + "/P.SPR: No space left on device"},
+      {tool("make-picture") + " " + full, "cannot write " + full + "/DORAVIN.SPR: No space left on device"},
       {tool("make-fonts") + " --english " + full + "/E.FNT", "cannot write " + full + "/E.FNT: No space left on device"},
       {tool("taluko-text") + " --out " + full + "/t.png hello", "cannot write " + full + "/t.png: No space left on device"},
       {tool("taluko-sprite") + " to-spr in.png /dev/full P.PAL", "cannot write /dev/full: No space left on device"},
@@ -505,21 +505,6 @@ TEST_F(OutputsTest, AToolKilledOrRefusedWhileItWritesLeavesTheOldFile) {
       EXPECT_EQ(slurp(work / "OUT.BIN"), "old") << c.name << " " << fault;
       EXPECT_EQ(contents(work).size(), 1u) << c.name << " " << fault;
     }
-  }
-}
-
-// taluko-surface's check reads the surface from a scratch folder; a signal
-// during the check (as it enters the folder) takes the folder with it.
-TEST_F(OutputsTest, MakeSurfaceEndedDuringItsCheckLeavesNoScratchFolder) {
-  if (std::system("command -v strace >/dev/null") != 0) GTEST_SKIP() << "strace is not installed";
-  fs::create_directories(dir / "tmp");
-  put(dir / "3D.DAT", "old");
-  for (const char* signal : {"SIGTERM", "SIGINT"}) {
-    const Finished r = run(dir, "TMPDIR='" + (dir / "tmp").string() + "' strace -f -o /dev/null -e trace=chdir -e inject=chdir:signal=" +
-                                    signal + ":when=1 " + tool("taluko-surface") + " vase --output 3D.DAT");
-    EXPECT_NE(r.status, 0) << signal;
-    EXPECT_TRUE(fs::is_empty(dir / "tmp")) << signal;
-    EXPECT_EQ(slurp(dir / "3D.DAT"), "old") << signal;
   }
 }
 

@@ -210,41 +210,6 @@ TEST_F(OutputTest, AKilledWriteLeavesNoTemporaryAfterTheNextWrite) {
   EXPECT_EQ(fileio::removeStaleTemporaries((dir / "out.txt").string()), 1u) << "its lock free, it is dead";
 }
 
-TEST_F(OutputTest, ScratchFoldersNoLiveProcessHoldsAreRemoved) {
-  const std::string gone = std::to_string(goneProcess());
-  fs::create_directories(dir / (".taluko-" + gone + "-abcdef") / "inside");
-  fs::create_directories(dir / ".taluko-1-abcdef");
-  fs::create_directories(dir / (".taluko-" + gone + "-ghijkl"));
-  const int live = heldLock(dir / (".taluko-" + gone + "-ghijkl"));
-  {
-    fileio::ScratchFolder scratch(dir / "out.txt");
-    EXPECT_EQ(scratch.path().parent_path(), dir);
-    EXPECT_EQ(fs::status(scratch.path()).permissions(), fs::perms::owner_all);
-    put(scratch.file("X"), "x");
-    EXPECT_EQ(entries(dir).size(), 3u);
-  }
-  EXPECT_EQ(entries(dir), (std::set<std::string>{"out.txt", ".taluko-" + gone + "-ghijkl"}));
-  ::close(live);
-}
-
-TEST_F(OutputTest, ScratchFolderWhereTemporaryFolderIsMissingIsMadeInTmp) {
-  const char* before = std::getenv("TMPDIR");
-  const std::string kept = before ? before : "";
-  ::setenv("TMPDIR", (dir / "missing").c_str(), 1);
-  {
-    fileio::ScratchFolder scratch;
-    EXPECT_EQ(scratch.path().parent_path(), fs::path("/tmp"));
-  }
-  if (before) ::setenv("TMPDIR", kept.c_str(), 1); else ::unsetenv("TMPDIR");
-  try {
-    fileio::ScratchFolder scratch(dir / "missing" / "out.txt");
-    ADD_FAILURE() << "made in a missing folder";
-  } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()), "cannot make a scratch folder in " + (dir / "missing").string() +
-                                         ": No such file or directory");
-  }
-}
-
 // Where the file lies does not matter, what it is does: a regular file in
 // /dev/shm is replaced (a reader of the old one still reads it whole), a
 // device is written straight; a loop of links fails and stays; a file with
@@ -364,18 +329,13 @@ TEST_F(OutputTest, ASetFailingAnywhereBeforeItsRenamesReplacesNone) {
   EXPECT_EQ(entries(dir), (std::set<std::string>{"a.txt", "b.txt", "c.txt", "out.txt"}));
 }
 
-// A child that writes half an output and a scratch file, then gets `signal`.
-TEST_F(OutputTest, ASignalRemovesTheTemporariesAndTheScratchFolder) {
-  const fs::path scratchParent = dir / "tmp";
+// A child that writes half an output, then gets `signal`.
+TEST_F(OutputTest, ASignalRemovesTheTemporaries) {
   for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE}) {
-    fs::create_directories(scratchParent);
     const pid_t child = ::fork();
     if (child == 0) {
-      ::setenv("TMPDIR", scratchParent.c_str(), 1);
       fileio::OutputFile out((dir / "out.txt").string());
       out.write(std::string(100'000, 'n'));
-      fileio::ScratchFolder scratch;
-      put(scratch.file("SCRATCH.DAT"), "scratch");
       ::raise(signal);
       ::_exit(0);
     }
@@ -383,9 +343,7 @@ TEST_F(OutputTest, ASignalRemovesTheTemporariesAndTheScratchFolder) {
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "ends by its signal: " << status;
     EXPECT_EQ(slurp(dir / "out.txt"), "old");
-    EXPECT_EQ(entries(dir), (std::set<std::string>{"out.txt", "tmp"}));
-    EXPECT_TRUE(fs::is_empty(scratchParent)) << "signal " << signal;
-    fs::remove_all(scratchParent);
+    EXPECT_EQ(entries(dir), (std::set<std::string>{"out.txt"})) << "signal " << signal;
   }
 }
 

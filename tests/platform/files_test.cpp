@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/disk.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "support/machine.h"
@@ -573,6 +574,79 @@ TEST_F(FilesTest, MemoryImageErrorsLeaveTheArrayAlone) {
   EXPECT_EQ(errorOf([&] { platform::saveMemoryImage("BIG.SPR", array, 1, 3); }), platform::kSubscriptOutOfRange);
   EXPECT_EQ(errorOf([&] { platform::saveMemoryImage("BIG.SPR", array, 3, 0); }), platform::kSubscriptOutOfRange);
   EXPECT_FALSE(std::filesystem::exists("BIG.SPR"));
+}
+
+// ---- the machine's disk ----------------------------------------------------
+
+// Restores the disk of a machine given none when a test ends.
+struct DiskTest : FilesTest {
+  ~DiskTest() override { platform::useDisk(platform::Disk()); }
+};
+
+// A disk given as a folder stays on it, whatever the process's folder; its
+// messages name it.
+TEST_F(DiskTest, AFolderGivenIsWhereEveryFileIsFoundAndWritten) {
+  std::filesystem::create_directory("data");
+  machine.writeFile("data/qel.pal", "1,2,3\r\n");
+  machine.writeFile("QEL.PAL", "7,8,9\r\n");  // in the process's folder: not the disk's
+  platform::Disk disk;
+  std::string error;
+  ASSERT_TRUE(disk.open("data", error)) << error;
+  const std::string folder = std::filesystem::canonical("data").string();
+  EXPECT_EQ(disk.folderName(), folder);
+  platform::useDisk(std::move(disk));
+  openFile("QEL.PAL", 'I', 1);
+  EXPECT_EQ(readFileNumber(1), 1);
+  closeFile(1);
+  openFile("OUT.TXT", 'O', 2);
+  platform::writeLine(2, "x");
+  closeFile(2);
+  EXPECT_EQ(machine.readFile("data/OUT.TXT"), "x\r\n");
+  EXPECT_EQ(platform::placeOnDisk("QEL.PAL"), "QEL.PAL (in " + folder + ")");
+  try {
+    openFile("NONE.DAT", 'I', 3);
+    ADD_FAILURE() << "opened a file that is not there";
+  } catch (const platform::RuntimeError& e) {
+    EXPECT_EQ(e.detail(), "NONE.DAT (in " + folder + ")");
+  }
+  platform::Disk missing;
+  EXPECT_FALSE(missing.open("nowhere", error));
+  EXPECT_EQ(error, "No such file or directory");
+}
+
+// An entry stands for its name in any case, over the folder's own file; the
+// program's writes change the entry and never the folder; a file open reads
+// on as it was opened.
+TEST_F(DiskTest, AnEntryInMemoryStandsForItsNameAndTakesItsWrites) {
+  machine.writeFile("3D.DAT", "1,2\r\n");
+  platform::Disk disk;
+  disk.put("3d.dat", "5,6\r\n");
+  platform::useDisk(std::move(disk));
+  EXPECT_TRUE(platform::fileExists("3D.DAT"));
+  openFile("3D.DAT", 'I', 1);
+  platform::machineDisk().put("3D.DAT", "9,9\r\n");
+  EXPECT_EQ(readFileNumber(1), 5);
+  closeFile(1);
+  openFile("3D.dat", 'I', 1);
+  EXPECT_EQ(readFileNumber(1), 9);
+  closeFile(1);
+
+  openFile("3D.DAT", 'O', 2);
+  platform::writeLine(2, "4");
+  closeFile(2);
+  EXPECT_EQ(*platform::machineDisk().entry("3D.DAT"), "4\r\n");
+  openFile("3D.DAT", 'B', 3);
+  platform::writeLine(3, "more");
+  platform::flushFile(3);
+  EXPECT_EQ(fileLength(3), 9);
+  std::array<uint8_t, 4> read{};
+  platform::readFileBlock(3, 4, read);
+  EXPECT_EQ(std::string(read.begin(), read.end()), "more");
+  closeFile(3);
+  const std::array<int16_t, 2> image = {0x3231, 0x3433};
+  platform::saveMemoryImage("3D.DAT", image, 0, 4);
+  EXPECT_EQ(platform::machineDisk().entry("3D.DAT")->substr(7), "1234");
+  EXPECT_EQ(machine.readFile("3D.DAT"), "1,2\r\n");  // the folder's own, untouched
 }
 
 }  // namespace

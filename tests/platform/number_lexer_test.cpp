@@ -161,4 +161,25 @@ TEST(NumberLexerProperty, FileReaderReadsAsReadNumbersOverRandomTexts) {
   }
 }
 
+// An item longer than the readers take in one piece (64 KiB) is cut there
+// and the rest read as the next item, alike in a file and in memory.
+TEST(NumberLexerProperty, AnItemPastTheLongestIsCutAlikeInAFileAndInMemory) {
+  testsupport::Machine machine;
+  machine.useTempDir();
+  for (const std::string& item : {std::string(70 * 1024, 'w'), std::string(70 * 1024, '0') + "12", "-" + std::string(65 * 1024, '0')}) {
+    const std::string text = "5," + item + ",9";
+    machine.writeFile("LONG.DAT", text);
+    platform::openFile("LONG.DAT", 'I', 1);
+    std::vector<int16_t> read;
+    std::string error;
+    while (error.empty()) {
+      error = errorOf([&] { read.push_back(platform::readFileNumber(1)); });
+    }
+    platform::closeFile(1);
+    EXPECT_EQ(read.size(), 4u);
+    ASSERT_EQ(platform::readNumbers(text, read.size()), read);
+    ASSERT_EQ(errorOf([&] { platform::readNumbers(text, read.size() + 1); }), error);
+  }
+}
+
 }  // namespace

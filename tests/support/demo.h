@@ -8,14 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "cli/data_folder.h"
+
 namespace testsupport {
 
-// The files of data/ the intro reads, and with the surface those of the
-// whole demo.
-inline const std::vector<std::string> kIntroData = {"QEL.PAL", "DORAVIN.PAL", "DORAVIN.SPR", "HANGUL.FNT",
-                                                    "ENGLISH.FNT"};
-inline const std::vector<std::string> kDemoData = {"QEL.PAL",    "DORAVIN.PAL", "DORAVIN.SPR",
-                                                   "HANGUL.FNT", "ENGLISH.FNT", "3D.DAT"};
+// The files of data/ the whole demo reads (cli::dataFiles), and those the
+// intro reads: all but the surface.
+inline const std::vector<std::string> kDemoData = cli::dataFiles();
+inline const std::vector<std::string> kIntroData = [] {
+  std::vector<std::string> files = cli::dataFiles();
+  std::erase(files, std::string("3D.DAT"));
+  return files;
+}();
 
 // Keys that take the program from its start to the first prompt: one for
 // each key wait of the intro.

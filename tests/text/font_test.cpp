@@ -82,12 +82,49 @@ TEST_F(TextTest, MissingFontIsNotCreatedAndWarnsOnce) {
   EXPECT_EQ(testsupport::errorOf([] { platform::readFileNumber(1); }), platform::kBadFileNumber);
 }
 
-TEST_F(TextTest, FontFileNamesAreFoundWhateverTheirCase) {
+// The fonts are found as the machine finds every file: a directory never
+// hides a font, whatever the order the folder lists them in.
+TEST_F(TextTest, FontFileNamesAreFoundWhateverTheirCaseAndNoDirectoryHidesThem) {
   machine.writeFile("english.fnt", std::string(4096, '\x11'));
   testing::internal::CaptureStderr();
   text::loadEnglishFont("ENGLISH.FNT");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(text::englishGlyphByte(0), 0x11);
+
+  std::filesystem::remove("english.fnt");
+  machine.writeFile("English.fnt", std::string(4096, '\x22'));
+  std::filesystem::create_directory("ENGLISh.fnt");
+  std::filesystem::create_directory("ENGLISH.FNT");
+  testing::internal::CaptureStderr();
+  text::loadEnglishFont("ENGLISH.FNT");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(text::englishGlyphByte(0), 0x22);
+
+  // A directory with the name as it is, and nothing else: it says so.
+  std::filesystem::remove("English.fnt");
+  testing::internal::CaptureStderr();
+  text::loadEnglishFont("ENGLISH.FNT");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "warning: font file ENGLISH.FNT is a directory; its glyphs stay blank\n");
+}
+
+// Whatever keeps a font from being read is said, and the run goes on.
+TEST_F(TextTest, AFontThatCannotBeReadIsNamedWithItsReason) {
+  std::filesystem::create_symlink("LOOP.FNT", "LOOP.FNT");
+  std::filesystem::create_symlink("/dev/null", "DEVICE.FNT");
+  const struct {
+    const char* name;
+    const char* said;
+  } cases[] = {
+      {"LOOP.FNT", "cannot be read: Too many levels of symbolic links"},
+      {"DEVICE.FNT", "is not a regular file"},
+      {"NONE.FNT", "not found"},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
+    text::loadEnglishFont(c.name);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "warning: font file " + std::string(c.name) + " " + c.said + "; its glyphs stay blank\n");
+  }
 }
 
 TEST_F(TextTest, CompositionTablesReadRowByRow) {

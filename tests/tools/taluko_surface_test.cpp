@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "support/runner.h"
 
@@ -42,18 +43,25 @@ TEST(TalukoSurface, AFailedWriteEndsWithStatus1AndTheReason) {
   fs::remove(errors);
 }
 
-// The check needs a scratch folder, but not TMPDIR: one that is missing is
-// passed over for /tmp, and the surface is the same.
-TEST(TalukoSurface, TheCheckWorksWithTmpdirMissing) {
+// The check of the views reads the surface from the machine's disk, in
+// memory: it needs no temporary folder, and writes nothing but the output.
+TEST(TalukoSurface, TheCheckNeedsNoTemporaryFolder) {
+  const fs::path folder = fs::temp_directory_path() / ("taluko-surface-check-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
   const fs::path tool = testsupport::buildDir() / "taluko-surface";
-  const fs::path out = fs::temp_directory_path() / ("taluko-surface-test-" + std::to_string(::getpid()));
-  const std::string unchecked = tool.string() + " bell --no-check --output " + out.string() + ".unchecked";
+  const std::string command = "cd " + folder.string() + " && TMPDIR=/nonexistent-folder " + tool.string() +
+                              " vase --output 3D.DAT 2>errors";
+  EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 0) << slurp(folder / "errors");
+  EXPECT_EQ(slurp(folder / "errors"), "");
+  fs::remove(folder / "errors");
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"3D.DAT"});
+  // The surface is the one written without the check.
+  const std::string unchecked = "cd " + folder.string() + " && " + tool.string() + " vase --no-check --output unchecked";
   ASSERT_EQ(std::system(unchecked.c_str()), 0);
-  const std::string command = "TMPDIR=/nonexistent-folder " + tool.string() + " bell --output " + out.string();
-  EXPECT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(slurp(out), slurp(out.string() + ".unchecked"));
-  fs::remove(out);
-  fs::remove(out.string() + ".unchecked");
+  EXPECT_EQ(slurp(folder / "3D.DAT"), slurp(folder / "unchecked"));
+  fs::remove_all(folder);
 }
 
 TEST(TalukoSurface, BadUsageIsOneLineWithOneHint) {

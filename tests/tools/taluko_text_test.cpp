@@ -75,4 +75,43 @@ TEST(TalukoText, APcCharacterAbove80hAtTheEndIsAQuestionMarkInFull) {
   EXPECT_EQ(drawn.png, draw("가?").png);
 }
 
+// A font that is a loop of links, or a folder of fonts that cannot be
+// searched: each font is named with the reason, and the run ends as a run
+// with a missing glyph does (status 0), never by an abort.
+TEST(TalukoText, AFontThatCannotBeReadIsNamedWithItsReason) {
+  const fs::path folder = fs::temp_directory_path() / ("taluko-text-fonts-" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder / "loop");
+  fs::create_directories(folder / "shut");
+  fs::permissions(folder, fs::perms::all);
+  fs::copy_file(testsupport::sourceDir() / "data" / "ENGLISH.FNT", folder / "loop" / "ENGLISH.FNT");
+  fs::create_symlink("HANGUL.FNT", folder / "loop" / "HANGUL.FNT");
+  for (const char* name : {"HANGUL.FNT", "ENGLISH.FNT"}) {
+    fs::copy_file(testsupport::sourceDir() / "data" / name, folder / "shut" / name);
+  }
+  fs::permissions(folder / "shut", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const struct {
+    const char* fonts;
+    std::string said;
+  } cases[] = {
+      {"loop", "warning: font file HANGUL.FNT cannot be read: Too many levels of symbolic links; its glyphs stay blank\n"},
+      {"shut", "warning: font file HANGUL.FNT cannot be read: Permission denied; its glyphs stay blank\n"
+               "warning: font file ENGLISH.FNT cannot be read: Permission denied; its glyphs stay blank\n"},
+  };
+  for (const auto& c : cases) {
+    testsupport::RunOptions options;
+    options.program = testsupport::buildDir() / "taluko-text";
+    options.outputDir = folder;
+    options.trace = false;
+    if (::geteuid() == 0) options.runAs = 65534;  // root searches every folder
+    const auto run = testsupport::runHeadless(folder, {"--data", c.fonts, "--out", "out.png", "hello"}, options);
+    if (options.runAs && run.status == 126) GTEST_SKIP() << "running as root, and cannot become nobody";
+    EXPECT_EQ(run.status, 0) << c.fonts << ": " << run.errors;
+    EXPECT_EQ(run.errors, c.said) << c.fonts;
+    fs::remove(folder / "out.png");
+  }
+  fs::permissions(folder / "shut", fs::perms::owner_all);
+  fs::remove_all(folder);
+}
+
 }  // namespace

@@ -253,6 +253,8 @@ TEST_F(ToolFiles, TwoOutputsThatAreOneFileAreRefusedWithStatus2) {
       {tool("taluko-headless") + " --keys xx --trace same.x --record same.x"},
       {tool("taluko-headless") + " --keys 'xx{shot same.x}' --trace ./same.x"},
       {tool("make-picture") + " folder --preview folder/QEL.PAL"},
+      {tool("make-picture") + " folder --preview folder/qel.pal"},  // a name the demo takes for QEL.PAL
+      {tool("make-picture") + " folder --preview ./folder/Doravin.Spr"},
       {tool("make-fonts") + " --text-font same.x --english same.x"},
       {tool("make-fonts") + " --english same.x --hangul ./same.x"},
       {tool("make-fonts") + " --text-font P.PAL --hangul link.pal"},

@@ -175,30 +175,52 @@ TEST(ShadeFace, Rules) {
 
 namespace {
 
-// A file the user offers as a surface: refused for what the viewer could not
-// read, taken when buildFaces would read it whole.
-TEST(SurfaceFault, NamesWhatIsWrong) {
+// A file the user offers as a surface: refused exactly when a view of it
+// fails (the machine's reader, up to its first 1Ah; a word reads as 0, what
+// follows the numbers is never read), and said why.
+TEST(SurfaceFault, RefusesExactlyWhatAViewCannotRead) {
   const std::string whole = surfaceText([](int ring, int sector) { return ring + sector; });
+  // Numbers, then a word of 70 KiB, which the reader cuts in two items at 64 KiB.
+  const auto withLongWord = [](int numbers) {
+    std::string text;
+    for (int i = 0; i < numbers; ++i) text += "7,";
+    return text + std::string(70 * 1024, 'w');
+  };
+  const std::string fewer = "holds fewer than 1440 numbers (20 rings of 72)";
+  const std::string outside = "holds a number outside -32768..32767";
   const struct {
     std::string bytes;
     std::string fault;
   } cases[] = {
       {whole, ""},
       {whole + "\x1a", ""},
-      {"", "is empty"},
-      {std::string((1 << 20) + 1, '1'), "is larger than 1 MB (a surface is a few KB)"},
-      {whole.substr(0, 100) + std::string(1, '\0') + whole.substr(100), "is not text"},
-      {std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "is not text"},
-      {"12, 34\n56 seven\n", "holds \"seven\", which is no number"},
-      {"# A surface\n" + whole, "holds \"#\", which is no number"},
+      {whole + "\x1a" + "END OF FILE", ""},
+      {whole + "END OF FILE\r\n", ""},
+      {whole + "99999", ""},
+      {"# A surface\n" + whole, ""},
+      {"12, 34\n56 seven\n" + whole, ""},
+      {whole.substr(0, 100) + std::string(1, '\0') + whole.substr(100), ""},
       {"1.5e3, -2.25, +7, .5, 3D2, " + whole, ""},
-      {"12, 34\n56\n", "holds fewer than 1440 numbers (20 rings of 72)"},
-      {whole.substr(0, whole.rfind(',')), "holds fewer than 1440 numbers (20 rings of 72)"},
-      {"40000," + whole, "holds a number outside -32768..32767"},
+      {withLongWord(1438), ""},
+      {withLongWord(1437), fewer},
+      {whole.substr(0, whole.size() / 2) + "\x1a" + whole.substr(whole.size() / 2), fewer},
+      {std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), fewer},
+      {"12, 34\n56 seven\n", fewer},
+      {"12, 34\n56\n", fewer},
+      {"   \r\n\t", fewer},
+      {whole.substr(0, whole.rfind(',')), fewer},
+      {"40000," + whole, outside},
+      {"1e999," + whole, outside},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(viewer::surfaceFault(c.bytes), c.fault) << c.bytes.substr(0, 40);
+    ViewerFixture fixture;
+    const std::string viewed = testsupport::errorOf([&] { fixture.build(c.bytes, 36); });
+    EXPECT_EQ(viewed.empty(), c.fault.empty()) << viewed << ": " << c.bytes.substr(0, 40);
   }
+  // Beyond what a host reads from the user, and nothing at all.
+  EXPECT_EQ(viewer::surfaceFault(std::string(viewer::kLargestSurface + 1, '1')), "is larger than 1 MB (a surface is a few KB)");
+  EXPECT_EQ(viewer::surfaceFault(""), "is empty");
 }
 
 TEST(SurfaceFault, TakesEveryBundledSurface) {

@@ -18,8 +18,10 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "fileio/names.h"
 #include "fileio/whole_file.h"
 #include "fileio/png_codec.h"
+#include "platform/disk.h"
 #include "platform/display.h"
 #include "platform/error.h"
 #include "platform/host.h"
@@ -96,8 +98,8 @@ std::string paletteText(const platform::DacColour (&colours)[16]) {
 }
 
 // Draws the picture on the emulated screen and saves the block from there,
-// into a scratch folder beside `target`; the bytes it saved.
-std::string savedSprite(const reduce::Reduction& picture, const fs::path& target) {
+// into an entry of the machine's disk held in memory; the bytes it saved.
+std::string savedSprite(const reduce::Reduction& picture) {
   platform::resetMachine();
   platform::setScreenMode(12);
   for (int y = 0; y < scene::kHeight; ++y) {
@@ -106,18 +108,11 @@ std::string savedSprite(const reduce::Reduction& picture, const fs::path& target
                          picture.pixels[static_cast<size_t>(y) * scene::kWidth + x]);
     }
   }
-  fileio::ScratchFolder scratch(target);
-  scratch.file("DORAVIN.SPR");
-  const fs::path previous = fs::current_path();
-  fs::current_path(scratch.path());
-  try {
-    sprite::saveBlockFile(kIntroX, kIntroY, scene::kWidth - 1, scene::kHeight - 1, "DORAVIN.SPR");
-  } catch (...) {
-    fs::current_path(previous);
-    throw;
-  }
-  fs::current_path(previous);
-  return scratch.read("DORAVIN.SPR");
+  platform::Disk disk;
+  disk.put("DORAVIN.SPR", "");
+  platform::useDisk(std::move(disk));
+  sprite::saveBlockFile(kIntroX, kIntroY, scene::kWidth - 1, scene::kHeight - 1, "DORAVIN.SPR");
+  return *platform::machineDisk().entry("DORAVIN.SPR");
 }
 
 // The picture as the screen holds it, enlarged `zoom` times.
@@ -176,11 +171,20 @@ int start(int argc, char** argv) {
   if (folder.empty()) throw cli::UsageError("say the folder to write into");
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) return fail(folder + ": no such folder");
-  const fs::path target = fs::absolute(folder);
+  fs::path target = fs::absolute(folder, ec);
+  if (ec) target = folder;
   const std::vector<std::string> names = {(target / "DORAVIN.SPR").string(), (target / "DORAVIN.PAL").string(),
                                           (target / "QEL.PAL").string()};
+  // The preview may be none of the set, by any name the demo would take for
+  // it (its own folder, and its name regardless of case).
+  const fs::path previewPath(previewFile);
+  const bool besideSet = !previewFile.empty() &&
+                         fileio::samePlace(previewPath.has_parent_path() ? previewPath.parent_path().string() : ".",
+                                           target.string());
   for (const std::string& name : names) {
-    if (!previewFile.empty() && fileio::samePlace(previewFile, name)) {
+    if (!previewFile.empty() &&
+        (fileio::samePlace(previewFile, name) ||
+         (besideSet && fileio::sameIgnoringCase(previewPath.filename().string(), fs::path(name).filename().string())))) {
       throw cli::UsageError("the preview " + previewFile + " would be " + name);
     }
   }
@@ -191,7 +195,7 @@ int start(int argc, char** argv) {
 
   std::string sprite;
   try {
-    sprite = savedSprite(picture, names[0]);
+    sprite = savedSprite(picture);
   } catch (const platform::RuntimeError& e) {
     return fail(names[0] + ": " + e.what());
   } catch (const std::runtime_error& e) {

@@ -15,6 +15,7 @@
 
 #include "fileio/input_file.h"
 #include "fileio/whole_file.h"
+#include "platform/disk.h"
 #include "platform/display.h"
 #include "platform/host.h"
 #include "platform/platform.h"
@@ -31,27 +32,27 @@ uint32_t packed(platform::DacColour c) { return uint32_t{c.red} << 12 | uint32_t
 
 // ---- The emulated machine's files ------------------------------------------------
 
-// Runs `work` in `directory`, as the machine's files are names in the
-// current directory; platform errors become messages about `file`.
+// Runs `work` on the machine with `file` on its disk as an entry holding
+// `bytes` (its name, in its folder), and returns the entry's bytes after it;
+// platform errors become messages about `file`. Nothing is read from or
+// written to the folder.
 template <typename Work>
-void inDirectoryOf(const std::filesystem::path& file, Work work) {
-  const std::filesystem::path previous = std::filesystem::current_path();
-  const std::filesystem::path directory = file.parent_path();
-  std::error_code ec;
-  if (!directory.empty() && !std::filesystem::is_directory(directory, ec)) {
-    throw std::runtime_error(file.string() + ": there is no directory " + directory.string());
-  }
-  if (!directory.empty()) std::filesystem::current_path(directory);
+std::string withEntry(const std::filesystem::path& file, std::string bytes, Work work) {
+  platform::Disk disk;
+  std::string error;
+  (void)disk.open(file.has_parent_path() ? file.parent_path().string() : ".", error);  // else the process's, for messages
+  const std::string name = file.filename().string();
+  disk.put(name, std::move(bytes));
+  platform::useDisk(std::move(disk));
   try {
-    work(file.filename().string());
+    work(name);
   } catch (const platform::RuntimeError& e) {
-    std::filesystem::current_path(previous);
     // The machine's own text, and where it says what is wrong, that too, as
     // the runner says it.
     if (!e.detail().empty()) throw std::runtime_error(std::string(e.what()) + ": " + e.detail());
     throw std::runtime_error(file.string() + ": " + e.what());
   }
-  std::filesystem::current_path(previous);
+  return *platform::machineDisk().entry(name);
 }
 
 // A palette file is some 200 bytes, a memory-image file of the whole screen
@@ -196,30 +197,22 @@ void writeSpriteFiles(const SixteenColours& image, const std::filesystem::path& 
     }
   }
   // Both outputs opened first, so one that cannot be made is named as it
-  // was given; the machine writes the block into a scratch folder beside the
-  // target, and both files are then written in full and put in place
-  // together.
+  // was given; the machine writes the block into an entry of its disk, and
+  // both files are then written in full and put in place together.
   fileio::OutputFile sprOut(spr.string());
   fileio::OutputFile palOut(pal.string());
   for (const fileio::OutputFile* out : {&sprOut, &palOut}) {
     if (!out->ok()) throw std::runtime_error(out->error());
   }
-  fileio::ScratchFolder scratch(spr);
-  const std::filesystem::path drawn = scratch.file("PICTURE.SPR");
-  try {
-    inDirectoryOf(drawn, [&](const std::string& name) {
-      sprite::saveBlockFile(0, 0, static_cast<int16_t>(image.width - 1), static_cast<int16_t>(image.height - 1), name);
-    });
-  } catch (const std::runtime_error& e) {
-    std::string message = e.what();
-    throw std::runtime_error(spr.string() + message.substr(drawn.string().size()));
-  }
+  const std::string drawn = withEntry(spr, "", [&](const std::string& name) {
+    sprite::saveBlockFile(0, 0, static_cast<int16_t>(image.width - 1), static_cast<int16_t>(image.height - 1), name);
+  });
 
   std::string text;
   for (const platform::DacColour& c : image.palette) {
     text += std::to_string(c.red) + "," + std::to_string(c.green) + "," + std::to_string(c.blue) + "\r\n";
   }
-  sprOut.write(scratch.read("PICTURE.SPR"));
+  sprOut.write(drawn);
   palOut.write(text);
   if (!fileio::commitTogether(sprOut, palOut)) {
     throw std::runtime_error(!sprOut.ok() ? sprOut.error() : palOut.error());
@@ -244,7 +237,7 @@ fileio::IndexedImage readSpriteFiles(const std::filesystem::path& spr, const std
   }
   platform::resetMachine();
   platform::setScreenMode(12);
-  inDirectoryOf(spr, [](const std::string& name) { sprite::showBlockFile(0, 0, name, 1); });
+  withEntry(spr, bytes, [](const std::string& name) { sprite::showBlockFile(0, 0, name, 1); });
   image.pixels.reserve(static_cast<size_t>(image.width) * image.height);
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) {

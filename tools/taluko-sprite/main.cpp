@@ -18,11 +18,13 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "cli/options.h"
 #include "convert.h"
 #include "fileio/input_file.h"
+#include "fileio/names.h"
 #include "fileio/png_codec.h"
 #include "fileio/whole_file.h"
 
@@ -86,7 +88,12 @@ int fail(const std::string& message) {
   return 1;
 }
 
-std::filesystem::path absolute(const std::string& path) { return std::filesystem::absolute(path); }
+// `path` made absolute for messages, as given where the process's folder is gone.
+std::filesystem::path absolute(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path whole = std::filesystem::absolute(path, ec);
+  return ec ? std::filesystem::path(path) : whole;
+}
 
 int toSpr(const std::string& in, const std::string& spr, const std::string& pal, const std::string& fixedPal,
           bool dither, bool freeBackground, bool fit) {

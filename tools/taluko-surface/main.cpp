@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -32,6 +31,7 @@
 
 #include "cli/options.h"
 #include "fileio/whole_file.h"
+#include "platform/disk.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/host.h"
@@ -182,24 +182,12 @@ std::string render(const Shape& shape, const Variation& v, std::string& error) {
 
 // The first viewSteps whose picture loses its background (the corners of
 // the screen change from attribute 3), or none.
-// The check reads the surface through the machine's files, from a scratch
-// folder of its own that a signal does not leave behind.
-std::optional<int> firstLeakingView(const std::string& text, std::string& error, bool& cannotWrite) {
-  namespace fs = std::filesystem;
-  std::optional<fileio::ScratchFolder> scratch;
-  try {
-    scratch.emplace();
-  } catch (const std::runtime_error& e) {
-    error = e.what();
-    cannotWrite = true;
-    return std::nullopt;
-  }
-  if (!fileio::writeWhole(scratch->file("3D.DAT").string(), text, error)) {
-    cannotWrite = true;
-    return std::nullopt;
-  }
-  const fs::path previous = fs::current_path();
-  fs::current_path(scratch->path());
+// The check reads the surface through the machine's files, from an entry of
+// the machine's disk that holds it: nothing is written for it.
+std::optional<int> firstLeakingView(const std::string& text, std::string& error) {
+  platform::Disk disk;
+  disk.put(viewer::kSurfaceFile, text);
+  platform::useDisk(std::move(disk));
 
   std::optional<int> leaking;
   try {
@@ -210,7 +198,7 @@ std::optional<int> firstLeakingView(const std::string& text, std::string& error,
     for (int steps = -36; steps <= 72 && !leaking; ++steps) {
       platform::clearScreen();
       platform::closeFile(1);
-      platform::openFile("3D.DAT", 'I', 1);
+      platform::openFile(viewer::kSurfaceFile, 'I', 1);
       viewer::setViewSteps(static_cast<int16_t>(steps));
       viewer::buildFaces();
       viewer::sortFaces(viewer::faceCount());
@@ -221,7 +209,6 @@ std::optional<int> firstLeakingView(const std::string& text, std::string& error,
     error = e.what();
   }
   platform::closeAllFiles();
-  fs::current_path(previous);
   return leaking;
 }
 
@@ -270,12 +257,7 @@ int start(int argc, char** argv) {
   const std::string text = render(*shape, v, error);
   if (!error.empty()) throw cli::UsageError(error);
   if (check) {
-    bool cannotWrite = false;
-    const std::optional<int> leaking = firstLeakingView(text, error, cannotWrite);
-    if (cannotWrite) {
-      std::cerr << "taluko-surface: checking the views: " << error << "\n";
-      return 1;
-    }
+    const std::optional<int> leaking = firstLeakingView(text, error);
     if (!error.empty()) throw cli::UsageError("checking the views: " + error);
     if (leaking) {
       throw cli::UsageError(std::string(shape->name) + ": at viewSteps " + std::to_string(*leaking) +

@@ -27,7 +27,9 @@
 #include "cli/options.h"
 #include "driver/driver.h"
 #include "platform/cp437.h"
+#include "platform/disk.h"
 #include "platform/error.h"
+#include "platform/files.h"
 #include "fileio/png_codec.h"
 #include "host/snapshot.h"
 #include "platform/screen.h"
@@ -48,7 +50,7 @@ void usage(std::ostream& out) {
          "A newline in TEXT starts a new line; at most 30 lines of 640 pixels.\n"
          "\n"
          "  --data DIR          the folder holding the two font files (default: the current\n"
-         "                      folder when it holds any of the demo's files, else the\n"
+         "                      folder when it holds all of the demo's files, else the\n"
          "                      bundled data)\n"
          "  --colour N          ink attribute 0..15 (default 15)\n"
          "  --background N      box attribute 0..15 behind each line, or -1 for none\n"
@@ -186,8 +188,12 @@ int start(int argc, char** argv) {
   if (std::error_code ec; !std::filesystem::is_directory(fontsDir, ec)) {
     fail("--data " + fontsDir + ": " + (std::filesystem::exists(fontsDir, ec) ? "not a folder" : "no such folder"), 1);
   }
+  // The machine reads the fonts from the folder, as the demo does.
+  platform::Disk disk;
+  if (std::string error; !disk.open(fontsDir, error)) fail("--data " + fontsDir + ": " + error, 1);
+  platform::useDisk(std::move(disk));
   for (const char* name : {"HANGUL.FNT", "ENGLISH.FNT"}) {
-    if (!std::filesystem::exists(std::filesystem::path(fontsDir) / name)) fail("no " + std::string(name) + " in " + fontsDir, 1);
+    if (platform::checkFile(name).trouble == platform::FileTrouble::kMissing) fail("no " + std::string(name) + " in " + fontsDir, 1);
   }
 
   std::vector<std::string> lines;
@@ -210,15 +216,10 @@ int start(int argc, char** argv) {
     std::cerr << "taluko-text: cannot draw " << describe(characters) << ", drawn as '?': " << reason << "\n";
   }
 
-  const std::filesystem::path out = std::filesystem::absolute(outPath);
   try {
     platform::setScreenMode(12);
-    // The platform opens files by name in the working folder, as the demo does.
-    const std::filesystem::path home = std::filesystem::current_path();
-    std::filesystem::current_path(fontsDir);
     text::loadHangulFont("HANGUL.FNT");
     text::loadEnglishFont("ENGLISH.FNT");
-    std::filesystem::current_path(home);
     for (size_t n = 0; n < lines.size(); ++n) {
       int16_t x = 0;
       text::drawText(x, static_cast<int16_t>(kLineHeight * n), lines[n], static_cast<int16_t>(colour),
@@ -242,7 +243,7 @@ int start(int argc, char** argv) {
           screen.pixels[static_cast<size_t>(y / scale) * screen.width + x / scale];
     }
   }
-  if (std::string error; !fileio::writeIndexedPng(out.string(), image, error)) fail(error, 1);
+  if (std::string error; !fileio::writeIndexedPng(outPath, image, error)) fail(error, 1);
   return 0;
 }
 

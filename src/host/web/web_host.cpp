@@ -18,7 +18,6 @@
 #include "host/web/page_api.h"
 #include "host/web/web_keys.h"
 #include "platform/display.h"
-#include "viewer/viewer.h"
 
 namespace host {
 namespace {
@@ -332,14 +331,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* talukoRoom(size_t size) {
   static std::vector<char> room;
   room.resize(size + 1);
   return room.data();
-}
-
-// Why the `size` bytes at `bytes` could not be a surface ("" when they
-// could), for the page's chooser and drop (viewer::surfaceFault).
-extern "C" EMSCRIPTEN_KEEPALIVE const char* talukoSurfaceFault(const char* bytes, size_t size) {
-  static std::string fault;
-  fault = viewer::surfaceFault(std::string_view(bytes, size));
-  return fault.c_str();
 }
 
 // The trace so far, for page.js (window.taluko.trace).

@@ -42,8 +42,9 @@
 // - After the end the page may run the demo again (talukoRunAgain): from
 //   the machine's power-on state, as a fresh page would; runOnPage never
 //   returns.
-// - talukoSurfaceFault says why bytes the user offers could not be the
-//   surface (viewer::surfaceFault), before the page puts them in place.
+// - talukoSurfaceFault, from the page's program (src/programs/web_main.cpp),
+//   says why bytes the user offers could not be the surface, before the page
+//   puts them in place.
 // Nothing here fails: input the PC has no key for stays the browser's.
 #pragma once
 

@@ -56,7 +56,6 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-DATA_FILES = ["QEL.PAL", "DORAVIN.PAL", "HANGUL.FNT", "ENGLISH.FNT", "DORAVIN.SPR", "3D.DAT"]
 WAIT_SECONDS = 60
 
 # The whole run, one key per wait: the runner's script and the browser's keys.
@@ -216,8 +215,9 @@ def headless_run(runner, data, folder, keys, surface=None, options=()):
     """Runs the runner in `folder` with snapshots at every wait and at the end;
     returns (status, stderr, snapshot paths, trace lines)."""
     os.makedirs(folder)
-    for name in DATA_FILES:
-        shutil.copy(os.path.join(data, name), folder)
+    for name in os.listdir(data):  # the data folder's files: the demo's six and its README
+        if os.path.isfile(os.path.join(data, name)):
+            shutil.copy(os.path.join(data, name), folder)
     if surface is not None:
         shutil.copy(surface, os.path.join(folder, "3D.DAT"))
     script = "".join(f"{{shot {n + 1}.png}}{key}" for n, key in enumerate(keys)) + "{shot end.png}"
@@ -1131,10 +1131,12 @@ def keyboard_run(browser, url, work):
 # Files that are no surface, by name: their bytes and what the page must say.
 def bad_files(work):
     files = {
-        "noise.bin": (bytes((i * 7919 + 13) % 256 for i in range(4096)), "is not text"),
+        # Its 1Ah ends the text, as the machine reads it, before 1440 items.
+        "noise.bin": (bytes((i * 7919 + 13) % 256 for i in range(4096)), "fewer than 1440 numbers"),
         "empty.dat": (b"", "is empty"),
         "short.dat": (b"12, 34\n56\n", "fewer than 1440 numbers"),
-        "notes.txt": (b"A vase, 20 rings of 72\n" + b"1, " * 1500, "which is no number"),
+        "notes.txt": (b"A vase, 20 rings of 72\n" + b"1, " * 100, "fewer than 1440 numbers"),
+        "wide.dat": (b"40000, " + b"1, " * 1500, "outside -32768..32767"),
         "huge.dat": (b"1," * (600 * 1024), "larger than 1 MB"),
     }
     paths = {}
@@ -1178,7 +1180,7 @@ def refused_files(browser, url, work, bell):
     if shown != [True, False]:
         raise Failure(f"the drop sign shows {shown[0]} while a file is over the page and {shown[1]} after the drop")
     said = poll(lambda: notice(browser), bool, lambda said: "dropped.bin got no message")
-    if "dropped.bin" not in said or "is not text" not in said:
+    if "dropped.bin" not in said or "fewer than 1440 numbers" not in said:
         raise Failure(f"dropped.bin: the page says {said!r}")
     check_axe(browser, "a refused file")
     # The surface in use is still bell.dat: FS holds its bytes.

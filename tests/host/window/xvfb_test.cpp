@@ -33,6 +33,7 @@
 #include "host/kit/viewport.h"
 #include "host/window/error_box.h"
 #include "host/window/window.h"
+#include "platform/disk.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "palette/palette.h"
@@ -916,7 +917,7 @@ TEST_F(OnXvfb, ASurfaceThatCannotBeViewedIsRefusedWithItsReason) {
   };
   const Case cases[] = {
       {"1 2 3\n", "holds fewer than 1440 numbers (20 rings of 72)"},
-      {std::string("\x89PNG\r\n\x1A\n\0\0\0\x0D", 12), "is not text"},
+      {std::string("\x89PNG\r\n\x1A\n\0\0\0\x0D", 12), "holds fewer than 1440 numbers (20 rings of 72)"},
   };
   for (const Case& c : cases) {
     std::ofstream(dir / "mine.dat", std::ios::binary) << c.bytes;
@@ -941,12 +942,16 @@ TEST_F(OnXvfb, ADroppedSurfaceIsTakenForTheNextViewOrRefusedWithItsReason) {
   const std::filesystem::path bell = testsupport::sourceDir() / "data" / "surfaces" / "bell.dat";
   std::ofstream(dir / "short.dat") << "1, 2, 3\n";
   setenv("DISPLAY", display.c_str(), 1);
-  programs::OwnSurface ownSurface(dir);
+  std::string error;
+  platform::Disk disk;
+  ASSERT_TRUE(disk.open(dir.string(), error)) << error;
+  platform::useDisk(std::move(disk));
   host::WindowOptions options;
   options.softwareRenderer = true;
   options.scale = 1;
-  options.useSurface = [&](const std::filesystem::path& file, std::string& why) { return ownSurface.take(file, why); };
-  std::string error;
+  options.useSurface = [](const std::filesystem::path& file, std::string& why) {
+    return programs::takeSurface(file.string(), why);
+  };
   ASSERT_TRUE(host::openWindow(options, error)) << error;
 
   struct Case {
@@ -958,8 +963,9 @@ TEST_F(OnXvfb, ADroppedSurfaceIsTakenForTheNextViewOrRefusedWithItsReason) {
       {bell, "Taluko (surface bell.dat from the next view on)", slurp(bell)},
       {dir / "short.dat", "Taluko (short.dat not taken: it holds fewer than 1440 numbers (20 rings of 72))",
        slurp(bell)},
-      {dir / "missing.dat", "Taluko (missing.dat not taken: it cannot be read)", slurp(bell)},
-      {dir, "Taluko (" + dir.filename().string() + " not taken: it cannot be read)", slurp(bell)},
+      {dir / "missing.dat", "Taluko (missing.dat not taken: it cannot be read: No such file or directory)", slurp(bell)},
+      {dir, "Taluko (" + dir.filename().string() + " not taken: it cannot be read: a directory, not a file)",
+       slurp(bell)},
   };
   std::vector<std::string> titles, surfaces;
   const int status = host::runInWindow([&] {
@@ -974,7 +980,7 @@ TEST_F(OnXvfb, ADroppedSurfaceIsTakenForTheNextViewOrRefusedWithItsReason) {
       SDL_PushEvent(&key);
       platform::waitKey();
       titles.push_back(SDL_GetWindowTitle(SDL_GetWindowFromID(1)) ? SDL_GetWindowTitle(SDL_GetWindowFromID(1)) : "");
-      surfaces.push_back(slurp("3D.DAT"));
+      surfaces.push_back(*platform::machineDisk().entry("3D.DAT"));
     }
   });
   host::closeWindow();
@@ -984,9 +990,8 @@ TEST_F(OnXvfb, ADroppedSurfaceIsTakenForTheNextViewOrRefusedWithItsReason) {
     EXPECT_EQ(titles[i], cases[i].title) << cases[i].dropped;
     EXPECT_EQ(surfaces[i], cases[i].surface) << cases[i].dropped;
   }
-  EXPECT_NE(std::filesystem::current_path(), std::filesystem::canonical(dir));  // run in a folder of its own
   EXPECT_EQ(slurp(dir / "3D.DAT"), slurp(testsupport::sourceDir() / "data" / "3D.DAT"));  // left alone
-  for (const char* name : {"QEL.PAL", "HANGUL.FNT"}) EXPECT_EQ(slurp(name), slurp(dir / name)) << name;
+  platform::useDisk(platform::Disk());
 }
 
 // No window manager runs on the test's display: F11 can only move the
