@@ -1,7 +1,8 @@
 // build/taluko end to end on a virtual X display (Xvfb): keys typed with
 // xdotool, the window captured with xwd and compared, pixel for pixel after
 // undoing the integer scale, with the headless runner's snapshot of the same
-// keys; the ways out: window close, Ctrl+C, a run-time error, no display.
+// keys; a clip of the turntable against the headless runner's recording; the
+// ways out: window close, Ctrl+C, a run-time error, no display.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -40,6 +41,7 @@
 #include "presentation/presentation.h"
 #include "programs/own_surface.h"
 #include "support/demo.h"
+#include "support/gif_frames.h"
 #include "support/machine.h"
 #include "support/runner.h"
 #include "x11_close.h"
@@ -817,6 +819,67 @@ TEST_F(OnXvfb, F9TurnsTheViewAndStopsItAgain) {
   xdotool("click --window " + std::to_string(window) + " 1");
   EXPECT_EQ(taluko.wait(10s), std::optional<int>(0)) << err();
   EXPECT_NE(out().find("K    A    L    D"), std::string::npos) << out();
+}
+
+TEST_F(OnXvfb, ShiftF12RecordsTheTurntableAsTheViewsTheHeadlessRunnerMakes) {
+  testsupport::copyData(dir, kDemoData);
+  const std::filesystem::path headlessDir = dir / "headless";
+  std::filesystem::create_directories(headlessDir);
+  testsupport::copyData(headlessDir, kDemoData);
+  // Every view of the turn, as the headless runner records it.
+  const auto reference = testsupport::runHeadless(
+      headlessDir, {"--mouse", "2", "--keys", "xx10\\rx0\\rx", "--turntable", "72", "--record", "turn.gif"});
+  ASSERT_EQ(reference.status, 0) << reference.errors;
+  const testsupport::GifPictures turn = testsupport::decodeGifFile((headlessDir / "turn.gif").string());
+  ASSERT_EQ(turn.error, "");
+  ASSERT_GE(turn.frames.size(), 36u);
+  std::set<std::vector<uint8_t>> views;
+  for (const testsupport::GifFrame& frame : turn.frames) views.insert(frame.rgb);
+  auto isView = [&](const std::vector<uint8_t>& rgb) { return views.count(rgb) != 0; };
+
+  const unsigned long window = startTaluko();
+  ASSERT_NE(window, 0u) << err();
+  const std::string target = " --window " + std::to_string(window) + " ";
+  xdotool("type" + target + "xx10");
+  xdotool("key" + target + "Return");
+  std::string error;
+  bool atView = false;
+  for (const auto end = std::chrono::steady_clock::now() + 30s; !atView && std::chrono::steady_clock::now() < end;) {
+    std::this_thread::sleep_for(250ms);
+    if (const auto picture = capture(window, error)) {
+      atView = isView(unscale(*picture, host::kDisplayWidth, host::kDisplayHeight).rgb);
+    }
+  }
+  ASSERT_TRUE(atView) << error;
+
+  // Three seconds of the turn; the title counts them, then says where the
+  // clip went.
+  xdotool("key" + target + "F9");
+  std::this_thread::sleep_for(300ms);
+  xdotool("key" + target + "shift+F12");
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(title(window), "Taluko (\u25CF 1 s)");
+  std::this_thread::sleep_for(1500ms);
+  xdotool("key" + target + "shift+F12");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(title(window), "Taluko (saved screenshots/taluko-0001.gif)");
+  xdotool("key" + target + "F9");
+  EXPECT_EQ(closeTaluko(window), std::optional<int>(0)) << err();
+  EXPECT_NE(err().find("taluko: saved screenshots/taluko-0001.gif\n"), std::string::npos) << err();
+
+  const testsupport::GifPictures clip = testsupport::decodeGifFile((dir / "screenshots" / "taluko-0001.gif").string());
+  ASSERT_EQ(clip.error, "");
+  EXPECT_EQ(clip.width, 640);
+  EXPECT_EQ(clip.height, 480);
+  ASSERT_GE(clip.frames.size(), 10u) << "a turn of 3 s";
+  int delay = 0;
+  for (size_t i = 0; i < clip.frames.size(); ++i) {
+    delay += clip.frames[i].delay;
+    if (i < 2 || i + 2 >= clip.frames.size()) continue;
+    EXPECT_TRUE(isView(clip.frames[i].rgb)) << "frame " << i << " of " << clip.frames.size() << " is no view";
+  }
+  EXPECT_GE(delay, 280) << "the 3 s between the keys, in centiseconds";
+  EXPECT_LE(delay, 400);
 }
 
 TEST_F(OnXvfb, TheSettingsAreKeptBetweenRunsAndADamagedLineIsIgnoredAlone) {
