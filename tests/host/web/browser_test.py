@@ -715,7 +715,7 @@ def check_sideways(browser, what, width, height):
     if picture[3] - picture[1] < least * height:
         raise Failure(f"{what}: the picture is {picture[3] - picture[1]:.0f} px tall, under {least:.0%} of {height}")
     window = [0, 0, width, height]
-    controls = ["#bar button, #bar summary, #bar select, #bar .file label"]
+    controls = ["#bar button:not([hidden]), #bar summary, #bar select, #bar .file label"]
     if at_prompt:
         if not digits_shown(browser):
             raise Failure(f"{what}: no on-screen keys at the prompt")
