@@ -63,6 +63,7 @@ var TalukoPage = typeof TalukoPage === 'object' ? TalukoPage : {};
   const loaded = {};
   let finished = false;
   let failed = false;
+  let named = false;  // the failure shown names the file
 
   function element(id) {
     return document.getElementById(id);
@@ -91,9 +92,14 @@ var TalukoPage = typeof TalukoPage === 'object' ? TalukoPage : {};
   }
 
   // The demo cannot start: the cause and the way out, in place of the picture.
+  // A loader's vague cause ("Failed to fetch") can come before the element's
+  // own error that names the file: the named cause then takes its place.
   function fail(cause) {
-    if (failed || finished) return;
+    const naming = / did not load$/.test(cause) && cause !== 'a file did not load';
+    if (finished || (failed && (named || !naming))) return;
+    const first = !failed;
     failed = true;
+    named = naming;
     const overlay = element('overlay');
     if (!overlay) return;
     overlay.hidden = false;
@@ -108,7 +114,7 @@ var TalukoPage = typeof TalukoPage === 'object' ? TalukoPage : {};
     box.appendChild(what);
     box.appendChild(way);
     overlay.appendChild(box);
-    if (page.onFailure) page.onFailure();
+    if (first && page.onFailure) page.onFailure();
   }
 
   // The demo shows: the bar goes.
