@@ -153,8 +153,9 @@ def wait_for_prompt(browser, n):
 
 def native_views(runner, data, folder):
     os.makedirs(folder)
-    for name in page.DATA_FILES:
-        shutil.copy(os.path.join(data, name), folder)
+    for name in os.listdir(data):  # the data folder's files: the demo's six and its README
+        if os.path.isfile(os.path.join(data, name)):
+            shutil.copy(os.path.join(data, name), folder)
     subprocess.run([runner, "--realtime", "--mouse", "2", "--trace", "t.txt", "--keys",
                     "xx" + "45\\rx" * VIEWS + "0\\r"], cwd=folder, check=True, timeout=120)
     with open(os.path.join(folder, "t.txt")) as f:
