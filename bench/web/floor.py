@@ -122,14 +122,25 @@ def cpu_share(browser, seconds, measure):
     return 100.0 * ticks / tick / elapsed, 100.0 * gpu_ticks / tick / elapsed
 
 
+def floor_page(browser, measure, number):
+    """PAGES[number] in `browser`, measured by `measure` (measure.py): the
+    renderer's and the GPU process's CPU, in % of a core."""
+    _, body, script = PAGES[number]
+    html = ('<!doctype html><html><head><title>-</title></head><body style="margin: 0; background: #000">' +
+            body + "<script>" + script + "\nrequestAnimationFrame(frame);</script></body></html>")
+    browser.get("data:text/html;base64," + base64.b64encode(html.encode()).decode())
+    time.sleep(1.5)
+    return cpu_share(browser, SECONDS, measure)
+
+
+# The floor the turntable is held to: one putImageData of 640 x 480 a frame.
+PUT_WHOLE = 1
+
+
 def floors(browser, measure):
     """Each page in turn in `browser`, measured by `measure` (measure.py)."""
-    for what, body, script in PAGES:
-        html = ('<!doctype html><html><head><title>-</title></head><body style="margin: 0; background: #000">' +
-                body + "<script>" + script + "\nrequestAnimationFrame(frame);</script></body></html>")
-        browser.get("data:text/html;base64," + base64.b64encode(html.encode()).decode())
-        time.sleep(1.5)
-        renderer, gpu = cpu_share(browser, SECONDS, measure)
+    for number, (what, _, _) in enumerate(PAGES):
+        renderer, gpu = floor_page(browser, measure, number)
         title = browser.title
         where = f" ({title})" if title != "-" else ""
         print(f"floor, {what}{where}: renderer {renderer:.1f}%, GPU process {gpu:.1f}%, "

@@ -5,8 +5,10 @@ against viewer_bench), the presenting of a view, fade steps, the renderer's
 CPU at a key wait, and the turntable's frames a second and the renderer's CPU
 while it turns, with the floor under it (floor.py).
 
-Usage: measure.py [--views] TALUKO_HEADLESS VIEWER_BENCH WEB_BUILD DATA_FOLDER
-(WEB_BUILD: build-web, with web/ and view-loop/; --views: only the views.)
+Usage: measure.py [--views | --turntable] TALUKO_HEADLESS VIEWER_BENCH WEB_BUILD DATA_FOLDER
+(WEB_BUILD: build-web, with web/ and view-loop/; --views: only the views;
+--turntable: only the turntable against its floor, side by side, at 760 x 720
+and 1400 x 1100.)
 Prints one line per figure. Exits 1 with the reason when a run fails.
 """
 import gzip
@@ -352,12 +354,35 @@ def turning(browser, url):
           f"{len(after) - len(gpu)} renderer process(es)); GPU process {100.0 * gpu_ticks / tick / elapsed:.1f}%; "
           f"together {100.0 * (ticks + gpu_ticks) / tick / elapsed:.1f}%")
     page.type_key(browser, Keys.F9)
+    return 100.0 * (ticks + gpu_ticks) / tick / elapsed
+
+
+# The windows the turntable's cost is held to its floor in.
+TURN_WINDOWS = [(760, 720), (1400, 1100)]
+
+
+def turntable_against_floor(browser, url):
+    """The turntable and its floor (floor.py's one putImageData of 640 x 480
+    a frame) side by side, by turns in the same browser, ROUNDS times at each
+    of TURN_WINDOWS: the turning page's CPU over the floor's."""
+    for width, height in TURN_WINDOWS:
+        browser.set_window_size(width, height)
+        ratios = []
+        for _ in range(ROUNDS):
+            turned = turning(browser, url)
+            renderer, gpu = floor.floor_page(browser, sys.modules[__name__], floor.PUT_WHOLE)
+            ratios.append(turned / (renderer + gpu))
+            print(f"  {width} x {height}: turning {turned:.1f}%, floor {renderer + gpu:.1f}%, "
+                  f"{ratios[-1]:.2f} x")
+        print(f"the turntable against its floor at {width} x {height}: {statistics.median(ratios):.2f} x "
+              f"(median of {ROUNDS}; {min(ratios):.2f} to {max(ratios):.2f} x)")
 
 
 def main():
     args = sys.argv[1:]
     views_only = bool(args) and args[0] == "--views"
-    if views_only:
+    turntable_only = bool(args) and args[0] == "--turntable"
+    if views_only or turntable_only:
         args = args[1:]
     runner, viewer_bench, build, data = (os.path.abspath(a) for a in args[:4])
     folder = os.path.join(build, "web")
@@ -371,6 +396,9 @@ def main():
         root_url = server.stdout.readline().split()[-1]
         url = root_url + "web/"
         browser = page.start_browser(os.path.join(work, "profile"))
+        if turntable_only:
+            turntable_against_floor(browser, url)
+            return 0
         events = view_figures(runner, viewer_bench, data, work, browser, root_url)
         if views_only:
             return 0
@@ -415,6 +443,7 @@ def main():
                   f"({100 * (period - length) / length:+.2f}%), single steps {min(steps)} to {max(steps)} us")
         turning(browser, url)
         floor.floors(browser, sys.modules[__name__])
+        turntable_against_floor(browser, url)
         browser.quit()
         browser = None
         lighthouse(url, work)

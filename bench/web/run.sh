@@ -13,12 +13,13 @@
 #   package-lock.json, installed here by npm ci). Headless Chromium on the
 #   page as scripts/web serves it, on this machine.
 #
-# Usage: bench/web/run.sh [--views] [BUILD_DIR]
+# Usage: bench/web/run.sh [--views | --turntable] [BUILD_DIR]
 #   BUILD_DIR: the native build, for taluko-headless and bench/viewer_bench
-#   (default: build); --views: only the views' figures.
+#   (default: build); --views: only the views' figures; --turntable: only the
+#   turntable against its floor, side by side at 760 x 720 and 1400 x 1100.
 set -euo pipefail
 
-usage() { sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; }
 
 build=""
 views=()
@@ -26,6 +27,7 @@ for arg in "$@"; do
   case "$arg" in
     --help|-h) usage; exit 0 ;;
     --views) views=(--views) ;;
+    --turntable) views=(--turntable) ;;
     -*) echo "run.sh: unknown option '$arg'" >&2; usage >&2; exit 2 ;;
     *) build="$arg" ;;
   esac

@@ -136,6 +136,11 @@ void Turntable::endOfEntry() {
   entry_ = Entry::viewShown;
 }
 
+std::string Turntable::entry() const {
+  if (entry_ != Entry::typing) return {};
+  return std::string(line_.begin(), line_.end());
+}
+
 void Turntable::keyWait(KeyWait wait) {
   waitingAt_ = wait;
   if (wait == KeyWait::view) {

@@ -25,6 +25,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/display.h"
@@ -85,6 +86,9 @@ class Turntable {
   int stepsTyped() const { return stepsTyped_; }
   // The last angle the program took at its prompt, if the turntable saw it.
   std::optional<int> lastAngle() const { return lastAngle_; }
+  // The prompt's entry as typed so far, as the prompt edits it (empty
+  // elsewhere, and once Enter took it).
+  std::string entry() const;
 
  private:
   // Where the next key handed over goes, as far as the keys tell.

@@ -16,6 +16,7 @@
 #include "host/kit/kit.h"
 #include "host/web/page_api.h"
 #include "host/web/web_keys.h"
+#include "platform/cp437.h"
 #include "platform/display.h"
 
 namespace host {
@@ -138,24 +139,39 @@ class PageToolkit : public Toolkit {
       text_ = state.screenText;
       EM_ASM({ Module.talukoPage.setText(UTF8ToString($0)); }, text_.c_str());
     }
+    // With the wait, the prompt's entry as typed so far, as the prompt's
+    // key wait after each key has it, and the angle of the view shown (the
+    // live region's, from the kit's turntable).
     const char* word = state.waitingForUser ? "waiting" : "running";
-    if (word != word_ || state.keyWaits != keyWaits_ || state.waiting != waiting_) {
+    const Turntable fresh;
+    const Turntable& table = host_ != nullptr ? host_->feed().turntable() : fresh;
+    std::string entry = entry_;
+    if (state.waiting != Waiting::prompt) {
+      entry.clear();
+    } else if (state.waitingForUser && host_ != nullptr && host_->feed().inKeyWait()) {
+      entry = platform::cp437ToUtf8(table.entry());
+    }
+    if (word != word_ || state.keyWaits != keyWaits_ || state.waiting != waiting_ || entry != entry_) {
       word_ = word;
       keyWaits_ = state.keyWaits;
       waiting_ = state.waiting;
+      entry_ = entry;
       const std::string name(waitingName(state.waiting));
-      EM_ASM({ Module.talukoPage.setState(UTF8ToString($0), $1, UTF8ToString($2)); }, word, keyWaits_,
-             name.c_str());
+      EM_ASM({ Module.talukoPage.setState(UTF8ToString($0), $1, UTF8ToString($2), UTF8ToString($3), $4, $5); },
+             word, keyWaits_, name.c_str(), entry_.c_str(), table.lastAngle().has_value(),
+             table.lastAngle().value_or(0));
     }
   }
 
   // The page saves nothing of its own yet.
   Saved save(std::string_view, std::string_view) override { return {"", "the page keeps no files"}; }
 
-  // The clock starts with every run; the page's events are taken from the
+  // The clock starts with every run of `host`, whose kit the page's state
+  // reads; the page's events are taken from the
   // first on (each one once: the browser adds a listener at every
   // registration).
-  void start() {
+  void start(const InteractiveHost& host) {
+    host_ = &host;
     startMs_ = emscripten_get_now();
     lastYield_ = 0;
     if (listening_) return;
@@ -217,6 +233,7 @@ class PageToolkit : public Toolkit {
     bool operator==(const TurntableShown&) const = default;
   };
 
+  const InteractiveHost* host_ = nullptr;
   double startMs_ = 0;
   uint64_t lastYield_ = 0;
   bool listening_ = false;
@@ -228,6 +245,7 @@ class PageToolkit : public Toolkit {
   int keyWaits_ = 0;
   Waiting waiting_ = Waiting::running;
   int markedKeyWaits_ = 0;
+  std::string entry_;
   std::string text_;
   std::string errorReport_;
   TurntableShown turntable_;
@@ -244,7 +262,7 @@ std::string traceCopy;
 int runOnPage(const std::function<void()>& program) {
   const auto started = [] {
     if (EM_ASM_INT({ return Module.talukoPage.tracing() ? 1 : 0; })) platform::setTrace(&traceText);
-    pageToolkit.start();
+    pageToolkit.start(webHost);
   };
   // The address's view (?surface=NAME&angle=A[&turntable], read by page.js).
   const int angle = EM_ASM_INT({

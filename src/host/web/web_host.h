@@ -30,8 +30,11 @@
 // - A run-time error stays on the canvas with "Press any key" until a key
 //   (the turntable stops).
 // - The page learns what the program waits for, as the machine tells it
-//   (host::waitingName: "any-key", "prompt", "view", "error-key") and, at each key wait, the
-//   text the screen shows (for its live region); a tap on the picture
+//   (host::waitingName: "any-key", "prompt", "view", "error-key"), with the
+//   prompt's entry as typed so far and the angle of the view shown, as the
+//   kit's turntable follows them (for its live region, which never reads
+//   the screen's text), and at each key wait the text the screen shows
+//   (window.taluko.text); a tap on the picture
 //   (talukoTap) is Space at a key wait but the prompt's, where the page's
 //   on-screen keys type (as the keyboard's keys, by their browser names).
 // - talukoLayout places the picture in the page's stage with the kit's

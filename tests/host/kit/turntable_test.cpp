@@ -138,6 +138,25 @@ TEST(Turntable, TakesTheAngleFromKeysTypedAhead) {
   }
 }
 
+TEST(Turntable, FollowsThePromptsEntryAsTyped) {
+  // Each case: keys typed at the prompt, the entry they leave.
+  for (const auto& [keys, entry] : std::vector<std::pair<std::string, std::string>>{
+           {"4", "4"}, {"45", "45"}, {"12\b5", "15"}, {"12\x1b" "7", "7"}, {"45|", ""}, {"abc|4", "4"}}) {
+    Program program;
+    program.typeAtPrompt(keys);
+    if (!keys.ends_with('|')) program.turntable.keyWait(KeyWait::prompt);
+    EXPECT_EQ(program.turntable.entry(), entry) << keys;
+  }
+  // At a view and in the intro there is none.
+  Program program;
+  program.typeAtPrompt("45|");
+  program.atView();
+  EXPECT_EQ(program.turntable.entry(), "");
+  program.turntable.keyWait(KeyWait::other);
+  program.hand(typed('4'));
+  EXPECT_EQ(program.turntable.entry(), "");
+}
+
 TEST(Turntable, StartsOnlyAtAViewAndKeepsItsKeys) {
   Program program;
   // The intro's key waits and the prompt: F9 does nothing there, and stays

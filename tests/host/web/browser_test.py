@@ -8,7 +8,10 @@ chromedriver and types real key events through a whole run: two keys, an
 angle and Enter, a key, then 0 and Enter; then, after Run again by Enter,
 runs 2 and 3 the same way. At every key wait of every run the canvas must
 equal, pixel for pixel, the snapshot the headless runner (--mouse 2) takes
-at the same wait, and the page's trace must hold the runner's events. The
+at the same wait, and the page's trace must hold the runner's events; the
+live region tells each stage once, in order (the panel, the picture, the
+prompt, each character typed, the view and its angle, the end; each new
+run by its number), and the turntable's start and stop. The
 build's stamp is made of the files' content. The canvas's size follows the
 window's in whole device pixels. Then
 a surface given through #surface-file is viewed and compared, and a damaged
@@ -42,6 +45,7 @@ Exits 0 when all hold, 1 with the reasons otherwise.
 import base64
 import math
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -215,8 +219,35 @@ def page_trace(browser):
 
 # ---- The checks ----------------------------------------------------------------------
 
+# What the live region tells at each key wait of RUN, then at the end: the
+# stage a sighted visitor sees, the prompt once and then what is typed.
+LIVE = [r"The title panel: ", r"The intro's picture\. ", r"The prompt asks for an angle\. ", r"4$", r"5$",
+        r"The surface, the view of 45, drawn as that of 40\. ", r"The prompt asks for an angle\. ", r"0$"]
+LIVE_END = r"The demo has ended\. "
+
+
+def listen_live(browser):
+    """From now on, every text the live region is given is kept in order."""
+    browser.execute_script("""
+        window.liveTold = [];
+        new MutationObserver(function () {
+          window.liveTold.push(document.getElementById('live').textContent.replace(/\\u00a0$/, ''));
+        }).observe(document.getElementById('live'), { childList: true, characterData: true, subtree: true });""")
+
+
+def live_told(browser):
+    return browser.execute_script("const told = window.liveTold; window.liveTold = []; return told;")
+
+
+def check_live(browser, told, expected, what):
+    """The live region told `expected` (patterns), each once and in order."""
+    if len(told) != len(expected) or not all(re.match(e, t) for e, t in zip(expected, told)):
+        raise Failure(f"{what}: the live region told {told}, not {expected}")
+
+
 def whole_run(browser, url, shots, trace):
     browser.get(url + "?trace")
+    listen_live(browser)
     for n, (_, key) in enumerate(RUN):
         wait_for_key_wait(browser, n + 1)
         compare_canvas(browser, shots[n], f"key wait {n + 1}")
@@ -225,6 +256,7 @@ def whole_run(browser, url, shots, trace):
     if state[2] != 0:
         raise Failure(f"the page ended with status {state[2]}, not 0")
     compare_canvas(browser, shots[-1], "the end")
+    check_live(browser, live_told(browser), LIVE + [LIVE_END], "run 1")
     if events(page_trace(browser)) != events(trace):
         ours, theirs = events(page_trace(browser)), events(trace)
         first = next((i for i, (a, b) in enumerate(zip(ours, theirs)) if a != b), min(len(ours), len(theirs)))
@@ -245,6 +277,7 @@ def whole_run(browser, url, shots, trace):
             compare_canvas(browser, shots[n], f"run {run}, key wait {n + 1}")
             type_key(browser, key)
         state = wait_for(browser, f"the end of run {run}", lambda state, waits, status: state == "ended")
+        check_live(browser, live_told(browser), [rf"Run {run}\. " + LIVE[0]] + LIVE[1:] + [LIVE_END], f"run {run}")
         if state[1] != len(RUN) or state[2] != 0:
             raise Failure(f"run {run} ended after {state[1]} key waits with status {state[2]}, "
                           f"not after {len(RUN)} with 0")
@@ -373,7 +406,9 @@ def turntable_run(browser, url, runner, data, folder, views):
     _, _, pixels = canvas_pixels(browser)
     if TURN_FROM not in views.get(pixels, []):
         raise Failure(f"key wait 6 shows no view of angle {TURN_FROM}")
-    # F9 starts it, the button stops it.
+    # F9 starts it, the button stops it; the live region tells both once,
+    # and nothing of the steps between.
+    live_told(browser) if browser.execute_script("return !!window.liveTold") else listen_live(browser)
     type_key(browser, Keys.F9)
     wait_for_turntable(browser, "turned by F9", lambda t: t["running"] and t["steps"] >= 2)
     if browser.find_element(By.ID, "turntable").get_attribute("aria-pressed") != "true":
@@ -384,6 +419,9 @@ def turntable_run(browser, url, runner, data, folder, views):
     expected = TURN_ANGLES[(first - 1) % len(TURN_ANGLES)]
     if expected not in views.get(pixels, []):
         raise Failure(f"stopped after {first} steps, the canvas shows {views.get(pixels)}, not angle {expected}")
+    check_live(browser, live_told(browser), [rf"The turntable turns the surface from the view of {TURN_FROM}\b",
+                                             rf"The turntable stopped at the view of {expected}\. "],
+               "the turntable's start and stop")
     # The button starts it, F9 stops it.
     press_turntable_button(browser)
     wait_for_turntable(browser, "turned by the button", lambda t: t["running"] and t["steps"] >= first + 2)

@@ -57,6 +57,79 @@ var TalukoPage = typeof TalukoPage === 'object' ? TalukoPage : {};
       : 'The turntable turns a view: it works once a surface is shown';
   }
 
+  // ---- The live region -------------------------------------------------------
+  // What a sighted visitor sees, told once a stage, from the page's state
+  // (window.taluko as the host's wait state fills it), never from the
+  // screen's text. A stage is {run, state, wait, shown, entry, angle,
+  // turning, touch, error, endLine}: `shown` counts the stages of this wait
+  // met in this run (the first key wait to go on is the title panel, the
+  // second the intro's picture; each prompt and view its own), `entry` the
+  // prompt's line as typed so far, `angle` the one the view shows (null:
+  // none yet), `error` a run-time error's report and `endLine` the words
+  // after the end.
+
+  // The view the program draws for `angle`: in whole tens, rounded down.
+  function viewOf(angle) {
+    return Math.floor(angle / 10) * 10;
+  }
+
+  function viewWords(angle) {
+    if (angle === null || angle === undefined) return 'the view';
+    return viewOf(angle) === angle ? 'the view of ' + angle : 'the view of ' + angle + ', drawn as that of ' + viewOf(angle);
+  }
+
+  // What typing changed in the prompt's entry: the characters added, or
+  // what is left after an erase.
+  function typedWords(before, now) {
+    if (now.startsWith(before)) return now.slice(before.length).split('').join(' ');
+    return now === '' ? 'The entry is empty' : 'Now ' + now;
+  }
+
+  // Whether `now` is a stage of its own, to tell the next one after; the
+  // demo running between two waits is none (the turntable's turn is one).
+  function isStage(now) {
+    return now.state !== 'running' || now.turning;
+  }
+
+  // The words for `now`, the stage the page is at, after `before`, the last
+  // one told (null at first): null when there is nothing new to say. The
+  // prompt is told once, then each character as it is typed; a new run
+  // starts by its number.
+  function liveText(before, now) {
+    const same = before !== null && before.run === now.run;
+    if (now.state === 'ended') return same && before.state === 'ended' ? null : now.endLine;
+    if (now.turning) {
+      if (same && before.turning) return null;
+      return 'The turntable turns the surface from ' + viewWords(now.angle) + '. ' +
+        guideText({ turning: true, touch: now.touch });
+    }
+    if (now.state !== 'waiting') return null;
+    const stopped = same && before.turning;
+    if (same && !stopped && before.state === 'waiting' && before.wait === now.wait && before.shown === now.shown) {
+      if (now.wait !== 'prompt' || before.entry === now.entry) return null;
+      return typedWords(before.entry, now.entry);
+    }
+    const run = !same && now.run > 1 ? 'Run ' + now.run + '. ' : '';
+    const guide = guideText({ state: 'waiting', wait: now.wait, turning: false, touch: now.touch }) || '';
+    switch (now.wait) {
+      case 'any-key':
+        if (now.shown === 1) {
+          return run + 'The title panel: the demo\'s name and project, and the DOS version, video adapter and ' +
+            'mouse of the PC it runs on. ' + guide;
+        }
+        return run + (now.shown === 2 ? 'The intro\'s picture. ' : '') + guide;
+      case 'prompt':
+        return run + 'The prompt asks for an angle. ' + guide + (now.entry ? '. Typed: ' + now.entry : '');
+      case 'view':
+        return run + (stopped ? 'The turntable stopped at ' : 'The surface, ') + viewWords(now.angle) + '. ' + guide;
+      case 'error-key':
+        return run + 'The demo met an error' + (now.error ? ': ' + now.error : '') + '. ' +
+          guide.replace(/^The demo met an error\. /, '');
+      default:
+        return null;
+    }
+  }
+
   // ---- On the page -----------------------------------------------------------
   function element(id) {
     return document.getElementById(id);
@@ -78,15 +151,31 @@ var TalukoPage = typeof TalukoPage === 'object' ? TalukoPage : {};
     if (notice) notice.textContent = text;
   }
 
-  // The live region speaks what the screen prints as text (the prompt, the
-  // wait messages, the banner) and, where the screen draws its text as
-  // pictures (the panels), the line under it.
+  // The live region: the words for the page's stage now, when there are new
+  // ones (liveText). The same words again (a digit typed twice) are told
+  // again by a trailing no-break space that comes and goes.
+  let told = null;
+
+  function stageNow() {
+    const t = window.taluko;
+    const guide = element('guide');
+    return {
+      run: t.runs, state: t.state, wait: t.wait, shown: t.shown, entry: t.entry, angle: t.angle,
+      turning: t.turntable.running, touch: page.input.touch(),
+      error: t.wait === 'error-key' && typeof Module === 'object' && Module._talukoErrorText
+        ? UTF8ToString(Module._talukoErrorText()) : '',
+      endLine: guide ? guide.textContent : '',
+    };
+  }
+
   function speak() {
     const live = element('live');
-    const guide = element('guide');
     if (!live) return;
-    const text = window.taluko.text || (guide ? guide.textContent : '');
-    if (live.textContent !== text) live.textContent = text;
+    const now = stageNow();
+    const text = liveText(told, now);
+    if (isStage(now)) told = now;
+    if (text === null) return;
+    live.textContent = live.textContent === text ? text + '\u00A0' : text;
   }
 
   // The page as window.taluko now has it.
@@ -101,7 +190,7 @@ var TalukoPage = typeof TalukoPage === 'object' ? TalukoPage : {};
       setAttribute(button, 'aria-pressed', t.turntable.running ? 'true' : 'false');
       setAttribute(button, 'title', turntableTitle(live));
     }
-    if (t.state === 'waiting') speak();
+    speak();
   }
 
   function showEnd(end) {
@@ -113,6 +202,8 @@ var TalukoPage = typeof TalukoPage === 'object' ? TalukoPage : {};
   page.guidance = {
     guideText: guideText,
     endText: endText,
+    liveText: liveText,
+    isStage: isStage,
     turntableTitle: turntableTitle,
     setGuide: setGuide,
     setNotice: setNotice,

@@ -24,8 +24,14 @@ var TalukoPage = typeof TalukoPage === 'object' ? TalukoPage : {};
     // The turntable: whether it turns, its direction (1 or -1), display
     // frames a step (1..8) and the steps it typed so far.
     turntable: { running: false, direction: 1, framesPerStep: 1, steps: 0 },
-    // The text the screen shows at the last key wait (the live region's).
+    // The text the screen shows at the last key wait.
     text: '',
+    // For the live region, from the host's wait state: the stages of this
+    // wait met in this run (1: the first), the prompt's entry as typed so
+    // far, and the angle of the view shown (null: none yet).
+    shown: 0,
+    entry: '',
+    angle: null,
     get trace() {
       if (!tracing || typeof Module._talukoTrace !== 'function' || !runtimeInitialized) return null;
       return UTF8ToString(Module._talukoTrace());
@@ -105,8 +111,16 @@ var TalukoPage = typeof TalukoPage === 'object' ? TalukoPage : {};
   let waitLast = '';
   let waitBefore = '';
 
-  function setState(state, keyWaits, kind) {
+  // The stages met of each wait this run: a prompt is one stage however
+  // many keys it takes; every other key wait is one.
+  let stagesMet = {};
+
+  function setState(state, keyWaits, kind, entry, hasAngle, angle) {
     const t = window.taluko;
+    if (state === 'waiting' && (kind !== waitLast || (kind !== 'prompt' && keyWaits !== t.keyWaits))) {
+      stagesMet[kind] = (stagesMet[kind] || 0) + 1;
+      t.shown = stagesMet[kind];
+    }
     if (state === 'waiting' && kind !== waitLast) {
       waitBefore = waitLast;
       waitLast = kind;
@@ -114,12 +128,13 @@ var TalukoPage = typeof TalukoPage === 'object' ? TalukoPage : {};
     t.state = state;
     t.keyWaits = keyWaits;
     t.wait = state === 'waiting' ? kind : '';
+    t.entry = entry || '';
+    t.angle = hasAngle ? angle : null;
     show();
   }
 
   function setText(text) {
     window.taluko.text = text;
-    page.guidance.speak();
   }
 
   function setTurntable(running, direction, framesPerStep, steps) {
@@ -153,6 +168,10 @@ var TalukoPage = typeof TalukoPage === 'object' ? TalukoPage : {};
     t.runs += 1;
     waitLast = '';
     waitBefore = '';
+    stagesMet = {};
+    t.shown = 0;
+    t.entry = '';
+    t.angle = null;
     document.getElementById('again').hidden = true;
     page.guidance.setGuide('');
     page.files.clearNotices();
