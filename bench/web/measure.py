@@ -47,14 +47,20 @@ def transferred_size(folder):
     print(f"transferred size, gzip -9: {total / 1024:.1f} KiB ({total} bytes: {parts})")
 
 
-def wire_size(browser, url):
+def wire_size(profile, url):
     """The bytes a first visit takes over the wire (resource timing's
-    transferSize: bodies as sent, with their headers), by file."""
-    browser.get(url)
-    page.wait_for_key_wait(browser, 1)
-    entries = browser.execute_script(
-        "return performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))"
-        ".map(e => [e.name.split('/').pop() || 'index.html', e.transferSize, e.decodedBodySize])")
+    transferSize: bodies as sent, with their headers), by file. A new profile:
+    a browser that had the page cached would only ask whether its copies are
+    still current, and the server's answers (304) carry no bodies."""
+    browser = page.start_browser(profile)
+    try:
+        browser.get(url)
+        page.wait_for_key_wait(browser, 1)
+        entries = browser.execute_script(
+            "return performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))"
+            ".map(e => [e.name.split('/').pop() || 'index.html', e.transferSize, e.decodedBodySize])")
+    finally:
+        browser.quit()
     total = sum(size for _, size, _ in entries)
     parts = ", ".join(f"{name} {size / 1024:.1f}" for name, size, _ in entries)
     print(f"on the wire, a first visit as scripts/web serves it: {total / 1024:.1f} KiB ({total} bytes: {parts}; "
@@ -157,8 +163,9 @@ def wait_for_prompt(browser, n):
 
 def native_views(runner, data, folder):
     os.makedirs(folder)
-    for name in page.DATA_FILES:
-        shutil.copy(os.path.join(data, name), folder)
+    for name in os.listdir(data):  # the data folder's files: the demo's six and its README
+        if os.path.isfile(os.path.join(data, name)):
+            shutil.copy(os.path.join(data, name), folder)
     subprocess.run([runner, "--realtime", "--mouse", "2", "--trace", "t.txt", "--keys",
                     "xx" + "45\\rx" * VIEWS + "0\\r"], cwd=folder, check=True, timeout=120)
     with open(os.path.join(folder, "t.txt")) as f:
@@ -459,7 +466,7 @@ def main():
         events = view_figures(runner, viewer_bench, data, work, browser, root_url)
         if views_only:
             return 0
-        wire_size(browser, url)
+        wire_size(os.path.join(work, "first-visit-profile"), url)
         throttled_first_frame(os.path.join(work, "throttled-profile"), url)
 
         firsts = []
