@@ -65,6 +65,11 @@ std::vector<std::string> textLines();
 uint8_t textCellCharacter(int row, int column);
 uint8_t textCellAttribute(int row, int column);
 
+// The text font's glyph for a code page 437 byte: its 16 rows, top first,
+// one byte a row, bit 7 leftmost. For a host that writes words of its own
+// over the picture in the machine's own letters.
+std::array<uint8_t, 16> textFontGlyph(uint8_t character);
+
 // ---- Keys --------------------------------------------------------------------
 
 // A key as the keyboard buffer holds it: the character byte and the PC scan

@@ -231,4 +231,10 @@ std::vector<std::string> textLines() {
 uint8_t textCellCharacter(int row, int column) { return cells.at(row).at(column).character; }
 uint8_t textCellAttribute(int row, int column) { return cells.at(row).at(column).attribute; }
 
+std::array<uint8_t, 16> textFontGlyph(uint8_t character) {
+  std::array<uint8_t, 16> rows{};
+  std::memcpy(rows.data(), internal::textGlyph(character), rows.size());
+  return rows;
+}
+
 }  // namespace platform

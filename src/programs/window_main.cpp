@@ -68,8 +68,9 @@ constexpr const char* kUsage =
     "The window's size, the scaling and fullscreen are kept for the next run in\n"
     "~/.config/taluko/window.conf (under $XDG_CONFIG_HOME when it is set).\n"
     "Keys: F11 or Alt+Enter switches fullscreen; F12 or Print Screen saves a screenshot;\n"
-    "at a view, F9 turns the surface (Left and Right: the direction, Up and Down: the\n"
-    "speed) until F9 again.\n"
+    "Shift+F12 or Shift+Print Screen starts a clip (a GIF beside the screenshots, at most\n"
+    "60 s) and Shift+F12 again saves it; at a view, F9 turns the surface (Left and Right:\n"
+    "the direction, Up and Down: the speed) until F9 again.\n"
     "\n"
     "Exit status: 0 normal end or window closed, 1 run-time error, no display, a data\n"
     "folder or a surface that cannot be used, 2 bad usage, 130 Ctrl+C in the terminal,\n"
@@ -130,7 +131,11 @@ int start(int argc, char** argv) {
   const std::filesystem::path settingsPath = host::settingsPath();
   std::string warning;
   const host::WindowSettings kept = host::loadSettings(settingsPath, warning);
-  if (!warning.empty()) std::fprintf(stderr, "taluko: %s\n", warning.c_str());
+  // The warning is a notice in the window; on standard error alone when
+  // the run ends before the window opens.
+  auto warnWithoutWindow = [&warning] {
+    if (!warning.empty()) std::fprintf(stderr, "taluko: %s\n", warning.c_str());
+  };
   options.width = kept.width;
   options.height = kept.height;
   options.scaling = scaling.value_or(kept.scaling);
@@ -142,6 +147,7 @@ int start(int argc, char** argv) {
   if (bundled) {
     data = cli::bundledDataFolder();
     if (!data) {
+      warnWithoutWindow();
       host::reportFatalError("the bundled data is not where it was installed (beside the program, or in "
                              "share/taluko of its prefix)");
       return 1;
@@ -156,11 +162,13 @@ int start(int argc, char** argv) {
   platform::Disk disk;
   std::string error;
   if (!disk.open(folder.string(), error)) {
+    warnWithoutWindow();
     host::reportFatalError("cannot use the data folder " + folder.string() + ": " + error);
     return 1;
   }
   platform::useDisk(std::move(disk));
   if (surface && !programs::takeSurface(*surface, error)) {
+    warnWithoutWindow();
     std::filesystem::path shown = std::filesystem::absolute(*surface, ec);
     if (ec) shown = *surface;
     host::reportFatalError("the surface " + shown.string() + " " + error);
@@ -171,10 +179,13 @@ int start(int argc, char** argv) {
   };
 
   if (!host::openWindow(options, error)) {
+    warnWithoutWindow();
     std::fprintf(stderr, "taluko: no display to open a window on (%s); taluko-headless runs without one\n",
                  error.c_str());
     return 1;
   }
+  // Seen over the picture, and on standard error as every notice.
+  if (!warning.empty()) host::noticeInWindow(warning);
   const int status = host::runInWindow(driver::runProgram);
   host::holdFinalScreen();
   const bool endedInTextMode = platform::screenMode() == 0;

@@ -196,6 +196,7 @@ void InteractiveHost::endIfAsked() {
 bool InteractiveHost::takeInput(uint64_t until, bool frame) {
   Woken woken = toolkit_.wait(until, frame);
   for (const Event& event : woken.events) handle(event);
+  if (watcher_ != nullptr) watcher_->timePassed(now());
   showState();
   return woken.timeCame;
 }
@@ -321,22 +322,23 @@ void InteractiveHost::present() {
 
 // ---- Notices and snapshots -----------------------------------------------------
 
-void InteractiveHost::notice(const std::string& text, uint64_t micros) {
+void InteractiveHost::notice(const std::string& text, uint64_t micros, bool anew) {
   state_.notice = text;
-  ++state_.notices;
+  if (anew || state_.notices == 0) ++state_.notices;
   noticeEnds_ = now() + micros;
   showState();
 }
 
-void InteractiveHost::saveBytes(std::string_view what, std::string_view suggested, std::string_view bytes) {
+void InteractiveHost::saveBytes(std::string_view what, std::string_view suggested, std::string_view bytes,
+                                std::string_view lead) {
   const Saved saved = toolkit_.save(suggested, bytes);
-  std::string text;
+  std::string text(lead);
   if (saved.error.empty()) {
-    text = "saved " + saved.name;
+    text += "saved " + saved.name;
   } else if (saved.name.empty()) {
-    text = "cannot save " + std::string(what) + ": " + saved.error;
+    text += "cannot save " + std::string(what) + ": " + saved.error;
   } else {
-    text = "cannot save " + saved.name + ": " + saved.error;
+    text += "cannot save " + saved.name + ": " + saved.error;
   }
   notice(text, kSnapshotNoticeMicros);
 }

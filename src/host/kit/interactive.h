@@ -48,11 +48,13 @@ namespace host {
 inline constexpr uint64_t kSnapshotNoticeMicros = 2'000'000;
 inline constexpr uint64_t kToolkitNoticeMicros = 5'000'000;
 
-// Sees every frame presented, at the toolkit's time `now` (a clip).
+// Sees every frame presented, at the toolkit's time `now` (a clip), and
+// the time passing after every wait for input.
 class FrameWatcher {
  public:
   virtual ~FrameWatcher() = default;
   virtual void framePresented(const Presented& presented, uint64_t now) = 0;
+  virtual void timePassed(uint64_t /*now*/) {}
 };
 
 class InteractiveHost : public platform::Host {
@@ -102,11 +104,18 @@ class InteractiveHost : public platform::Host {
   void onClipCommand(std::function<void()> toggle) { clipCommand_ = std::move(toggle); }
 
   // Saves `bytes` through the toolkit and gives the notice of it: "saved
-  // NAME", "cannot save WHAT: REASON" or "cannot save NAME: REASON".
-  void saveBytes(std::string_view what, std::string_view suggested, std::string_view bytes);
+  // NAME", "cannot save WHAT: REASON" or "cannot save NAME: REASON", after
+  // `lead` ("clip stopped at 60 s: ").
+  void saveBytes(std::string_view what, std::string_view suggested, std::string_view bytes,
+                 std::string_view lead = {});
 
-  // Shows `text` as a notice for `micros`.
-  void notice(const std::string& text, uint64_t micros);
+  // Shows `text` as a notice for `micros`; not `anew`: the notice shown
+  // goes on with this text (a count that moves on), no new one.
+  void notice(const std::string& text, uint64_t micros, bool anew = true);
+
+  // The frame presented last and its colours (empty before the first).
+  const platform::Frame& shownFrame() const { return shown_; }
+  const std::array<platform::Rgb, 16>& shownColours() const { return shownColours_; }
 
   // Whether the end was asked for (Command::end).
   bool endAsked() const { return endAsked_; }

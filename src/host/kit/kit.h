@@ -6,6 +6,8 @@
 // - interactive.h the interactive host: the waits, the frames, the
 //                 turntable's steps, notices and snapshots (InteractiveHost)
 // - toolkit.h     the seam a toolkit fills: now, wait, present, show, save
+// - clip_recorder.h a clip of the screen, started and stopped by a command
+//                 (ClipRecorder)
 // - rows.h        the rows that changed between two frames
 // - waiting.h     what the program waits for now (Waiting)
 // - turntable.h   the angles the turntable types, and where the program waits
@@ -21,6 +23,7 @@
 // (platform/display.h), as every host does.
 #pragma once
 
+#include "host/kit/clip_recorder.h"
 #include "host/kit/feed.h"
 #include "host/kit/interactive.h"
 #include "host/kit/frames.h"

@@ -92,7 +92,9 @@ HostCommand hostCommandFor(int32_t keycode, uint16_t modifiers) {
   if ((keycode == SDLK_RETURN || keycode == SDLK_KP_ENTER) && (modifiers & KMOD_ALT)) {
     return HostCommand::toggleFullscreen;
   }
-  if (keycode == SDLK_F12 || keycode == SDLK_PRINTSCREEN) return HostCommand::saveSnapshot;
+  if (keycode == SDLK_F12 || keycode == SDLK_PRINTSCREEN) {
+    return (modifiers & KMOD_SHIFT) ? HostCommand::clip : HostCommand::saveSnapshot;
+  }
   return HostCommand::none;
 }
 

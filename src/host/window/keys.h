@@ -28,8 +28,9 @@ std::optional<PcKey> pcKeyForKeyDown(int32_t keycode, uint16_t modifiers);
 std::vector<PcKey> pcKeysForText(std::string_view utf8);
 
 // The keys the window keeps for itself: F11 and Alt+Enter toggle
-// fullscreen, F12 and PrintScreen save a snapshot.
-enum class HostCommand { none, toggleFullscreen, saveSnapshot };
+// fullscreen, F12 and PrintScreen save a snapshot, Shift+F12 and
+// Shift+PrintScreen start a clip and stop it.
+enum class HostCommand { none, toggleFullscreen, saveSnapshot, clip };
 HostCommand hostCommandFor(int32_t keycode, uint16_t modifiers);
 
 }  // namespace host

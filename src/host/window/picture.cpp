@@ -27,6 +27,19 @@ bool arrowOnRow(const std::optional<PointerTip>& tip, int frameHeight, int row) 
   return row >= top && row < top + kArrowRows;
 }
 
+// Black around the picture at `spot` in an output of width x height; the
+// picture covers the rest.
+void blackAround(SDL_Renderer* renderer, const PictureSpot& spot, int width, int height) {
+  const SDL_Rect bars[] = {
+      {0, 0, width, spot.y},
+      {0, spot.y + spot.height, width, height - spot.y - spot.height},
+      {0, spot.y, spot.x, spot.height},
+      {spot.x + spot.width, spot.y, width - spot.x - spot.width, spot.height},
+  };
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  SDL_RenderFillRects(renderer, bars, 4);
+}
+
 }  // namespace
 
 AreaTaps areaTaps(int from, int to) {
@@ -144,19 +157,12 @@ void Picture::show(SDL_Renderer* renderer, const platform::Frame& frame, const s
   spot_ = spot;
   outputWidth_ = outputWidth;
   outputHeight_ = outputHeight;
-  // Black around the picture; the picture covers the rest.
-  const SDL_Rect bars[] = {
-      {0, 0, outputWidth, spot.y},
-      {0, spot.y + spot.height, outputWidth, outputHeight - spot.y - spot.height},
-      {0, spot.y, spot.x, spot.height},
-      {spot.x + spot.width, spot.y, outputWidth - spot.x - spot.width, spot.height},
-  };
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   if (frame.width <= 0 || frame.height <= 0 || !prepare(renderer, frame, spot)) {
     SDL_RenderClear(renderer);
     return;
   }
-  if (!onlyBands) SDL_RenderFillRects(renderer, bars, 4);
+  if (!onlyBands) blackAround(renderer, spot, outputWidth, outputHeight);
 
   std::array<uint32_t, 16> argb{};
   for (size_t i = 0; i < argb.size(); ++i) {
@@ -201,6 +207,13 @@ void Picture::show(SDL_Renderer* renderer, const platform::Frame& frame, const s
   // whole multiple that fills it: nothing is smoothed here.
   SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
   const SDL_Rect target{spot.x, spot.y, spot.width, spot.height};
+  SDL_RenderCopy(renderer, texture_, nullptr, &target);
+}
+
+void Picture::redraw(SDL_Renderer* renderer) {
+  if (texture_ == nullptr || shownPixels_ == 0) return;
+  blackAround(renderer, spot_, outputWidth_, outputHeight_);
+  const SDL_Rect target{spot_.x, spot_.y, spot_.width, spot_.height};
   SDL_RenderCopy(renderer, texture_, nullptr, &target);
 }
 

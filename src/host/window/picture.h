@@ -20,6 +20,7 @@
 //   converts every row and draws the whole output;
 // - with the software renderer, whose output keeps what it holds, a frame
 //   in the same place copies only the output rows that changed;
+// - redraw() draws the whole output again as the last show() left it;
 // - nothing fails: a texture that cannot be made or locked shows black.
 #pragma once
 
@@ -77,6 +78,9 @@ class Picture {
   void show(SDL_Renderer* renderer, const platform::Frame& frame, const std::array<platform::Rgb, 16>& colours,
             const std::optional<PointerTip>& pointer, const PictureSpot& spot, const std::vector<RowBand>& changed);
   void invalidate() { whole_ = true; }
+  // Draws again what the last show() drew, from the texture (something
+  // drawn over it went away); nothing before the first show().
+  void redraw(SDL_Renderer* renderer);
   // Puts the texture away (before its renderer goes).
   void destroy();
 

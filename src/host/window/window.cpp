@@ -21,6 +21,7 @@
 #include "host/kit/snapshot_name.h"
 #include "host/snapshot.h"
 #include "host/window/keys.h"
+#include "host/window/notice.h"
 #include "host/window/picture.h"
 #include "host/window/signals.h"
 #include "host/window/window_size.h"
@@ -123,6 +124,8 @@ class WindowToolkit : public Toolkit {
       std::this_thread::sleep_for(std::chrono::microseconds(until - t));
     }
     while (SDL_PollEvent(&event)) handle(event, woken.events);
+    if (!told_.empty()) woken.events.push_back(Event::commanded(Command::notice, 0, std::move(told_)));
+    told_.clear();
     // As a shell reports a process a signal ended: 130 for Ctrl+C.
     if (endSignal() != 0) woken.events.push_back(Event::commanded(Command::end, 128 + endSignal()));
     woken.timeCame = until != kForever && now() >= until;
@@ -141,20 +144,31 @@ class WindowToolkit : public Toolkit {
     std::optional<PointerTip> tip;
     if (p.pointer) tip = PointerTip{p.pointer->x, p.pointer->y};
     picture_.show(renderer_, p.frame, p.colours, tip, spot, p.changed);
+    notice_.draw(renderer_, spot);
+    spot_ = spot;
     SDL_RenderPresent(renderer_);
     rowsConverted_ = picture_.rowsConverted();
     ++framesPresented_;
   }
 
-  // The title for what the window shows now: a run-time error's report
-  // until the next key; else a notice until its time is up; else the
-  // turntable's state while it turns; else the name alone. A new notice
-  // goes to standard error too.
+  // The notice over the picture and the title for what the window shows
+  // now. Over the picture: a run-time error's report until the next key
+  // (on red), and a notice until its time is up. In the title: the error's
+  // report; else the notice; else the turntable's state while it turns;
+  // else the name alone. A new notice goes to standard error too.
   void show(const HostState& status) override {
     turntableSteps_ = status.steps;
     if (status.notices != noticesTold_) {
       noticesTold_ = status.notices;
       if (!status.notice.empty()) std::fprintf(stderr, "taluko: %s\n", status.notice.c_str());
+    }
+    std::string over = status.errorReport;
+    if (!status.notice.empty()) over += (over.empty() ? "" : "\n") + status.notice;
+    if (notice_.say(over, !status.errorReport.empty()) && framesPresented_ > 0 && renderer_ != nullptr) {
+      // The frame as it was, with the notice as it is now.
+      picture_.redraw(renderer_);
+      notice_.draw(renderer_, spot_);
+      SDL_RenderPresent(renderer_);
     }
     std::string detail = !status.errorReport.empty() ? status.errorReport : status.notice;
     if (detail.empty() && status.turning) detail = turntableState(status.direction, status.framesPerStep);
@@ -277,6 +291,7 @@ class WindowToolkit : public Toolkit {
   void close() {
     releaseEndSignals();
     if (window_ != nullptr) keepSettings();
+    notice_.destroy();
     picture_.destroy();
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -291,6 +306,10 @@ class WindowToolkit : public Toolkit {
     SDL_GetRendererOutputSize(renderer_, &width, &height);
     return Event::outputOf(width, height, scalingFor(scaling_, width, height));
   }
+
+  // A notice of the window's own, given at the next wait (several: one
+  // under the other).
+  void tell(const std::string& text) { told_ += (told_.empty() ? "" : "\n") + text; }
 
   uint64_t refreshPeriod() const { return refreshPeriod_; }
   WindowStats stats() const { return WindowStats{framesPresented_, turntableSteps_, rowsConverted_}; }
@@ -367,6 +386,9 @@ class WindowToolkit : public Toolkit {
         return;
       case HostCommand::saveSnapshot:
         events.push_back(Event::commanded(Command::snapshot));
+        return;
+      case HostCommand::clip:
+        events.push_back(Event::commanded(Command::clip));
         return;
       case HostCommand::none:
         break;
@@ -448,6 +470,8 @@ class WindowToolkit : public Toolkit {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   Picture picture_;
+  NoticeOverlay notice_;
+  PictureSpot spot_{0, 0, kDisplayWidth, kDisplayHeight, 1, false};  // where the last frame went
   Placement placement_{0, 0, kDisplayWidth, kDisplayHeight, 1, false};
   bool cursorHidden_ = false;
   uint64_t refreshPeriod_ = FrameClock::k60Hz;
@@ -460,6 +484,7 @@ class WindowToolkit : public Toolkit {
   bool coveringScreen_ = false;  // fullscreen without a window manager
   WindowSettings settings_;
   uint64_t noticesTold_ = 0;
+  std::string told_;  // for the next wait
   std::string title_ = kTitle;
   // Read by the benchmarks from another thread.
   std::atomic<uint64_t> framesPresented_{0};
@@ -469,6 +494,7 @@ class WindowToolkit : public Toolkit {
 
 WindowToolkit windowToolkit;
 InteractiveHost windowHost(windowToolkit);
+ClipRecorder windowClip(windowHost);
 
 }  // namespace
 
@@ -489,6 +515,8 @@ void holdFinalScreen() { windowHost.holdFinalScreen(); }
 bool endedFromOutside() { return windowHost.endAsked(); }
 
 void closeWindow() { windowToolkit.close(); }
+
+void noticeInWindow(const std::string& text) { windowToolkit.tell(text); }
 
 WindowStats windowStats() { return windowToolkit.stats(); }
 

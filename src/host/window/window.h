@@ -21,18 +21,29 @@
 //   (turntable.h): the host types the next angle at each view, one step a
 //   refresh, and presents only the views; Left, Right, Up and Down steer it.
 //   While it turns the title says its direction and speed.
-// - After a run-time error the title also gives its report as standard
-//   error has it (the file and folder of "File not found"), until the key.
+// - Notices are drawn over the picture, outside the program's screen, in
+//   full screen too (notice.h), and given in the title: a snapshot saved or
+//   refused for two seconds, a dropped surface taken or refused and the
+//   window's own warnings for five, a clip as the kit tells it.
+// - After a run-time error the notice and the title give its report as
+//   standard error has it, the message with its reason (the file and
+//   folder of "File not found", what is wrong with a damaged file), until
+//   the key; the screen keeps the program's own message.
 // - F11 and Alt+Enter toggle fullscreen, F12 and PrintScreen save a snapshot
-//   into the options' folder, confirmed in the window's title for two
-//   seconds; these keys never reach the program.
+//   into the options' folder, confirmed by the notice and the title for
+//   two seconds; Shift+F12 and Shift+PrintScreen start a clip of the window
+//   (a GIF, the kit's clip_recorder.h), Shift+F12 again stops it: while it
+//   records the notice and the title say "● N s", then where the clip was
+//   saved, beside the snapshots, named as they are but ending in .gif; these
+//   keys never reach the program.
 // - A file dropped on the window is handed to the options' useSurface; the
-//   title says for five seconds whether it was taken, or why not.
+//   notice and the title say for five seconds whether it was taken, or why
+//   not.
 // - The window is never smaller than 640 x 480, and opens no larger than
 //   the usable area with the window manager's frame (window_size.h).
 // - What fails: openWindow returns false with SDL's reason when there is no
-//   display; a snapshot that cannot be written is reported in the title and
-//   on standard error, and the program goes on.
+//   display; a snapshot that cannot be written is reported in the notice,
+//   the title and on standard error, and the program goes on.
 // The protocol is the host kit's interactive host (host/kit/interactive.h);
 // this file fills its toolkit seam with SDL: events, the clock, the
 // renderer, fullscreen, files, the title. The key mapping (keys.h) and the
@@ -94,6 +105,10 @@ WindowSettings windowSettings();
 bool endedFromOutside();
 
 void closeWindow();
+
+// Shows `text` over the picture (and in the title) for five seconds, as the
+// window's own notices are: a warning the user should see.
+void noticeInWindow(const std::string& text);
 
 // The turntable's state as the title shows it while it turns:
 // "turntable: ◀, 1 step a frame" (◀ backward, ▶ forward; "1 step every 4

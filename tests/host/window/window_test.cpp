@@ -82,6 +82,8 @@ TEST(KeyMapping, HostKeysNeverReachTheProgram) {
       {SDLK_KP_ENTER, KMOD_RALT, HostCommand::toggleFullscreen},
       {SDLK_F12, KMOD_NONE, HostCommand::saveSnapshot},
       {SDLK_PRINTSCREEN, KMOD_NONE, HostCommand::saveSnapshot},
+      {SDLK_F12, KMOD_LSHIFT, HostCommand::clip},
+      {SDLK_PRINTSCREEN, KMOD_RSHIFT, HostCommand::clip},
       {SDLK_RETURN, KMOD_NONE, HostCommand::none},
       {SDLK_F10, KMOD_NONE, HostCommand::none},
   };

@@ -1,7 +1,8 @@
 // build/taluko end to end on a virtual X display (Xvfb): keys typed with
 // xdotool, the window captured with xwd and compared, pixel for pixel after
 // undoing the integer scale, with the headless runner's snapshot of the same
-// keys; the ways out: window close, Ctrl+C, a run-time error, no display.
+// keys; a clip of the turntable against the headless runner's recording; the
+// ways out: window close, Ctrl+C, a run-time error, no display.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -18,6 +19,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -32,6 +34,7 @@
 #include "fileio/png_codec.h"
 #include "host/kit/viewport.h"
 #include "host/window/error_box.h"
+#include "host/window/notice.h"
 #include "host/window/window.h"
 #include "platform/disk.h"
 #include "platform/keyboard.h"
@@ -40,6 +43,7 @@
 #include "presentation/presentation.h"
 #include "programs/own_surface.h"
 #include "support/demo.h"
+#include "support/gif_frames.h"
 #include "support/machine.h"
 #include "support/runner.h"
 #include "x11_close.h"
@@ -226,6 +230,30 @@ std::string difference(const RgbPicture& a, const RgbPicture& b) {
     }
   }
   return count == 0 ? "" : std::to_string(count) + " pixels differ" + first;
+}
+
+// Where `capture` differs from the notice the window draws for `text` over
+// the picture at `viewport` ("" when it is there, pixel for pixel).
+std::string noticeMissing(const RgbPicture& capture, const host::Viewport& viewport, const std::string& text,
+                          bool error) {
+  const host::PictureSpot spot{viewport.x, viewport.y, viewport.width, viewport.height, 1, false};
+  const int scale = host::noticeScale(spot.height);
+  const host::NoticeImage image =
+      host::drawNotice(host::noticeLines(text, host::noticeColumns(spot.width, scale)), scale, error);
+  const host::NoticeSpot at = host::noticeSpot(spot, image.width, image.height, scale);
+  if (at.x < 0 || at.y < 0 || at.x + image.width > capture.width || at.y + image.height > capture.height) {
+    return "the notice lies outside the capture";
+  }
+  size_t count = 0;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const uint32_t p = image.argb[static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)];
+      const uint8_t* c = &capture.rgb[(static_cast<size_t>(at.y + y) * static_cast<size_t>(capture.width) +
+                                       static_cast<size_t>(at.x + x)) * 3];
+      count += c[0] != ((p >> 16) & 0xFF) || c[1] != ((p >> 8) & 0xFF) || c[2] != (p & 0xFF);
+    }
+  }
+  return count == 0 ? "" : std::to_string(count) + " of the notice's pixels differ";
 }
 
 class OnXvfb : public ::testing::Test {
@@ -819,6 +847,68 @@ TEST_F(OnXvfb, F9TurnsTheViewAndStopsItAgain) {
   EXPECT_NE(out().find("K    A    L    D"), std::string::npos) << out();
 }
 
+TEST_F(OnXvfb, ShiftF12RecordsTheTurntableAsTheViewsTheHeadlessRunnerMakes) {
+  testsupport::copyData(dir, kDemoData);
+  const std::filesystem::path headlessDir = dir / "headless";
+  std::filesystem::create_directories(headlessDir);
+  testsupport::copyData(headlessDir, kDemoData);
+  // Every view of the turn, as the headless runner records it.
+  const auto reference = testsupport::runHeadless(
+      headlessDir, {"--mouse", "2", "--keys", "xx10\\rx0\\rx", "--turntable", "72", "--record", "turn.gif"});
+  ASSERT_EQ(reference.status, 0) << reference.errors;
+  const testsupport::GifPictures turn = testsupport::decodeGifFile((headlessDir / "turn.gif").string());
+  ASSERT_EQ(turn.error, "");
+  ASSERT_GE(turn.frames.size(), 36u);
+  std::set<std::vector<uint8_t>> views;
+  for (const testsupport::GifFrame& frame : turn.frames) views.insert(frame.rgb);
+  auto isView = [&](const std::vector<uint8_t>& rgb) { return views.count(rgb) != 0; };
+
+  const unsigned long window = startTaluko();
+  ASSERT_NE(window, 0u) << err();
+  const std::string target = " --window " + std::to_string(window) + " ";
+  xdotool("type" + target + "xx10");
+  xdotool("key" + target + "Return");
+  std::string error;
+  bool atView = false;
+  for (const auto end = std::chrono::steady_clock::now() + 30s; !atView && std::chrono::steady_clock::now() < end;) {
+    std::this_thread::sleep_for(250ms);
+    if (const auto picture = capture(window, error)) {
+      atView = isView(unscale(*picture, host::kDisplayWidth, host::kDisplayHeight).rgb);
+    }
+  }
+  ASSERT_TRUE(atView) << error;
+
+  // Three seconds of the turn; the title counts them, then says where the
+  // clip went.
+  xdotool("key" + target + "F9");
+  std::this_thread::sleep_for(300ms);
+  xdotool("key" + target + "shift+F12");
+  std::this_thread::sleep_for(1500ms);
+  // About a second in (a loaded machine may take the key late).
+  EXPECT_TRUE(std::regex_match(title(window), std::regex("Taluko \\(\u25CF [01] s\\)"))) << title(window);
+  std::this_thread::sleep_for(1500ms);
+  xdotool("key" + target + "shift+F12");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(title(window), "Taluko (saved screenshots/taluko-0001.gif)");
+  xdotool("key" + target + "F9");
+  EXPECT_EQ(closeTaluko(window), std::optional<int>(0)) << err();
+  EXPECT_NE(err().find("taluko: saved screenshots/taluko-0001.gif\n"), std::string::npos) << err();
+
+  const testsupport::GifPictures clip = testsupport::decodeGifFile((dir / "screenshots" / "taluko-0001.gif").string());
+  ASSERT_EQ(clip.error, "");
+  EXPECT_EQ(clip.width, 640);
+  EXPECT_EQ(clip.height, 480);
+  ASSERT_GE(clip.frames.size(), 10u) << "a turn of 3 s";
+  int delay = 0;
+  for (size_t i = 0; i < clip.frames.size(); ++i) {
+    delay += clip.frames[i].delay;
+    if (i < 2 || i + 2 >= clip.frames.size()) continue;
+    EXPECT_TRUE(isView(clip.frames[i].rgb)) << "frame " << i << " of " << clip.frames.size() << " is no view";
+  }
+  EXPECT_GE(delay, 280) << "the 3 s between the keys, in centiseconds";
+  EXPECT_LE(delay, 400);
+}
+
 TEST_F(OnXvfb, TheSettingsAreKeptBetweenRunsAndADamagedLineIsIgnoredAlone) {
   testsupport::copyData(dir, kDemoData);
   const std::filesystem::path kept = dir / "config" / "taluko" / "window.conf";
@@ -1032,6 +1122,79 @@ TEST_F(OnXvfb, WithoutAWindowManagerF11CoversTheScreenAndASecondRestoresTheWindo
   EXPECT_EQ(difference(*after, *before), "");
   EXPECT_EQ(closeTaluko(window), std::optional<int>(0)) << err();
   EXPECT_NE(slurp(dir / "config" / "taluko" / "window.conf").find("fullscreen=no"), std::string::npos);
+}
+
+// F12 in full screen, where the title is hidden: the notice is drawn over
+// the picture, the snapshot is the program's screen without it, and the
+// picture is whole again when the notice's time is up.
+TEST_F(OnXvfb, ANoticeInFullScreenIsDrawnOverThePictureAndNeverInTheProgramsScreen) {
+  testsupport::copyData(dir, kDemoData);
+  const unsigned long window = startTaluko({"--fullscreen", "--scaling", "integer"});
+  ASSERT_NE(window, 0u) << err();
+  // The panel once its fade is over: two captures alike.
+  std::string error;
+  std::optional<RgbPicture> before;
+  for (const auto end = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < end;) {
+    std::this_thread::sleep_for(400ms);
+    auto picture = capture(window, error);
+    if (picture && before && picture->rgb == before->rgb) break;
+    before = picture;
+  }
+  ASSERT_TRUE(before) << error;
+  ASSERT_EQ(windowSize(window), "1600x1200");
+  const RgbPicture frame = unscale(*before, host::kDisplayWidth, host::kDisplayHeight);
+
+  xdotool("key --window " + std::to_string(window) + " F12");
+  const std::filesystem::path saved = dir / "screenshots" / "taluko-0001.png";
+  for (int i = 0; i < 100 && !std::filesystem::exists(saved); ++i) std::this_thread::sleep_for(50ms);
+  std::this_thread::sleep_for(200ms);
+  const auto over = capture(window, error);
+  ASSERT_TRUE(over) << error;
+  EXPECT_EQ(title(window), "Taluko (saved screenshots/taluko-0001.png)");
+  EXPECT_EQ(noticeMissing(*over, host::letterbox(1600, 1200), "saved screenshots/taluko-0001.png", false), "");
+  EXPECT_NE(difference(unscale(*over, host::kDisplayWidth, host::kDisplayHeight), frame), "");
+  // The snapshot is the display's frame as it was, without the notice.
+  RgbPicture snapshot;
+  ASSERT_TRUE(fileio::readRgbPng(saved.string(), snapshot.width, snapshot.height, snapshot.rgb, error)) << error;
+  EXPECT_EQ(difference(snapshot, frame), "");
+
+  std::this_thread::sleep_for(2500ms);
+  EXPECT_EQ(title(window), "Taluko");
+  const auto after = capture(window, error);
+  ASSERT_TRUE(after) << error;
+  EXPECT_EQ(difference(*after, *before), "");
+  EXPECT_EQ(closeTaluko(window), std::optional<int>(0)) << err();
+}
+
+// A damaged file: the screen keeps the program's own message, the notice
+// over it gives the reason in words until the key.
+TEST_F(OnXvfb, ARunTimeErrorsNoticeGivesItsReasonOverTheProgramsMessage) {
+  testsupport::copyData(dir, kDemoData);
+  const std::string sprite = slurp(dir / "DORAVIN.SPR");
+  std::ofstream(dir / "DORAVIN.SPR", std::ios::binary | std::ios::trunc) << sprite.substr(0, 12);
+  const unsigned long window = startTaluko({"--scale", "1", "--scaling", "integer"});
+  ASSERT_NE(window, 0u) << err();
+  const std::string report = "Bad file mode: DORAVIN.SPR (in " + std::filesystem::canonical(dir).string() +
+                             "): shorter than the " +
+                             std::to_string(static_cast<uint8_t>(sprite[5]) | static_cast<uint8_t>(sprite[6]) << 8) +
+                             " bytes its header announces";
+  // The picture after the panel is the sprite's.
+  xdotool("key --window " + std::to_string(window) + " space");
+  std::string missing = "no capture", error;
+  for (const auto end = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < end;) {
+    std::this_thread::sleep_for(250ms);
+    if (title(window) != "Taluko (" + report + ")") continue;
+    const auto picture = capture(window, error);
+    missing = picture ? noticeMissing(*picture, host::letterbox(picture->width, picture->height), report, true) : error;
+    if (missing.empty()) break;
+  }
+  EXPECT_EQ(missing, "");
+  EXPECT_EQ(taluko.wait(0ms), std::nullopt) << "ended before a key";
+  xdotool("key --window " + std::to_string(window) + " space");
+  EXPECT_EQ(taluko.wait(10s), std::optional<int>(1)) << err();
+  // The screen's own text is the machine's message and "Press any key".
+  EXPECT_NE(out().find("Bad file mode\nPress any key"), std::string::npos) << out();
+  EXPECT_EQ(out().find("DORAVIN"), std::string::npos) << out();
 }
 
 // Sharp scaling just above a whole multiple: 1-px stripes across the left
