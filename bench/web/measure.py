@@ -3,12 +3,14 @@
 view against the native one (in the page as typed, and in a loop of views
 against viewer_bench), the presenting of a view, fade steps, the renderer's
 CPU at a key wait, and the turntable's frames a second and the renderer's CPU
-while it turns, with the floor under it (floor.py).
+while it turns, with the floor under it (floor.py), and the same turn
+while a clip records, side by side.
 
-Usage: measure.py [--views | --turntable] TALUKO_HEADLESS VIEWER_BENCH WEB_BUILD DATA_FOLDER
+Usage: measure.py [--views | --turntable | --clip] TALUKO_HEADLESS VIEWER_BENCH WEB_BUILD DATA_FOLDER
 (WEB_BUILD: build-web, with web/ and view-loop/; --views: only the views;
 --turntable: only the turntable against its floor, side by side, at 760 x 720
-and 1400 x 1100.)
+and 1400 x 1100; --clip: only the cost of a clip recorded while the turntable
+turns.)
 Prints one line per figure. Exits 1 with the reason when a run fails.
 """
 import gzip
@@ -371,11 +373,70 @@ def turntable_against_floor(browser, url):
               f"(median of {ROUNDS}; {min(ratios):.2f} to {max(ratios):.2f} x)")
 
 
+CLIP_ROUNDS = 4
+CLIP_SECONDS = 5
+
+
+def cpu_over(browser, seconds):
+    """The renderer's and the GPU process's CPU over `seconds`, in % of a core,
+    and the frames the canvas showed a second."""
+    kinds = (b"--type=renderer", b"--type=gpu-process")
+    gpu = set(renderers(browser, (b"--type=gpu-process",)))
+    before = renderer_cpu(browser, kinds)
+    shown0 = browser.execute_script("return taluko.framesShown")
+    start = time.monotonic()
+    time.sleep(seconds)
+    shown1 = browser.execute_script("return taluko.framesShown")
+    elapsed = time.monotonic() - start
+    after = renderer_cpu(browser, kinds)
+    tick = os.sysconf("SC_CLK_TCK") * elapsed / 100.0
+    return (sum(after[p] - before.get(p, 0) for p in after if p not in gpu) / tick,
+            sum(after[p] - before.get(p, 0) for p in after if p in gpu) / tick, (shown1 - shown0) / elapsed)
+
+
+def clip_cost(browser, url):
+    """The turntable at one step a frame, in rounds of CLIP_SECONDS taken in
+    turn without a clip and while one records (Record, then Stop after the
+    round): the CPU of each, side by side, and the clip's bytes a second."""
+    browser.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "deny"})
+    browser.get(url + "?angle=45&turntable")
+    page.wait_for_turntable(browser, "turned", lambda t: t["running"] and t["steps"] >= 10)
+    time.sleep(1)
+    plain, recording, rates = [], [], []
+    for _ in range(CLIP_ROUNDS):
+        plain.append(cpu_over(browser, CLIP_SECONDS))
+        browser.find_element(page.By.ID, "record").click()
+        page.poll(lambda: browser.execute_script("return taluko.clip.recording"), bool,
+                  lambda _: "Record did not start a clip")
+        recording.append(cpu_over(browser, CLIP_SECONDS))
+        clip = browser.execute_script("return taluko.clip")
+        rates.append(clip["bytes"] / max(1, clip["seconds"]))
+        browser.find_element(page.By.ID, "record").click()
+        page.poll(lambda: not browser.execute_script("return taluko.clip.recording"), bool,
+                  lambda _: "Stop did not end the clip")
+        time.sleep(0.5)
+
+    def said(rounds):
+        together = sorted(r + g for r, g, _ in rounds)
+        return (f"{statistics.median(together):.1f}% ({together[0]:.1f} to {together[-1]:.1f}; renderer "
+                f"{statistics.median(r for r, _, _ in rounds):.1f}%, GPU process "
+                f"{statistics.median(g for _, g, _ in rounds):.1f}%), "
+                f"{statistics.median(f for _, _, f in rounds):.1f} frames a second"), statistics.median(together)
+
+    without, a = said(plain)
+    within, b = said(recording)
+    print(f"turntable without a clip: {without}; while a clip records: {within}; {b / a:.2f} x, "
+          f"{CLIP_ROUNDS} rounds of {CLIP_SECONDS} s each, side by side")
+    print(f"the clip of the turntable: {statistics.median(rates) / 1024:.1f} KiB a second "
+          f"(median of {CLIP_ROUNDS} clips)")
+
+
 def main():
     args = sys.argv[1:]
     views_only = bool(args) and args[0] == "--views"
     turntable_only = bool(args) and args[0] == "--turntable"
-    if views_only or turntable_only:
+    clip_only = bool(args) and args[0] == "--clip"
+    if views_only or turntable_only or clip_only:
         args = args[1:]
     runner, viewer_bench, build, data = (os.path.abspath(a) for a in args[:4])
     folder = os.path.join(build, "web")
@@ -389,6 +450,9 @@ def main():
         root_url = server.stdout.readline().split()[-1]
         url = root_url + "web/"
         browser = page.start_browser(os.path.join(work, "profile"))
+        if clip_only:
+            clip_cost(browser, url)
+            return 0
         if turntable_only:
             turntable_against_floor(browser, url)
             return 0
@@ -435,6 +499,7 @@ def main():
             print(f"{what}: {len(steps)} steady steps of {length} us, period {period:.0f} us "
                   f"({100 * (period - length) / length:+.2f}%), single steps {min(steps)} to {max(steps)} us")
         turning(browser, url)
+        clip_cost(browser, url)
         floor.floors(browser, sys.modules[__name__])
         turntable_against_floor(browser, url)
         browser.quit()

@@ -13,13 +13,14 @@
 #   package-lock.json, installed here by npm ci). Headless Chromium on the
 #   page as scripts/web serves it, on this machine.
 #
-# Usage: bench/web/run.sh [--views | --turntable] [BUILD_DIR]
+# Usage: bench/web/run.sh [--views | --turntable | --clip] [BUILD_DIR]
 #   BUILD_DIR: the native build, for taluko-headless and bench/viewer_bench
 #   (default: build); --views: only the views' figures; --turntable: only the
-#   turntable against its floor, side by side at 760 x 720 and 1400 x 1100.
+#   turntable against its floor, side by side at 760 x 720 and 1400 x 1100;
+#   --clip: only the turntable while a clip records, against the same turn without.
 set -euo pipefail
 
-usage() { sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; }
 
 build=""
 views=()
@@ -28,6 +29,7 @@ for arg in "$@"; do
     --help|-h) usage; exit 0 ;;
     --views) views=(--views) ;;
     --turntable) views=(--turntable) ;;
+    --clip) views=(--clip) ;;
     -*) echo "run.sh: unknown option '$arg'" >&2; usage >&2; exit 2 ;;
     *) build="$arg" ;;
   esac

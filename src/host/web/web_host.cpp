@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/kit/kit.h"
+#include "host/kit/snapshot_name.h"
 #include "host/web/page_api.h"
 #include "host/web/web_keys.h"
 #include "platform/cp437.h"
@@ -24,6 +25,10 @@ namespace {
 
 // A program that only polls still yields to the browser this often.
 constexpr uint64_t kLongestBusy = 16'000;
+// The most a clip keeps on the page: its bytes stay in the program's memory
+// (32 MB, which does not grow) until it is saved, and the buffer that holds
+// them may double once more before then.
+constexpr int kClipMegabytes = 6;
 constexpr const char* kCanvas = "#screen";
 
 // Suspends the program until `milliseconds` passed (never, when negative) or
@@ -163,8 +168,15 @@ class PageToolkit : public Toolkit {
     }
   }
 
-  // The page saves nothing of its own yet.
-  Saved save(std::string_view, std::string_view) override { return {"", "the page keeps no files"}; }
+  // A clip (a .gif) goes to the page's script, which offers it as a
+  // download named as a snapshot is (taluko-0001.gif) and copies it out at
+  // once; nothing else is saved here (the page makes its own snapshots).
+  Saved save(std::string_view suggested, std::string_view bytes) override {
+    if (!suggested.ends_with(".gif")) return {"", "the page keeps no files"};
+    const std::string name = snapshotFileName(++clips_, ".gif");
+    EM_ASM({ Module.talukoPage.savedClip(UTF8ToString($0), $1, $2); }, name.c_str(), bytes.data(), bytes.size());
+    return {name, ""};
+  }
 
   // The clock starts with every run of `host`, whose kit the page's state
   // reads; the page's events are taken from the
@@ -235,6 +247,7 @@ class PageToolkit : public Toolkit {
 
   const InteractiveHost* host_ = nullptr;
   double startMs_ = 0;
+  int clips_ = 0;
   uint64_t lastYield_ = 0;
   bool listening_ = false;
   std::vector<Event> input_;
@@ -254,6 +267,7 @@ class PageToolkit : public Toolkit {
 
 PageToolkit pageToolkit;
 InteractiveHost webHost(pageToolkit);
+ClipRecorder pageClip(webHost, kClipMegabytes);
 std::ostringstream traceText;
 std::string traceCopy;
 
@@ -298,6 +312,23 @@ extern "C" EMSCRIPTEN_KEEPALIVE const int* talukoLayout(int width, int height, i
   out[3] = p.height;
   out[4] = p.prescale;
   out[5] = p.smooth ? 1 : 0;
+  return out;
+}
+
+// The page's Record and Stop, and Shift+F12 (page.js): starts or stops a clip.
+extern "C" EMSCRIPTEN_KEEPALIVE void talukoClip() {
+  host::pageToolkit.take(host::Event::commanded(host::Command::clip));
+}
+
+// How the clip stands, for window.taluko.clip: recording (1 or 0), its whole
+// seconds, frames and bytes, and the most megabytes a clip keeps here.
+extern "C" EMSCRIPTEN_KEEPALIVE const double* talukoClipState() {
+  static double out[5];
+  out[0] = host::pageClip.recording() ? 1 : 0;
+  out[1] = host::pageClip.seconds();
+  out[2] = host::pageClip.frames();
+  out[3] = static_cast<double>(host::pageClip.bytes());
+  out[4] = host::kClipMegabytes;
   return out;
 }
 

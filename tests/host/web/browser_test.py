@@ -121,6 +121,98 @@ def read_png(path):
     return width, height, pixels
 
 
+def gif_frames(data):
+    """The GIF's logical screen (width, height) and every frame as the whole
+    screen shows it then, RGB bytes (each frame's rectangle put over the ones
+    before, which stay in place), with its delay in centiseconds."""
+    if data[:6] != b"GIF89a":
+        raise Failure("the clip is no GIF89a")
+    width, height, flags = struct.unpack("<HHB", data[6:11])
+    pos = 13
+    table = b""
+    if flags & 0x80:
+        table = data[pos:pos + 3 * (2 << (flags & 7))]
+        pos += len(table)
+    screen = bytearray(width * height * 3)
+    frames, delay = [], 0
+    while pos < len(data):
+        kind = data[pos]
+        if kind == 0x3B:
+            return (width, height), frames
+        if kind == 0x21:
+            label = data[pos + 1]
+            if label == 0xF9:
+                delay = struct.unpack("<H", data[pos + 4:pos + 6])[0]
+            pos += 2
+            while data[pos]:
+                pos += data[pos] + 1
+            pos += 1
+            continue
+        if kind != 0x2C:
+            raise Failure(f"the clip has a block 0x{kind:02x} at byte {pos}")
+        left, top, w, h, local = struct.unpack("<HHHHB", data[pos + 1:pos + 10])
+        pos += 10
+        colours = table
+        if local & 0x80:
+            colours = data[pos:pos + 3 * (2 << (local & 7))]
+            pos += len(colours)
+        minimum = data[pos]
+        pos += 1
+        packed = bytearray()
+        while data[pos]:
+            packed += data[pos + 1:pos + 1 + data[pos]]
+            pos += data[pos] + 1
+        pos += 1
+        indices = lzw_decode(packed, minimum, w * h)
+        if left + w > width or top + h > height:
+            raise Failure(f"a frame of the clip lies outside its screen: {w} x {h} at ({left}, {top})")
+        channels = [bytes(colours[c::3]).ljust(256, b"\0") for c in range(3)]
+        rgb = bytearray(w * h * 3)
+        for c in range(3):
+            rgb[c::3] = indices.translate(channels[c])
+        for y in range(h):
+            at = ((top + y) * width + left) * 3
+            screen[at:at + w * 3] = rgb[y * w * 3:(y + 1) * w * 3]
+        frames.append((bytes(screen), delay))
+    raise Failure("the clip has no trailer")
+
+
+def lzw_decode(packed, minimum, count):
+    """The GIF's LZW codes in `packed` (codes of `minimum` + 1 bits at first) as `count` indices."""
+    clear, end = 1 << minimum, (1 << minimum) + 1
+    out = bytearray()
+    bits, value, size = 0, 0, minimum + 1
+    strings = [bytes([i]) for i in range(clear)] + [b"", b""]
+    previous = None
+    for byte in packed:
+        value |= byte << bits
+        bits += 8
+        while bits >= size:
+            code = value & ((1 << size) - 1)
+            value >>= size
+            bits -= size
+            if code == clear:
+                strings = strings[:clear + 2]
+                size, previous = minimum + 1, None
+                continue
+            if code == end:
+                return bytes(out[:count])
+            if code < len(strings):
+                entry = strings[code]
+                if previous is not None:
+                    strings.append(previous + entry[:1])
+            elif previous is not None and code == len(strings):
+                entry = previous + previous[:1]
+                strings.append(entry)
+            else:
+                raise Failure(f"the clip has a bad LZW code {code}")
+            out += entry
+            previous = entry
+            if len(strings) == (1 << size) and size < 12:
+                size += 1
+    return bytes(out[:count])
+
+
 # ---- The headless runner ---------------------------------------------------------
 
 def headless_run(runner, data, folder, keys, surface=None, options=()):
@@ -512,7 +604,7 @@ def damaged_run(browser, url, damaged, message):
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..")
 AXE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "node_modules", "axe-core", "axe.min.js")
 # The bar's controls, in the order Tab reaches them from the picture.
-BAR = ["fullscreen", "snapshot", "turntable", "surface", "surface-file", "link", "help-keys"]
+BAR = ["fullscreen", "snapshot", "turntable", "record", "surface", "surface-file", "link", "embed", "help-keys"]
 
 
 def guide(browser):
@@ -661,7 +753,7 @@ def check_sideways(browser, what, width, height):
     if picture[3] - picture[1] < least * height:
         raise Failure(f"{what}: the picture is {picture[3] - picture[1]:.0f} px tall, under {least:.0%} of {height}")
     window = [0, 0, width, height]
-    controls = ["#bar button, #bar summary, #bar select, #bar .file label"]
+    controls = ["#bar button:not([hidden]), #bar summary, #bar select, #bar .file label"]
     if at_prompt:
         if not digits_shown(browser):
             raise Failure(f"{what}: no on-screen keys at the prompt")
@@ -1199,6 +1291,143 @@ def linked_view(browser, url, bell_shots, views):
     watch_turning(browser, views, "the link's turntable")
 
 
+# A page of a few lines with the demo embedded in a frame of 480 x 360, and
+# a field of its own that has the focus from the start.
+HOST_PAGE = """<!doctype html>
+<html lang="en">
+<head><meta charset="utf-8"><title>A page with the demo inside</title>
+<style>body { font: 16px/1.45 system-ui, sans-serif; max-width: 34em; margin: 24px auto; padding: 0 16px;
+color: #222; background: #f6f4ef; } iframe { display: block; margin: 12px 0; }</style></head>
+<body><main><h1>Bells, turned</h1>
+<p>This is the bell from the surfaces that come with Taluko, at 40 degrees. Click it and type an angle.</p>
+<iframe id="demo" src="index.html?embed&amp;surface=bell.dat&amp;angle=45" width="480" height="360"
+title="Taluko, a VGA demo" style="border: 0"></iframe>
+<p><label>Your note <input id="note" autofocus></label></p>
+</main></body></html>
+"""
+
+
+def host_folder(page, work):
+    """A copy of the page's folder with host.html (HOST_PAGE) beside index.html."""
+    folder = os.path.join(work, "host")
+    shutil.copytree(page, folder, dirs_exist_ok=True)
+    with open(os.path.join(folder, "host.html"), "w", encoding="utf-8") as f:
+        f.write(HOST_PAGE)
+    return folder
+
+
+def embedded(browser, page, work, bell_shots):
+    """?embed&surface=bell.dat&angle=45 in a 480 x 360 frame of a small page:
+    the linked view alone fills the frame's width, no heading or bar shows,
+    the page around keeps its focus while the demo loads and reaches the view,
+    axe is clean, and a click gives the demo the keys."""
+    server, url = serve(host_folder(page, work))
+    try:
+        set_viewport(browser, 800, 700)
+        browser.get(url + "host.html")
+        frame = browser.find_element(By.ID, "demo")
+        browser.switch_to.frame(frame)
+        wait_for(browser, "the embedded view", lambda state, waits, status: state == "waiting" and
+                 browser.execute_script("return taluko.wait") == "view")
+        compare_canvas(browser, bell_shots[5], "the embedded view of bell.dat at 45")
+        width, height = browser.execute_script("return [innerWidth, innerHeight]")
+        left, top, right, bottom = rect(browser, "screen")
+        if (width, height) != (480, 360) or abs(left) > 0.5 or abs(right - width) > 0.5:
+            raise Failure(f"in a frame of {width} x {height} the picture lies at ({left:.1f}, {top:.1f})-"
+                          f"({right:.1f}, {bottom:.1f}), not across the width")
+        shown = [id for id in ["surface-what", "bar", "below", "keypad", "guide"] if visible(browser, id)]
+        heading = browser.execute_script("const r = document.querySelector('header').getBoundingClientRect();"
+                                         "return r.width * r.height")
+        if shown or heading > 1:
+            raise Failure(f"the embedded form shows {shown} and a heading of {heading} px²")
+        if not visible(browser, "full-page"):
+            raise Failure("the embedded form has no control that opens the full page")
+        full = browser.execute_script("return document.getElementById('full-page').href")
+        if "embed" in full or "surface=bell.dat" not in full or "angle=45" not in full:
+            raise Failure(f"the full page's control opens {full}")
+        check_axe(browser, "the embedded form")
+        browser.switch_to.default_content()
+        kept = browser.execute_script("return document.activeElement.id")
+        if kept != "note":
+            raise Failure(f"the embedded demo took the focus from the page around it: #{kept} has it")
+        # A click on the picture, then a key: back to the prompt.
+        ActionChains(browser).move_to_element(frame).click().perform()
+        browser.switch_to.frame(frame)
+        waits = page_state(browser)[1]
+        type_key(browser, "x")
+        wait_for_key_wait(browser, waits + 1)
+        if browser.execute_script("return taluko.wait") != "prompt":
+            raise Failure("a key typed in the embedded demo after a click did not reach it")
+    finally:
+        browser.switch_to.default_content()
+        clear_viewport(browser)
+        server.terminate()
+        server.wait()
+
+
+def clip_state(browser):
+    return browser.execute_script("return [taluko.clip, document.getElementById('record').textContent]")
+
+
+def downloaded(folder, name):
+    """The bytes of download `name` in `folder`, once it is whole."""
+    path = os.path.join(folder, name)
+    poll(lambda: os.path.exists(path) and not os.path.exists(path + ".crdownload"), bool,
+         lambda _: f"no download {name}: {os.listdir(folder)}")
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def clip_run(browser, url, work, views):
+    """Record at a view on the turntable, Stop after 3 s: the download
+    taluko-0001.gif is a GIF of 640 x 480 whose frames past the first and last
+    two are each a view of the turn, as many as window.taluko.clip counted,
+    the control said Stop with the seconds while it recorded; Shift+F12
+    starts and stops the next one, taluko-0002.gif."""
+    downloads = os.path.join(work, "clips")
+    os.makedirs(downloads, exist_ok=True)
+    browser.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
+    browser.get(url + "?angle=45&turntable")
+    wait_for_turntable(browser, "turned by the link", lambda t: t["running"] and t["steps"] >= 2)
+    browser.find_element(By.ID, "record").click()
+    clip, label = poll(lambda: clip_state(browser), lambda s: s[0]["recording"] and s[0]["seconds"] >= 3,
+                       lambda s: f"Record did not record 3 s: {s}")
+    if not label.startswith("Stop ") or not label.endswith(" s"):
+        raise Failure(f"while it records the control says {label!r}")
+    browser.find_element(By.ID, "record").click()
+    gif = downloaded(downloads, "taluko-0001.gif")
+    clip, label = poll(lambda: clip_state(browser), lambda s: not s[0]["recording"],
+                       lambda s: f"Stop left the clip recording: {s}")
+    if label != "Record" or clip["saved"] != "taluko-0001.gif" or "taluko-0001.gif" not in notice(browser):
+        raise Failure(f"after Stop the control says {label!r}, the clip {clip}, the page {notice(browser)!r}")
+    size, frames = gif_frames(gif)
+    if size != (640, 480) or len(frames) != clip["frames"] or len(gif) != clip["bytes"] or len(frames) < 20:
+        raise Failure(f"the clip is {size[0]} x {size[1]}, {len(frames)} frames of {len(gif)} B; "
+                      f"window.taluko.clip says {clip}")
+    shown = set()
+    for n, (pixels, delay) in enumerate(frames[1:-2]):
+        if pixels not in views:
+            raise Failure(f"frame {n + 2} of the clip is no view of the turn")
+        if delay < 2:
+            raise Failure(f"frame {n + 2} of the clip lasts {delay} cs")
+        shown.add(max(views[pixels]))
+    if len(shown) < 3:
+        raise Failure(f"the clip shows only the angles {sorted(shown)}")
+    total = sum(delay for _, delay in frames)
+    print(f"  clip: {len(frames)} frames, {len(gif)} B, {total} cs, {len(shown)} angles")
+    # Shift+F12, with the focus on the picture, starts and stops the next.
+    browser.execute_script("document.getElementById('screen').focus()")
+    ActionChains(browser).key_down(Keys.SHIFT).send_keys(Keys.F12).key_up(Keys.SHIFT).perform()
+    poll(lambda: clip_state(browser), lambda s: s[0]["recording"], lambda s: f"Shift+F12 did not record: {s}")
+    time.sleep(0.5)
+    ActionChains(browser).key_down(Keys.SHIFT).send_keys(Keys.F12).key_up(Keys.SHIFT).perform()
+    size, frames = gif_frames(downloaded(downloads, "taluko-0002.gif"))
+    if size != (640, 480) or not frames:
+        raise Failure(f"the clip of Shift+F12 is {size} with {len(frames)} frames")
+    if not turntable(browser)["running"]:
+        raise Failure("the clip's keys stopped the turntable")
+
+
 def single_file(browser, page, shots):
     """taluko.html from file://: the demo starts and its first key wait is exact."""
     browser.get("file://" + os.path.join(page, "taluko.html"))
@@ -1278,6 +1507,9 @@ def main():
                             ("files that are no surface", lambda: refused_files(browser, url, work, bell)),
                             ("a failed load", lambda: failed_load(browser, url, page, work)),
                             ("a link to a view", lambda: linked_view(browser, url, bell_shots, views)),
+                            ("embedded in a 480 x 360 frame", lambda: embedded(browser, page, work, bell_shots)),
+                            ("a clip by Record and Stop, and by Shift+F12",
+                             lambda: clip_run(browser, url, work, views)),
                             ("offline after a first visit", lambda: offline(browser, url, shots))]:
             try:
                 check()

@@ -210,14 +210,19 @@ var TalukoPage = typeof TalukoPage === 'object' ? TalukoPage : {};
     }
   }
 
-  function copyLink() {
+  // The view shown, as a link gives it.
+  function view() {
     const option = chosen();
-    const view = {
+    return {
       surface: surfaceName(),
       own: !!(option && option.dataset.own),
       angle: runtimeInitialized ? Module._talukoAngle() : 0,
       turning: window.taluko.turntable.running,
     };
+  }
+
+  function copyLink() {
+    const view = page.files.view();
     const address = linkAddress(window.location.href, view);
     const tell = function (copied) { say(linkSays(view, address, copied)); };
     if (navigator.clipboard && navigator.clipboard.writeText) {
@@ -293,6 +298,7 @@ var TalukoPage = typeof TalukoPage === 'object' ? TalukoPage : {};
     linkAngle: linkAngle,
     linkTurntable: function () { return search.has('turntable'); },
     surfaceName: surfaceName,
+    view: view,
     waitChanged: waitChanged,
     clearNotices: function () { noticeAtView = false; say(''); },
   };

@@ -10,7 +10,8 @@ var TalukoPage = typeof TalukoPage === 'object' ? TalukoPage : {};
   // What a key press does before the demo sees it, for a press of `key`
   // (with `alt`, `ctrl` and `meta`) on the picture (`onPicture`: the canvas
   // or nothing focused), with the demo ended (`ended`) and the Keys help
-  // open (`helpOpen`): "fullscreen" (Alt+Enter), "close-help" (Escape with
+  // open (`helpOpen`): "fullscreen" (Alt+Enter), "clip" (Shift+F12, wherever
+  // the focus is), "close-help" (Escape with
   // the help open), "again" (Enter or Space after the end), "page" (the key
   // stays the page's: Tab, and keys on the bar's controls but for the
   // function keys, F9 turning the turntable wherever the focus is), or
@@ -18,6 +19,7 @@ var TalukoPage = typeof TalukoPage === 'object' ? TalukoPage : {};
   function keyGoesTo(press) {
     const key = press.key;
     if (press.alt && key === 'Enter') return 'fullscreen';
+    if (key === 'F12' && press.shift && !press.alt && !press.ctrl && !press.meta) return 'clip';
     if (key === 'Escape' && press.helpOpen) return 'close-help';
     if (key === 'Tab' || (!press.onPicture && !/^F[0-9]+$/.test(key))) return 'page';
     if (press.ended && (key === 'Enter' || key === ' ') && !press.alt && !press.ctrl && !press.meta) return 'again';
@@ -105,7 +107,7 @@ var TalukoPage = typeof TalukoPage === 'object' ? TalukoPage : {};
     const canvas = page.layout.canvas();
     const target = event.target;
     const goes = keyGoesTo({
-      key: event.key, alt: event.altKey, ctrl: event.ctrlKey, meta: event.metaKey,
+      key: event.key, shift: event.shiftKey, alt: event.altKey, ctrl: event.ctrlKey, meta: event.metaKey,
       onPicture: target === canvas || target === document.body || target === document.documentElement,
       ended: window.taluko.state === 'ended', helpOpen: helpOpen(),
     });
@@ -114,6 +116,7 @@ var TalukoPage = typeof TalukoPage === 'object' ? TalukoPage : {};
     if (goes === 'page') return;
     event.preventDefault();
     if (goes === 'fullscreen') page.layout.toggleFullscreen();
+    else if (goes === 'clip') page.clip.toggle();
     else if (goes === 'again') page.runAgain();
     else if (goes === 'close-help') {
       element('help').open = false;

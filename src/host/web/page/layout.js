@@ -63,9 +63,11 @@ var TalukoPage = typeof TalukoPage === 'object' ? TalukoPage : {};
     canvas.style.height = style.height;
     canvas.style.imageRendering = style.rendering;
     if (!canvas.classList.contains('placed')) {
-      // Shown now: the picture takes the focus, unless the visitor gave it elsewhere.
+      // Shown now: the picture takes the focus, unless the visitor gave it
+      // elsewhere or the page is embedded (the page around keeps its own).
       canvas.classList.add('placed');
-      if (!document.activeElement || document.activeElement === document.body) canvas.focus({ preventScroll: true });
+      const unfocused = !document.activeElement || document.activeElement === document.body;
+      if (unfocused && !page.embed.on) canvas.focus({ preventScroll: true });
     }
     const n = style.prescale;
     if (n !== prescale || canvas.width !== picture.width * n || canvas.height !== picture.height * n) {

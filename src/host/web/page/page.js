@@ -2,7 +2,7 @@
 // tests read; the waits the web host suspends the program in; the host's
 // calls into the page (Module.talukoPage); and the set-up of the page's
 // parts: loading.js (in the page itself), layout.js, guidance.js, input.js,
-// files.js and offline.js. Runs before the program (emcc --pre-js, after
+// files.js, clip.js, embed.js and offline.js. Runs before the program (emcc --pre-js, after
 // the parts).
 var TalukoPage = typeof TalukoPage === 'object' ? TalukoPage : {};
 (function (page) {
@@ -104,6 +104,7 @@ var TalukoPage = typeof TalukoPage === 'object' ? TalukoPage : {};
     page.guidance.show();
     page.input.showKeys();
     page.files.waitChanged();
+    page.embed.aim();
   }
 
   // The last wait, and the one before it that differs: a run-time error
@@ -192,6 +193,7 @@ var TalukoPage = typeof TalukoPage === 'object' ? TalukoPage : {};
     setText: setText,
     setTurntable: setTurntable,
     ended: ended,
+    savedClip: page.clip.saved,
     linkAngle: page.files.linkAngle,
     linkTurntable: page.files.linkTurntable,
     tracing: function () { return tracing; },
@@ -256,6 +258,8 @@ var TalukoPage = typeof TalukoPage === 'object' ? TalukoPage : {};
     page.layout.setUp();
     page.input.setUp();
     page.files.setUp();
+    page.clip.setUp();
+    page.embed.setUp();
     show();
   });
   Module.onRuntimeInitialized = function () {

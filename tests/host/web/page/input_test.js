@@ -7,7 +7,7 @@ const { loadPage } = require('./load.js');
 
 const input = loadPage('input.js').input;
 
-test('a key press goes to the demo, the page, Run again, full screen or the help', () => {
+test('a key press goes to the demo, the page, Run again, full screen, the clip or the help', () => {
   const press = (key, more) => input.keyGoesTo({ key: key, onPicture: true, ended: false, helpOpen: false, ...more });
   const cases = [
     [press('a'), 'demo'],
@@ -24,6 +24,11 @@ test('a key press goes to the demo, the page, Run again, full screen or the help
     [press(' ', { ended: true }), 'again'],
     [press(' ', { ended: true, ctrl: true }), 'demo'],
     [press('Enter', { ended: true, onPicture: false }), 'page'],
+    [press('F12', { shift: true }), 'clip'],
+    [press('F12', { shift: true, onPicture: false }), 'clip'],
+    [press('F12', { shift: true, ended: true }), 'clip'],
+    [press('F12', { shift: true, ctrl: true }), 'demo'],
+    [press('F12'), 'demo'],
   ];
   cases.forEach(([goes, expected], i) => assert.strictEqual(goes, expected, `case ${i}`));
 });
