@@ -278,7 +278,7 @@ def wait_for_key_wait(browser, n):
 
 def canvas_pixels(browser):
     width, height, data = browser.execute_script("""
-        const c = document.getElementById('picture');
+        const c = TalukoPage.layout.picture();
         const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
         let s = '';
         for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));

@@ -1,9 +1,12 @@
 // Layout: the picture on the page. #picture holds the display as it is, one
-// canvas pixel a screen pixel (snapshots and tests read it); #screen, the one
-// shown, holds it as it is where a whole multiple fills the room (its style
-// scales it up nearest-neighbour), and elsewhere nearest-neighbour at the
-// next whole multiple N up, which its style smooths down to where the
-// picture goes (sharp-bilinear). Where it goes is the host's viewport
+// canvas pixel a screen pixel (snapshots and tests read it, through
+// layout.picture()); #screen, the one shown, holds it as it is where a whole
+// multiple fills the room (its style scales it up nearest-neighbour) or
+// where it is smoothed from its own size, and elsewhere nearest-neighbour at
+// the next whole multiple N up, which its style smooths down to where the
+// picture goes (sharp-bilinear). At N = 1 the frames go straight onto
+// #screen and #picture takes them only when read: a copy between canvases
+// every frame costs the browser as much again as the frame. Where it goes is the host's viewport
 // arithmetic (talukoLayout); the page's style folds the rest around the
 // stage (shell.html).
 var TalukoPage = typeof TalukoPage === 'object' ? TalukoPage : {};
@@ -34,6 +37,8 @@ var TalukoPage = typeof TalukoPage === 'object' ? TalukoPage : {};
   // The frame the host keeps in its memory (RGBA, row by row): the canvas
   // takes the rows given it, the others are as it shows them.
   let shown = null;
+  // Whether #picture lags the frame shown (#screen took it at N = 1).
+  let pictureStale = false;
 
   // The stage's room for the picture in CSS pixels: inside its padding,
   // which keeps the focus ring's room.
@@ -74,16 +79,36 @@ var TalukoPage = typeof TalukoPage === 'object' ? TalukoPage : {};
     }
   }
 
+  // #picture as the frame shown, brought up to date.
+  function pictureShown() {
+    if (pictureStale && shown) {
+      pictureStale = false;
+      pictureContext.putImageData(frameImage(), 0, 0);
+    }
+    return picture;
+  }
+
   // Rows `rows` from `firstRow` of #picture onto #screen, N times as big.
   function scaleRows(firstRow, rows) {
     if (rows <= 0) return;
+    pictureShown();
     context.drawImage(picture, 0, firstRow, picture.width, rows,
       0, firstRow * prescale, picture.width * prescale, rows * prescale);
   }
 
-  function putShown(firstRow, rows) {
+  function frameImage() {
     const bytes = new Uint8ClampedArray(HEAPU8.buffer, shown.pixels, shown.width * shown.height * 4);
-    pictureContext.putImageData(new ImageData(bytes, shown.width, shown.height), 0, 0, 0, firstRow, shown.width, rows);
+    return new ImageData(bytes, shown.width, shown.height);
+  }
+
+  function putShown(firstRow, rows) {
+    if (prescale === 1 && canvas.width === shown.width && canvas.height === shown.height) {
+      context.putImageData(frameImage(), 0, 0, 0, firstRow, shown.width, rows);
+      pictureStale = true;
+      return;
+    }
+    pictureContext.putImageData(frameImage(), 0, 0, 0, firstRow, shown.width, rows);
+    pictureStale = false;
     scaleRows(firstRow, rows);
   }
 
@@ -93,6 +118,7 @@ var TalukoPage = typeof TalukoPage === 'object' ? TalukoPage : {};
     if (picture.width !== width || picture.height !== height) {
       picture.width = width;
       picture.height = height;
+      pictureStale = false;
       place();
     }
     shown = { pixels: pixels, width: width, height: height };
@@ -144,6 +170,6 @@ var TalukoPage = typeof TalukoPage === 'object' ? TalukoPage : {};
     present: present,
     toggleFullscreen: toggleFullscreen,
     canvas: function () { return canvas; },
-    picture: function () { return picture; },
+    picture: pictureShown,
   };
 })(TalukoPage);

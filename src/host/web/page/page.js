@@ -138,9 +138,12 @@ var TalukoPage = typeof TalukoPage === 'object' ? TalukoPage : {};
     window.taluko.text = text;
   }
 
+  // The page shows no step's count: a step alone (one an animation frame
+  // while it turns) leaves the page's words and controls as they are.
   function setTurntable(running, direction, framesPerStep, steps) {
+    const was = window.taluko.turntable;
     window.taluko.turntable = { running: !!running, direction: direction, framesPerStep: framesPerStep, steps: steps };
-    show();
+    if (was.running !== !!running || was.direction !== direction || was.framesPerStep !== framesPerStep) show();
   }
 
   function ended(status) {
