@@ -374,6 +374,19 @@ class OnXvfb : public ::testing::Test {
     return readXwd(slurp(file), error);
   }
 
+  // The window once it holds still: two captures alike, within 20 s (else
+  // the last capture taken).
+  std::optional<RgbPicture> settled(unsigned long window, std::string& error) {
+    std::optional<RgbPicture> before;
+    for (const auto end = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < end;) {
+      std::this_thread::sleep_for(400ms);
+      auto picture = capture(window, error);
+      if (picture && before && picture->rgb == before->rgb) break;
+      before = picture;
+    }
+    return before;
+  }
+
   // The window's size as the X server has it, "WIDTHxHEIGHT".
   std::string windowSize(unsigned long window) {
     const std::string geometry = xdotool("getwindowgeometry " + std::to_string(window));
@@ -1095,15 +1108,9 @@ TEST_F(OnXvfb, WithoutAWindowManagerF11CoversTheScreenAndASecondRestoresTheWindo
     const size_t at = text.find("Position: ");
     return at == std::string::npos ? text : text.substr(at + 10, text.find(' ', at + 10) - at - 10) + " " + windowSize(window);
   };
-  // The panel once its fade is over: two captures alike.
+  // The panel once its fade is over.
   std::string error;
-  std::optional<RgbPicture> before;
-  for (const auto end = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < end;) {
-    std::this_thread::sleep_for(400ms);
-    auto picture = capture(window, error);
-    if (picture && before && picture->rgb == before->rgb) break;
-    before = picture;
-  }
+  const std::optional<RgbPicture> before = settled(window, error);
   ASSERT_TRUE(before) << error;
   const std::string windowed = geometry();
 
@@ -1131,15 +1138,9 @@ TEST_F(OnXvfb, ANoticeInFullScreenIsDrawnOverThePictureAndNeverInTheProgramsScre
   testsupport::copyData(dir, kDemoData);
   const unsigned long window = startTaluko({"--fullscreen", "--scaling", "integer"});
   ASSERT_NE(window, 0u) << err();
-  // The panel once its fade is over: two captures alike.
+  // The panel once its fade is over.
   std::string error;
-  std::optional<RgbPicture> before;
-  for (const auto end = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < end;) {
-    std::this_thread::sleep_for(400ms);
-    auto picture = capture(window, error);
-    if (picture && before && picture->rgb == before->rgb) break;
-    before = picture;
-  }
+  const std::optional<RgbPicture> before = settled(window, error);
   ASSERT_TRUE(before) << error;
   ASSERT_EQ(windowSize(window), "1600x1200");
   const RgbPicture frame = unscale(*before, host::kDisplayWidth, host::kDisplayHeight);
