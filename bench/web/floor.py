@@ -4,9 +4,9 @@ and GPU process cost at 60 frames a second on pages that do next to nothing,
 measured as measure.py measures the turning page (the same browser, window
 and /proc ticks). The pages: an animation frame loop that draws nothing; a
 640 x 480 2D canvas put whole each frame (putImageData), shown 1:1; the
-page's own way at the measured window's size, a band of 280 rows put into a
-hidden 640 x 480 canvas and drawn twice as big onto a 1280 x 960 canvas that
-the style smooths down to 1100 x 825 (sharp-bilinear); and a WebGL canvas
+page's own way at the 1400 x 1100 window, the picture at its 1077 x 808
+device pixels in strips of 32 rows, a rectangle of 420 x 124 (a view's
+change) put into the strips it reaches, shown 1:1; and a WebGL canvas
 taking a 640 x 480 one-byte texture each frame, coloured through a 16-entry
 palette texture in its shader, shown 1:1.
 
@@ -39,20 +39,21 @@ PAGES = [
           c.putImageData(image, 0, 0);
           requestAnimationFrame(frame);
         }"""),
-    ("the page's way: a 280-row band put, drawn at 2x onto 1280 x 960, smoothed to 1100 x 825", """
-        <canvas id="s" width="1280" height="960" style="width: 1100px; height: 825px"></canvas>
-        <canvas id="p" width="640" height="480" hidden></canvas>""", """
-        const p = document.getElementById('p').getContext('2d', { alpha: false });
-        const s = document.getElementById('s').getContext('2d', { alpha: false });
-        s.imageSmoothingEnabled = false;
-        const image = new ImageData(640, 480);
+    ("the page's way: a 420 x 124 rectangle put into the 32-row strips of 1077 x 808 it reaches, shown 1:1",
+     "".join(f'<canvas id="s{i}" width="1077" height="{min(32, 808 - 32 * i)}" style="display: block"></canvas>'
+             for i in range(26)), """
+        const strips = [];
+        for (let i = 0; i < 26; i++) strips.push(document.getElementById('s' + i).getContext('2d', { alpha: false }));
+        const image = new ImageData(1077, 808);
         const words = new Uint32Array(image.data.buffer);
         let n = 0;
         function frame() {
           n++;
           for (let i = 0; i < words.length; i += 97) words[i] = 0xff000000 | (n * 2654435761 + i);
-          p.putImageData(image, 0, 0, 0, 100, 640, 280);
-          s.drawImage(p.canvas, 0, 100, 640, 280, 0, 200, 1280, 560);
+          for (let i = 0; i < 26; i++) {
+            const top = 32 * i, first = Math.max(90, top), end = Math.min(214, top + 32);
+            if (first < end) strips[i].putImageData(image, 0, -top, 111, first, 420, end - first);
+          }
           requestAnimationFrame(frame);
         }"""),
     ("WebGL: a 640 x 480 one-byte texture each frame, the palette in the shader, shown 1:1", """

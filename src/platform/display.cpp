@@ -4,6 +4,7 @@
 // controller's display start and the text cells; nothing is cached here.
 #include "platform/display.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/integer.h"
@@ -35,17 +36,20 @@ Frame currentFrame() {
   frame.width = kScreenWidth;
   if (screenMode() == 12) {
     frame.height = kScreenHeight;
-    frame.pixels.resize(static_cast<size_t>(kScreenWidth) * kScreenHeight);
     const uint8_t* memory = internal::videoMemory();
     const uint32_t start = displayStart();
-    uint8_t* out = frame.pixels.data();
-    for (uint32_t row = 0; row < kScreenHeight; ++row) {
-      for (uint32_t byte = 0; byte < kBytesPerRow; ++byte) {
-        const uint32_t address = (start + row * kBytesPerRow + byte) & 0xFFFF;
-        std::memcpy(out, memory + static_cast<size_t>(address) * 8, 8);
-        out += 8;
-      }
-    }
+    // Video memory holds each byte address's 8 pixels in a row: the screen
+    // is one run of it, but where its addresses wrap past 0xFFFF.
+    constexpr uint32_t kAddresses = 0x10000, kScreenBytes = kScreenHeight * kBytesPerRow;
+    const auto run = [&](uint32_t from, uint32_t count) {
+      const uint8_t* at = memory + static_cast<size_t>(from) * 8;
+      frame.pixels.insert(frame.pixels.end(), at, at + static_cast<size_t>(count) * 8);
+    };
+    frame.pixels.reserve(static_cast<size_t>(kScreenWidth) * kScreenHeight);
+    const uint32_t first = start & (kAddresses - 1);
+    const uint32_t before = std::min(kScreenBytes, kAddresses - first);
+    run(first, before);
+    if (before < kScreenBytes) run(0, kScreenBytes - before);
     return frame;
   }
   frame.height = kTextRows * 16;

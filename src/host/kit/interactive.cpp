@@ -302,12 +302,15 @@ void InteractiveHost::present() {
                      frame.height != shown_.height || !sameColours(colours, shownColours_);
   const std::vector<RowBand> changed = whole ? std::vector<RowBand>{{0, frame.height}}
                                              : changedRows(shown_, shownColours_, frame, colours);
+  const std::pair<int, int> columns =
+      whole ? std::pair{0, frame.width} : changedColumns(shown_, shownColours_, frame, colours, changed);
   const platform::MouseState mouse = platform::mouseState();
   const int width = frame.width > 0 ? frame.width : platform::kScreenWidth;
   const int height = frame.height > 0 ? frame.height : platform::kScreenHeight;
   const Presented presented{frame,
                             colours,
                             changed,
+                            columns,
                             whole,
                             place(scaling_, outputWidth_, outputHeight_, width, height),
                             pointer,

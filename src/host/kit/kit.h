@@ -9,6 +9,7 @@
 // - clip_recorder.h a clip of the screen, started and stopped by a command
 //                 (ClipRecorder)
 // - rows.h        the rows that changed between two frames
+// - scaled.h      the picture at the size it is shown (ScaledPicture)
 // - waiting.h     what the program waits for now (Waiting)
 // - turntable.h   the angles the turntable types, and where the program waits
 // - feed.h        the user's keys and the turntable's steps (KeyFeed)
@@ -29,6 +30,7 @@
 #include "host/kit/frames.h"
 #include "host/kit/rows.h"
 #include "host/kit/run.h"
+#include "host/kit/scaled.h"
 #include "host/kit/time_of_day.h"
 #include "host/kit/toolkit.h"
 #include "host/kit/turntable.h"

@@ -1,6 +1,7 @@
 // The changed pixels and rows (rows.h).
 #include "host/kit/rows.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace host {
@@ -19,11 +20,30 @@ PixelChange::PixelChange(const Colours& before, const Colours& after) {
 
 std::pair<int, int> PixelChange::columns(const uint8_t* before, const uint8_t* after, int width) const {
   if (identical_ && std::memcmp(before, after, static_cast<size_t>(width)) == 0) return {0, 0};
+  // Under the same colours eight equal attributes show the same: skipped a
+  // word at a time.
+  const auto sameEight = [&](int at) { return identical_ && std::memcmp(before + at, after + at, 8) == 0; };
   int first = 0;
-  while (first < width && !differ(before[first], after[first])) ++first;
+  while (first < width) {
+    if (first + 8 <= width && sameEight(first)) {
+      first += 8;
+    } else if (!differ(before[first], after[first])) {
+      ++first;
+    } else {
+      break;
+    }
+  }
   if (first == width) return {0, 0};
   int end = width;
-  while (!differ(before[end - 1], after[end - 1])) --end;
+  while (true) {
+    if (end - 8 > first && sameEight(end - 8)) {
+      end -= 8;
+    } else if (!differ(before[end - 1], after[end - 1])) {
+      --end;
+    } else {
+      break;
+    }
+  }
   return {first, end};
 }
 
@@ -55,6 +75,32 @@ std::vector<RowBand> changedRows(const platform::Frame& before, const Colours& b
     row = end;
   }
   return bands;
+}
+
+std::pair<int, int> changedColumns(const platform::Frame& before, const Colours& beforeColours,
+                                   const platform::Frame& after, const Colours& afterColours,
+                                   const std::vector<RowBand>& bands) {
+  const int width = after.width;
+  const int rows = after.height;
+  if (width <= 0 || rows <= 0 || after.pixels.size() < static_cast<size_t>(width) * static_cast<size_t>(rows)) {
+    return {0, 0};
+  }
+  if (before.width != width || before.height != rows || before.pixels.size() != after.pixels.size()) {
+    return {0, width};
+  }
+  const PixelChange change(beforeColours, afterColours);
+  int left = width, right = 0;
+  for (const RowBand& band : bands) {
+    const int end = std::min(band.first + band.count, rows);
+    for (int row = std::max(band.first, 0); row < end && (left > 0 || right < width); ++row) {
+      const size_t at = static_cast<size_t>(row) * static_cast<size_t>(width);
+      const auto [first, last] = change.columns(before.pixels.data() + at, after.pixels.data() + at, width);
+      if (first == last) continue;
+      left = std::min(left, first);
+      right = std::max(right, last);
+    }
+  }
+  return left < right ? std::pair{left, right} : std::pair{0, 0};
 }
 
 std::optional<RowBand> spanOf(const std::vector<RowBand>& bands) {

@@ -48,6 +48,13 @@ struct RowBand {
 std::vector<RowBand> changedRows(const platform::Frame& before, const Colours& beforeColours,
                                  const platform::Frame& after, const Colours& afterColours);
 
+// The columns [first, end) of the rows in `bands` from the first that
+// changed to the last, over them all; first == end when none did. Frames of
+// different sizes: all of `after`'s columns.
+std::pair<int, int> changedColumns(const platform::Frame& before, const Colours& beforeColours,
+                                   const platform::Frame& after, const Colours& afterColours,
+                                   const std::vector<RowBand>& bands);
+
 // The one band from the first row of `bands` to the last; none for none.
 std::optional<RowBand> spanOf(const std::vector<RowBand>& bands);
 

@@ -124,6 +124,9 @@ struct Presented {
   // The rows that differ from the frame presented before (every row when
   // `whole`); the toolkit may draw only these.
   const std::vector<RowBand>& changed;
+  // The columns [first, end) of those rows from the first that differs to
+  // the last (all when `whole`).
+  std::pair<int, int> columns;
   // Nothing the toolkit holds may be kept: the first frame, new colours or
   // a new size, or an output to draw again (Command::redraw, Event::output).
   bool whole;

@@ -87,23 +87,55 @@ class PageToolkit : public Toolkit {
     return woken;
   }
 
-  // The display through the DAC onto the canvas: only the band of rows
-  // from the first to the last that changed since the last frame shown (all
-  // of them when the colours or the size changed).
+  // The display through the DAC onto the canvas, at the size it is shown
+  // in device pixels where it is smoothed (the kit averages it, and the
+  // browser shows it 1:1), else as it is (the page's style scales it by
+  // the whole multiple): only the rectangle that changed since the last
+  // frame shown (all of it when the colours or the size changed).
   void present(const Presented& p) override {
-    std::array<uint32_t, 16> rgba{};
-    for (size_t i = 0; i < rgba.size(); ++i) {
+    for (size_t i = 0; i < words_.size(); ++i) {
       // The canvas's bytes in memory order: red, green, blue, alpha.
-      rgba[i] = 0xFF000000u | static_cast<uint32_t>(p.colours[i].blue) << 16 |
-                static_cast<uint32_t>(p.colours[i].green) << 8 | p.colours[i].red;
+      words_[i] = 0xFF000000u | static_cast<uint32_t>(p.colours[i].blue) << 16 |
+                  static_cast<uint32_t>(p.colours[i].green) << 8 | p.colours[i].red;
     }
-    const RowBand band = p.whole ? RowBand{0, p.frame.height} : spanOf(p.changed).value_or(RowBand{});
-    pixels_.resize(p.frame.pixels.size());
-    const size_t first = static_cast<size_t>(band.first) * static_cast<size_t>(p.frame.width);
-    const size_t count = static_cast<size_t>(band.count) * static_cast<size_t>(p.frame.width);
-    toRgba(p.frame.pixels.data() + first, count, rgba, pixels_.data() + first);
-    EM_ASM({ Module.talukoPage.present($0, $1, $2, $3, $4, $5); }, pixels_.data(), p.frame.width, p.frame.height,
-           band.first, band.count, p.pointerShown);
+    keepFrame(p);
+    pictureStale_ = true;
+    const Placement& at = p.placement;
+    const ScaledSize size = at.smooth ? ScaledSize{at.width, at.height, 1, true} : ScaledSize{};
+    if (p.whole) scaled_.invalidate();
+    const PixelRect rect = scaled_.update(p.frame, words_, std::nullopt, size, p.changed, p.columns);
+    EM_ASM({ Module.talukoPage.present($0, $1, $2, $3, $4, $5, $6, $7, $8, $9); }, scaled_.pixels().data(),
+           scaled_.width(), scaled_.height(), rect.x, rect.y, rect.width, rect.height, p.frame.width, p.frame.height,
+           p.pointerShown);
+  }
+
+  // The frame presented kept for picture(): only its rows that changed are
+  // copied again.
+  void keepFrame(const Presented& p) {
+    if (p.whole || frame_.width != p.frame.width || frame_.height != p.frame.height ||
+        frame_.pixels.size() != p.frame.pixels.size()) {
+      frame_ = p.frame;
+      return;
+    }
+    const size_t width = static_cast<size_t>(p.frame.width);
+    for (const RowBand& band : p.changed) {
+      const size_t first = static_cast<size_t>(band.first) * width, count = static_cast<size_t>(band.count) * width;
+      if (band.first < 0 || band.count <= 0 || first + count > frame_.pixels.size()) continue;
+      std::memcpy(frame_.pixels.data() + first, p.frame.pixels.data() + first, count);
+    }
+  }
+
+  // The frame last presented as it is, one canvas pixel a display pixel,
+  // in the canvas's bytes (for the page's #picture, read when wanted).
+  const uint32_t* picture() {
+    const size_t count = frame_.pixels.size() & ~size_t{1};
+    if (pictureStale_) {
+      picture_.resize(frame_.pixels.size());
+      toRgba(frame_.pixels.data(), count, words_, picture_.data());
+      if (count < frame_.pixels.size()) picture_.back() = words_[frame_.pixels.back() & 15u];
+      pictureStale_ = false;
+    }
+    return picture_.data();
   }
 
   // Tells window.taluko what moved: the turntable, the screen's text and
@@ -251,8 +283,12 @@ class PageToolkit : public Toolkit {
   uint64_t lastYield_ = 0;
   bool listening_ = false;
   std::vector<Event> input_;
-  // The canvas's pixels (page.js puts them from here).
-  std::vector<uint32_t> pixels_;
+  // The picture as shown (page.js puts it from here), and as it is.
+  ScaledPicture scaled_;
+  std::array<uint32_t, 16> words_{};
+  platform::Frame frame_;
+  std::vector<uint32_t> picture_;
+  bool pictureStale_ = false;
   // What window.taluko was told last.
   std::string word_ = "loading";
   int keyWaits_ = 0;
@@ -292,6 +328,14 @@ int runOnPage(const std::function<void()>& program) {
 }
 
 }  // namespace host
+
+// The stage's room is now width x height device pixels (page.js layout).
+extern "C" EMSCRIPTEN_KEEPALIVE void talukoOutput(int width, int height) {
+  host::pageToolkit.take(host::Event::outputOf(width, height, host::defaultScaling(width, height)));
+}
+
+// The frame last presented, as it is, in RGBA (page.js layout's #picture).
+extern "C" EMSCRIPTEN_KEEPALIVE const uint32_t* talukoPicture() { return host::pageToolkit.picture(); }
 
 // The page's Turntable button (page.js): does what F9 does.
 extern "C" EMSCRIPTEN_KEEPALIVE void talukoTurntable() {

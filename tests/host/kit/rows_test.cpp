@@ -1,10 +1,12 @@
 // Which pixels and rows changed: bands of neighbouring changed rows, a new
 // attribute of the same colour that is no change, colours that change
-// under unchanged attributes, the span of the bands, frames of another size.
+// under unchanged attributes, the span of the bands and the columns that
+// changed in them, frames of another size.
 #include "host/kit/rows.h"
 
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -70,6 +72,31 @@ TEST(PixelChange, TheColumnsFromTheFirstChangeToTheLast) {
   const uint8_t after[8] = {0, 2, 5, 0, 0, 7, 0, 0};
   EXPECT_EQ(change.columns(before, after, 8), (std::pair<int, int>{2, 6}));
   EXPECT_EQ(change.columns(before, before, 8), (std::pair<int, int>{0, 0}));
+}
+
+TEST(PixelChange, ColumnsAcrossWholeWordsOfEqualAttributes) {
+  const host::PixelChange change(greys(), greys());
+  std::vector<uint8_t> before(40, 0), after(40, 0);
+  for (const auto& [at, first, end] : {std::tuple{0, 0, 1}, {7, 7, 8}, {8, 8, 9}, {31, 31, 32}, {39, 39, 40}}) {
+    after = before;
+    after[static_cast<size_t>(at)] = 3;
+    EXPECT_EQ(change.columns(before.data(), after.data(), 40), (std::pair<int, int>{first, end})) << at;
+  }
+  // 1 and 2 show one colour: no change, however they fall in the words.
+  after.assign(40, 2);
+  before.assign(40, 1);
+  after[17] = 9;
+  after[33] = 9;
+  EXPECT_EQ(change.columns(before.data(), after.data(), 40), (std::pair<int, int>{17, 34}));
+}
+
+TEST(ChangedColumns, FromTheFirstChangedColumnToTheLastOverTheBands) {
+  const platform::Frame before = frame(10);
+  const platform::Frame after = frame(10, {{5, 1}, {3, 2}, {12, 7}, {0, 9}});
+  EXPECT_EQ(host::changedColumns(before, greys(), after, greys(), {{1, 2}, {7, 1}}), (std::pair<int, int>{3, 13}));
+  EXPECT_EQ(host::changedColumns(before, greys(), after, greys(), {{1, 1}}), (std::pair<int, int>{5, 6}));
+  EXPECT_EQ(host::changedColumns(before, greys(), after, greys(), {}), (std::pair<int, int>{0, 0}));
+  EXPECT_EQ(host::changedColumns(frame(8), greys(), after, greys(), {{0, 10}}), (std::pair<int, int>{0, kWidth}));
 }
 
 TEST(ChangedRows, AFrameOfAnotherSizeIsOneBandOfAllItsRows) {

@@ -401,23 +401,36 @@ def layout_expected(stage_width, stage_height, ratio):
 def layout_run(browser, url):
     browser.get(url)
     wait_for_key_wait(browser, 1)
+    # The box, and the picture the strips hold: its size, and the pixels in
+    # which they differ from the host's picture (none, when each strip took
+    # its own rows).
     read = lambda: browser.execute_script("""
         const c = document.getElementById('screen'), s = document.getElementById('stage'), p = getComputedStyle(s);
+        const strips = Array.from(document.querySelectorAll('#strips canvas')), host = TalukoPage.layout.shown();
+        let wrong = host ? 0 : -1, top = 0;
+        for (const strip of strips) {
+          const d = strip.getContext('2d').getImageData(0, 0, strip.width, strip.height).data;
+          const offset = top * strip.width * 4;
+          for (let i = 0; host && i < d.length; i++) if (d[i] !== host.data[offset + i]) wrong++;
+          top += strip.height;
+        }
         return [s.clientWidth - parseFloat(p.paddingLeft) - parseFloat(p.paddingRight),
                 s.clientHeight - parseFloat(p.paddingTop) - parseFloat(p.paddingBottom), devicePixelRatio || 1,
-                parseFloat(c.style.width),
-                parseFloat(c.style.height), c.width / 640, c.style.imageRendering === 'auto'];""")
+                parseFloat(c.style.width), parseFloat(c.style.height),
+                strips.length ? strips[0].width : 0, top, wrong];""")
 
     def placed(r):
-        w, h, n, smooth = layout_expected(*r[:3])
-        return abs(r[3] - w) < 0.01 and abs(r[4] - h) < 0.01 and r[5] == n and r[6] == smooth
+        w, h, _, smooth = layout_expected(*r[:3])
+        # Smoothed, the host's picture is the placement's device pixels; else the display as it is.
+        backing = (r[5], r[6]) == (round(w * r[2]), round(h * r[2])) if smooth else r[5] == 640
+        return abs(r[3] - w) < 0.01 and abs(r[4] - h) < 0.01 and backing and r[7] == 0
 
     try:
         for size in [(1400, 1100), (1700, 700), (900, 1000), (500, 420), (1280, 800), (1366, 768), (1920, 1080)]:
             set_viewport(browser, *size)
-            r = poll(read, placed, lambda r: f"at {size[0]} x {size[1]} (stage {r[0]} x {r[1]}, ratio {r[2]}) the canvas "
-                                             f"is {r[3]} x {r[4]} from {r[5]}x (smoothed: {r[6]}), not "
-                                             f"{layout_expected(*r[:3])}")
+            r = poll(read, placed, lambda r: f"at {size[0]} x {size[1]} (stage {r[0]} x {r[1]}, ratio {r[2]}) the picture "
+                                             f"is {r[3]} x {r[4]} from strips of {r[5]} x {r[6]} ({r[7]} bytes unlike "
+                                             f"the host's picture), not {layout_expected(*r[:3])}")
             # Laptops: the picture takes the whole free height.
             if size in [(1280, 800), (1366, 768)] and abs(r[4] - r[1]) > 1:
                 raise Failure(f"at {size[0]} x {size[1]} the picture is {r[4]} px tall in a stage of {r[1]}")
