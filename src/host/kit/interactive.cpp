@@ -68,7 +68,12 @@ void InteractiveHost::holdFinalScreen() {
 
 void InteractiveHost::awaitRunAgain() {
   runAgain_ = false;
-  while (!runAgain_) takeInput(kForever);
+  // The output may change meanwhile (a window or a page resized, drawn
+  // again): the last screen is presented anew there.
+  while (!runAgain_) {
+    takeInput(kForever);
+    if (whole_) present();
+  }
 }
 
 void InteractiveHost::presentNow() {

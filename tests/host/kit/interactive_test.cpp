@@ -53,6 +53,7 @@ class TestToolkit : public host::Toolkit {
   void present(const host::Presented& presented) override {
     Shown frame{presented.changed, presented.whole, platform::screenMode(), presented.frame.height};
     presents.push_back(frame);
+    placements.push_back(presented.placement);
   }
 
   void show(const HostState& state) override { states.push_back(state); }
@@ -73,6 +74,7 @@ class TestToolkit : public host::Toolkit {
   std::deque<std::vector<Event>> input;
   std::vector<std::string> waits;
   std::vector<Shown> presents;
+  std::vector<host::Placement> placements;
   std::vector<HostState> states;
   std::vector<std::string> saves;
   host::Saved saved;
@@ -199,6 +201,20 @@ TEST_F(InteractiveHostTest, ARunTimeErrorsScreenIsHeldUntilAKeyWithItsReport) {
   EXPECT_TRUE(toolkit.states.back().errorReport.empty()) << "until the key";
   host.holdFinalScreen();
   EXPECT_EQ(toolkit.waits.size(), 2u) << "the error's screen was held already";
+}
+
+TEST_F(InteractiveHostTest, AfterTheEndANewOutputShowsTheLastScreenWholeThere) {
+  toolkit.input = {{command(Command::end, 0)}};
+  EXPECT_EQ(host.run([] {
+    platform::setScreenMode(12);
+    platform::waitKey();
+  }), 0);
+  const size_t before = toolkit.presents.size();
+  toolkit.input = {{Event::outputOf(1077, 808, host::Scaling::sharp)}, {command(Command::runAgain)}};
+  host.awaitRunAgain();
+  ASSERT_EQ(toolkit.presents.size(), before + 1);
+  EXPECT_TRUE(toolkit.presents.back().whole);
+  EXPECT_EQ(toolkit.placements.back(), host::place(host::Scaling::sharp, 1077, 808));
 }
 
 TEST_F(InteractiveHostTest, GoToViewTypesWhatAUserWouldAndStartsTheTurntable) {
