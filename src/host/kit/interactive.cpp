@@ -305,17 +305,15 @@ void InteractiveHost::present() {
   const std::array<platform::Rgb, 16> colours = platform::shownColours();
   const bool whole = whole_ || framesPresented_ == 0 || frame.width != shown_.width ||
                      frame.height != shown_.height || !sameColours(colours, shownColours_);
-  const std::vector<RowBand> changed = whole ? std::vector<RowBand>{{0, frame.height}}
-                                             : changedRows(shown_, shownColours_, frame, colours);
-  const std::pair<int, int> columns =
-      whole ? std::pair{0, frame.width} : changedColumns(shown_, shownColours_, frame, colours, changed);
+  const ChangedArea changed = whole ? ChangedArea{{{0, frame.height}}, {0, frame.width}}
+                                    : changedArea(shown_, shownColours_, frame, colours);
   const platform::MouseState mouse = platform::mouseState();
   const int width = frame.width > 0 ? frame.width : platform::kScreenWidth;
   const int height = frame.height > 0 ? frame.height : platform::kScreenHeight;
   const Presented presented{frame,
                             colours,
-                            changed,
-                            columns,
+                            changed.rows,
+                            changed.columns,
                             whole,
                             place(scaling_, outputWidth_, outputHeight_, width, height),
                             pointer,

@@ -120,6 +120,8 @@ class InteractiveHost : public platform::Host {
   // Whether the end was asked for (Command::end).
   bool endAsked() const { return endAsked_; }
   const KeyFeed& feed() const { return feed_; }
+  // The frame presented last, as it is (empty before the first).
+  const platform::Frame& presentedFrame() const { return shown_; }
   uint64_t framesPresented() const { return framesPresented_; }
 
  private:

@@ -47,23 +47,27 @@ std::pair<int, int> PixelChange::columns(const uint8_t* before, const uint8_t* a
   return {first, end};
 }
 
-std::vector<RowBand> changedRows(const platform::Frame& before, const Colours& beforeColours,
-                                 const platform::Frame& after, const Colours& afterColours) {
+ChangedArea changedArea(const platform::Frame& before, const Colours& beforeColours, const platform::Frame& after,
+                        const Colours& afterColours) {
   const int width = after.width;
   const int rows = after.height;
   if (width <= 0 || rows <= 0 || after.pixels.size() < static_cast<size_t>(width) * static_cast<size_t>(rows)) {
     return {};
   }
   if (before.width != width || before.height != rows || before.pixels.size() != after.pixels.size()) {
-    return {{0, rows}};
+    return {{{0, rows}}, {0, width}};
   }
   const PixelChange change(beforeColours, afterColours);
+  ChangedArea area;
+  int left = width, right = 0;
   const auto differs = [&](int row) {
     const size_t at = static_cast<size_t>(row) * static_cast<size_t>(width);
     const auto [first, end] = change.columns(before.pixels.data() + at, after.pixels.data() + at, width);
-    return first != end;
+    if (first == end) return false;
+    left = std::min(left, first);
+    right = std::max(right, end);
+    return true;
   };
-  std::vector<RowBand> bands;
   for (int row = 0; row < rows;) {
     if (!differs(row)) {
       ++row;
@@ -71,36 +75,16 @@ std::vector<RowBand> changedRows(const platform::Frame& before, const Colours& b
     }
     int end = row + 1;
     while (end < rows && differs(end)) ++end;
-    bands.push_back({row, end - row});
+    area.rows.push_back({row, end - row});
     row = end;
   }
-  return bands;
+  if (left < right) area.columns = {left, right};
+  return area;
 }
 
-std::pair<int, int> changedColumns(const platform::Frame& before, const Colours& beforeColours,
-                                   const platform::Frame& after, const Colours& afterColours,
-                                   const std::vector<RowBand>& bands) {
-  const int width = after.width;
-  const int rows = after.height;
-  if (width <= 0 || rows <= 0 || after.pixels.size() < static_cast<size_t>(width) * static_cast<size_t>(rows)) {
-    return {0, 0};
-  }
-  if (before.width != width || before.height != rows || before.pixels.size() != after.pixels.size()) {
-    return {0, width};
-  }
-  const PixelChange change(beforeColours, afterColours);
-  int left = width, right = 0;
-  for (const RowBand& band : bands) {
-    const int end = std::min(band.first + band.count, rows);
-    for (int row = std::max(band.first, 0); row < end && (left > 0 || right < width); ++row) {
-      const size_t at = static_cast<size_t>(row) * static_cast<size_t>(width);
-      const auto [first, last] = change.columns(before.pixels.data() + at, after.pixels.data() + at, width);
-      if (first == last) continue;
-      left = std::min(left, first);
-      right = std::max(right, last);
-    }
-  }
-  return left < right ? std::pair{left, right} : std::pair{0, 0};
+std::vector<RowBand> changedRows(const platform::Frame& before, const Colours& beforeColours,
+                                 const platform::Frame& after, const Colours& afterColours) {
+  return changedArea(before, beforeColours, after, afterColours).rows;
 }
 
 std::optional<RowBand> spanOf(const std::vector<RowBand>& bands) {

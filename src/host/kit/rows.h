@@ -42,18 +42,21 @@ struct RowBand {
   bool operator==(const RowBand&) const = default;
 };
 
-// The bands of rows of `after` that changed from `before`, each a run of
-// neighbouring changed rows, top to bottom; none when nothing changed.
-// Frames of different sizes: one band of all of `after`'s rows.
+// What changed from `before` to `after`: the bands of rows, each a run of
+// neighbouring changed rows, top to bottom (none when nothing changed), and
+// the columns [first, end) from the first that changed to the last, over
+// them all (first == end when none did). Frames of different sizes: one
+// band of all of `after`'s rows, all its columns.
+struct ChangedArea {
+  std::vector<RowBand> rows;
+  std::pair<int, int> columns{0, 0};
+};
+ChangedArea changedArea(const platform::Frame& before, const Colours& beforeColours, const platform::Frame& after,
+                        const Colours& afterColours);
+
+// The bands of rows alone (changedArea's rows).
 std::vector<RowBand> changedRows(const platform::Frame& before, const Colours& beforeColours,
                                  const platform::Frame& after, const Colours& afterColours);
-
-// The columns [first, end) of the rows in `bands` from the first that
-// changed to the last, over them all; first == end when none did. Frames of
-// different sizes: all of `after`'s columns.
-std::pair<int, int> changedColumns(const platform::Frame& before, const Colours& beforeColours,
-                                   const platform::Frame& after, const Colours& afterColours,
-                                   const std::vector<RowBand>& bands);
 
 // The one band from the first row of `bands` to the last; none for none.
 std::optional<RowBand> spanOf(const std::vector<RowBand>& bands);

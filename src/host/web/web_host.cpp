@@ -98,7 +98,6 @@ class PageToolkit : public Toolkit {
       words_[i] = 0xFF000000u | static_cast<uint32_t>(p.colours[i].blue) << 16 |
                   static_cast<uint32_t>(p.colours[i].green) << 8 | p.colours[i].red;
     }
-    keepFrame(p);
     pictureStale_ = true;
     const Placement& at = p.placement;
     const ScaledSize size = at.smooth ? ScaledSize{at.width, at.height, 1, true} : ScaledSize{};
@@ -109,30 +108,15 @@ class PageToolkit : public Toolkit {
            p.pointerShown);
   }
 
-  // The frame presented kept for picture(): only its rows that changed are
-  // copied again.
-  void keepFrame(const Presented& p) {
-    if (p.whole || frame_.width != p.frame.width || frame_.height != p.frame.height ||
-        frame_.pixels.size() != p.frame.pixels.size()) {
-      frame_ = p.frame;
-      return;
-    }
-    const size_t width = static_cast<size_t>(p.frame.width);
-    for (const RowBand& band : p.changed) {
-      const size_t first = static_cast<size_t>(band.first) * width, count = static_cast<size_t>(band.count) * width;
-      if (band.first < 0 || band.count <= 0 || first + count > frame_.pixels.size()) continue;
-      std::memcpy(frame_.pixels.data() + first, p.frame.pixels.data() + first, count);
-    }
-  }
-
   // The frame last presented as it is, one canvas pixel a display pixel,
   // in the canvas's bytes (for the page's #picture, read when wanted).
   const uint32_t* picture() {
-    const size_t count = frame_.pixels.size() & ~size_t{1};
-    if (pictureStale_) {
-      picture_.resize(frame_.pixels.size());
-      toRgba(frame_.pixels.data(), count, words_, picture_.data());
-      if (count < frame_.pixels.size()) picture_.back() = words_[frame_.pixels.back() & 15u];
+    if (pictureStale_ && host_ != nullptr) {
+      const platform::Frame& frame = host_->presentedFrame();
+      const size_t count = frame.pixels.size() & ~size_t{1};
+      picture_.resize(frame.pixels.size());
+      toRgba(frame.pixels.data(), count, words_, picture_.data());
+      if (count < frame.pixels.size()) picture_.back() = words_[frame.pixels.back() & 15u];
       pictureStale_ = false;
     }
     return picture_.data();
@@ -283,10 +267,10 @@ class PageToolkit : public Toolkit {
   uint64_t lastYield_ = 0;
   bool listening_ = false;
   std::vector<Event> input_;
-  // The picture as shown (page.js puts it from here), and as it is.
+  // The picture as shown (page.js puts it from here), and as it is (made
+  // when read).
   ScaledPicture scaled_;
   std::array<uint32_t, 16> words_{};
-  platform::Frame frame_;
   std::vector<uint32_t> picture_;
   bool pictureStale_ = false;
   // What window.taluko was told last.

@@ -84,25 +84,26 @@ void Picture::show(SDL_Renderer* renderer, const platform::Frame& frame, const s
   outputWidth_ = outputWidth;
   outputHeight_ = outputHeight;
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-  const bool averaged = spot.smooth && spot.width > 0 && spot.height > 0;
-  const int prescale = std::max(spot.prescale, 1);
-  const int width = averaged ? spot.width : frame.width * prescale;
-  const int height = averaged ? spot.height : frame.height * prescale;
-  if (frame.width <= 0 || frame.height <= 0 || !prepare(renderer, width, height)) {
+  if (frame.width <= 0 || frame.height <= 0) {
     SDL_RenderClear(renderer);
     return;
   }
-  if (!onlyBands) blackAround(renderer, spot, outputWidth, outputHeight);
-
   std::array<uint32_t, 16> argb{};
   for (size_t i = 0; i < argb.size(); ++i) {
     const platform::Rgb c = colours[i];
     argb[i] = 0xFF000000u | static_cast<uint32_t>(c.red) << 16 | static_cast<uint32_t>(c.green) << 8 | c.blue;
   }
   if (whole_ || !shown_) scaled_.invalidate();
-  const PixelRect rect =
-      scaled_.update(frame, argb, pointer, {width, height, prescale, averaged}, changed, {0, frame.width});
-  upload(rect);
+  const PixelRect rect = scaled_.update(frame, argb, pointer, {spot.width, spot.height, spot.prescale, spot.smooth},
+                                        changed, {0, frame.width});
+  // A new texture takes the whole picture.
+  const bool fresh = texture_ == nullptr || textureWidth_ != scaled_.width() || textureHeight_ != scaled_.height();
+  if (!prepare(renderer, scaled_.width(), scaled_.height())) {
+    SDL_RenderClear(renderer);
+    return;
+  }
+  if (!onlyBands) blackAround(renderer, spot, outputWidth, outputHeight);
+  upload(fresh ? PixelRect{0, 0, scaled_.width(), scaled_.height()} : rect);
   shown_ = true;
   whole_ = false;
   if (onlyBands) {

@@ -90,13 +90,17 @@ TEST(PixelChange, ColumnsAcrossWholeWordsOfEqualAttributes) {
   EXPECT_EQ(change.columns(before.data(), after.data(), 40), (std::pair<int, int>{17, 34}));
 }
 
-TEST(ChangedColumns, FromTheFirstChangedColumnToTheLastOverTheBands) {
+TEST(ChangedArea, TheColumnsFromTheFirstChangedColumnToTheLastOverTheRows) {
+  const auto columns = [](const platform::Frame& before, const platform::Frame& after) {
+    return host::changedArea(before, greys(), after, greys()).columns;
+  };
   const platform::Frame before = frame(10);
-  const platform::Frame after = frame(10, {{5, 1}, {3, 2}, {12, 7}, {0, 9}});
-  EXPECT_EQ(host::changedColumns(before, greys(), after, greys(), {{1, 2}, {7, 1}}), (std::pair<int, int>{3, 13}));
-  EXPECT_EQ(host::changedColumns(before, greys(), after, greys(), {{1, 1}}), (std::pair<int, int>{5, 6}));
-  EXPECT_EQ(host::changedColumns(before, greys(), after, greys(), {}), (std::pair<int, int>{0, 0}));
-  EXPECT_EQ(host::changedColumns(frame(8), greys(), after, greys(), {{0, 10}}), (std::pair<int, int>{0, kWidth}));
+  EXPECT_EQ(columns(before, frame(10, {{5, 1}, {3, 2}, {12, 7}})), (std::pair<int, int>{3, 13}));
+  EXPECT_EQ(columns(before, frame(10, {{5, 1}})), (std::pair<int, int>{5, 6}));
+  EXPECT_EQ(columns(before, before), (std::pair<int, int>{0, 0}));
+  EXPECT_EQ(columns(frame(8), frame(10, {{5, 1}})), (std::pair<int, int>{0, kWidth}));
+  EXPECT_EQ(host::changedArea(before, greys(), frame(10, {{5, 1}, {3, 2}, {12, 7}}), greys()).rows,
+            (std::vector<RowBand>{{1, 2}, {7, 1}}));
 }
 
 TEST(ChangedRows, AFrameOfAnotherSizeIsOneBandOfAllItsRows) {

@@ -73,10 +73,9 @@ TEST(ScaledPicture, ARectangleAtATimeHoldsWhatTheWholeFrameHolds) {
       const std::optional<host::PointerTip> tip =
           round % 7 == 3 ? std::optional<host::PointerTip>{{static_cast<int>(random() % kWidth), static_cast<int>(random() % 480)}}
                          : std::nullopt;
-      const auto bands = host::changedRows(shown, colours(), next, colours());
+      const host::ChangedArea changed = host::changedArea(shown, colours(), next, colours());
       const std::vector<uint32_t> before = picture.pixels();
-      const PixelRect rect = picture.update(next, words(), tip, size, bands,
-                                            host::changedColumns(shown, colours(), next, colours(), bands));
+      const PixelRect rect = picture.update(next, words(), tip, size, changed.rows, changed.columns);
       ASSERT_EQ(picture.pixels(), whole(next, size, tip)) << name << ", round " << round;
       // Every pixel that changed lies in the rectangle returned.
       for (int j = 0; j < picture.height(); ++j) {

@@ -232,6 +232,18 @@ std::string difference(const RgbPicture& a, const RgbPicture& b) {
   return count == 0 ? "" : std::to_string(count) + " pixels differ" + first;
 }
 
+// The X window of the window the host opened (0: none).
+unsigned long openX11Window() {
+  for (uint32_t id = 1; id < 1000; ++id) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_Window* w = SDL_GetWindowFromID(id); w != nullptr && SDL_GetWindowWMInfo(w, &info)) {
+      return info.info.x11.window;
+    }
+  }
+  return 0;
+}
+
 // Where `capture` differs from the notice the window draws for `text` over
 // the picture at `viewport` ("" when it is there, pixel for pixel).
 std::string noticeMissing(const RgbPicture& capture, const host::Viewport& viewport, const std::string& text,
@@ -589,14 +601,7 @@ TEST_F(OnXvfb, AnXRequestOnTheClosedWindowEndsNothing) {
   options.scale = 1;
   std::string error;
   ASSERT_TRUE(host::openWindow(options, error)) << error;
-  unsigned long window = 0;
-  for (uint32_t id = 1; id < 1000 && window == 0; ++id) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_Window* w = SDL_GetWindowFromID(id); w != nullptr && SDL_GetWindowWMInfo(w, &info)) {
-      window = info.info.x11.window;
-    }
-  }
+  const unsigned long window = openX11Window();
   host::closeWindow();
   ASSERT_NE(window, 0u);
   testing::internal::CaptureStderr();
@@ -1217,14 +1222,7 @@ TEST_F(OnXvfb, SharpScalingGivesEveryRowAndColumnTheSameHeightAndWidth) {
     options.scaling = host::ScalingChoice::sharp;
     std::string error;
     ASSERT_TRUE(host::openWindow(options, error)) << error;
-    unsigned long window = 0;
-    for (uint32_t id = 1; id < 1000 && window == 0; ++id) {
-      SDL_SysWMinfo info;
-      SDL_VERSION(&info.version);
-      if (SDL_Window* w = SDL_GetWindowFromID(id); w != nullptr && SDL_GetWindowWMInfo(w, &info)) {
-        window = info.info.x11.window;
-      }
-    }
+    const unsigned long window = openX11Window();
     std::optional<RgbPicture> shown;
     std::thread photographer([&] {
       std::this_thread::sleep_for(1500ms);
